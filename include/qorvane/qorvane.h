@@ -1,0 +1,323 @@
+/*
+ * Qorvane — hardware profiling library, C interface.
+ *
+ * Seven functions, plain records with a leading StructureVersion, an opaque context and
+ * reference-counted blobs (ID3DBlob). Every function returns an HRESULT.
+ *
+ * Include the Direct3D headers (Windows SDK or vkd3d) before this one if the host uses them;
+ * otherwise this header declares a blob interface with the same layout and calling convention.
+ */
+#ifndef QORVANE_QORVANE_H
+#define QORVANE_QORVANE_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#if defined(_WIN32)
+#include <windows.h>
+#include <d3dcommon.h>
+#endif
+
+/* ---- Basic types ------------------------------------------------------------------------- */
+
+#if defined(_WIN32) || defined(__VKD3D_WINDOWS_H)
+typedef HRESULT QRV_HRESULT;
+#else
+typedef int32_t QRV_HRESULT;
+#endif
+
+/* One UTF-16 code unit of the fixed text arrays in the records. */
+#if defined(_WIN32)
+typedef wchar_t QRV_WCHAR;
+#elif defined(__cplusplus)
+typedef char16_t QRV_WCHAR;
+#else
+typedef uint16_t QRV_WCHAR;
+#endif
+
+#if defined(_WIN32)
+#define QRV_CALL __stdcall
+#elif defined(__x86_64__)
+/* Blob methods use the Windows calling convention on every platform, as vkd3d's COM objects do. */
+#define QRV_CALL __attribute__((ms_abi))
+#else
+#define QRV_CALL
+#endif
+
+#if defined(_WIN32)
+#define QRV_API __declspec(dllimport)
+#ifdef QRV_BUILDING_LIBRARY
+#undef QRV_API
+#define QRV_API __declspec(dllexport)
+#endif
+#else
+#define QRV_API __attribute__((visibility("default")))
+#endif
+
+/* The blob interface (ID3DBlob). */
+#if defined(_WIN32) || defined(__ID3D10Blob_INTERFACE_DEFINED__)
+typedef ID3D10Blob QRVBlob;
+#else
+typedef struct QRVGuid {
+    uint32_t Data1;
+    uint16_t Data2;
+    uint16_t Data3;
+    uint8_t Data4[8];
+} QRVGuid;
+#if defined(__cplusplus)
+struct QRVBlob {
+    virtual QRV_HRESULT QRV_CALL QueryInterface(const QRVGuid& riid, void** object) = 0;
+    virtual uint32_t QRV_CALL AddRef() = 0;
+    virtual uint32_t QRV_CALL Release() = 0;
+    virtual void* QRV_CALL GetBufferPointer() = 0;
+    virtual size_t QRV_CALL GetBufferSize() = 0;
+};
+#else
+typedef struct QRVBlob QRVBlob;
+typedef struct QRVBlobVtbl {
+    QRV_HRESULT(QRV_CALL* QueryInterface)(QRVBlob* self, const QRVGuid* riid, void** object);
+    uint32_t(QRV_CALL* AddRef)(QRVBlob* self);
+    uint32_t(QRV_CALL* Release)(QRVBlob* self);
+    void*(QRV_CALL* GetBufferPointer)(QRVBlob* self);
+    size_t(QRV_CALL* GetBufferSize)(QRVBlob* self);
+} QRVBlobVtbl;
+struct QRVBlob {
+    const QRVBlobVtbl* lpVtbl;
+};
+#endif
+#endif
+
+/* Opaque profiling context. */
+typedef void* QRVContextHandle;
+
+/* ---- Status codes ------------------------------------------------------------------------ */
+
+#define QRV_S_OK ((QRV_HRESULT)0)
+#define QRV_S_FALSE ((QRV_HRESULT)1)
+#define QRV_E_FAIL ((QRV_HRESULT)0x80004005)
+#define QRV_E_OUTOFMEMORY ((QRV_HRESULT)0x8007000E)
+#define QRV_E_INVALIDARG ((QRV_HRESULT)0x80070057)
+#define QRV_DXGI_ERROR_NOT_FOUND ((QRV_HRESULT)0x887A0002)
+#define QRV_DXGI_ERROR_UNSUPPORTED ((QRV_HRESULT)0x887A0004)
+/* The configuration document carries a DOCTYPE (XmlLite's WC_E_DTDPROHIBITED). */
+#define QRV_WC_E_DTDPROHIBITED ((QRV_HRESULT)0xC00CEE4F)
+/* A GpuNameMapping number does not parse or lies outside the 32-bit signed range
+   (HRESULT_FROM_WIN32(ERROR_INVALID_DATA)). */
+#define QRV_E_INVALIDDATA ((QRV_HRESULT)0x8007000D)
+/* A profile run needs more than QRV_MAX_GROUP_RESULTS group passes
+   (HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER)). */
+#define QRV_E_TOO_MANY_GROUP_RUNS ((QRV_HRESULT)0x8007007A)
+
+/* ---- Records ----------------------------------------------------------------------------- */
+
+typedef struct QRVLuid {
+    uint32_t LowPart;
+    int32_t HighPart;
+} QRVLuid;
+
+#define QRV_CONTEXT_DESC_VERSION 2u
+#define QRV_CONTEXT_FLAG_STABLE_POWER_STATE 0x1u
+/* Accept software adapters (for example a CPU rasteriser) as display adapters. */
+#define QRV_CONTEXT_FLAG_ACCEPT_SOFTWARE_ADAPTERS 0x2u
+
+typedef struct ContextDesc {
+    uint32_t StructureVersion;
+    uint32_t Flags;
+    uint64_t WindowHandle;
+    void* AgsContext;
+    void* AgsGpuInfo;
+    uint8_t UseAgs;
+    uint8_t Padding[7];
+} ContextDesc;
+
+#define QRV_ADAPTER_INFORMATION_VERSION 4u
+typedef struct AdapterInformation {
+    uint32_t StructureVersion;
+    QRVLuid AdapterLuid;
+    QRV_WCHAR Description[128];
+    QRV_WCHAR KnownDeviceName[128];
+    uint32_t VendorId;
+    uint32_t DeviceId;
+    uint32_t SubSysId;
+    uint32_t RevisionId;
+    QRV_WCHAR DriverVersion[64];
+    int32_t DriverVersionMajor;
+    int32_t DriverVersionMinor;
+    int32_t DriverVersionBuild;
+    int32_t DriverVersionRevision;
+    uint32_t FeatureLevel;
+    uint32_t ResourceBindingTier;
+    uint32_t TiledResourcesTier;
+    uint32_t ResourceHeapTier;
+    uint32_t Padding;
+    uint64_t DedicatedVideoMemory;
+    uint64_t DedicatedSystemMemory;
+    uint64_t SharedSystemMemory;
+    double TeraFlops;
+} AdapterInformation;
+
+#define QRV_MONITOR_INFORMATION_VERSION 1u
+typedef struct MonitorInformation {
+    uint32_t StructureVersion;
+    QRVLuid AdapterLuid;
+    QRV_WCHAR DeviceName[32];
+    uint32_t Width;
+    uint32_t Height;
+    uint32_t Rotation;
+    uint32_t Reserved;
+} MonitorInformation;
+
+#define QRV_SYSTEM_INFORMATION_VERSION 3u
+#define QRV_MAX_ADAPTERS 4
+#define QRV_MAX_MONITORS 6
+typedef struct SystemInformation {
+    uint32_t StructureVersion;
+    uint32_t NumProcessors;
+    uint32_t CPUFlags;
+    uint32_t SIMDInstructions;
+    QRV_WCHAR ProcessorName[64];
+    uint64_t TotalPhysicalMemory;
+    AdapterInformation Adapters[QRV_MAX_ADAPTERS];
+    uint32_t NumAdapters;
+    MonitorInformation Monitors[QRV_MAX_MONITORS];
+    uint32_t NumMonitors;
+} SystemInformation;
+
+#define QRV_RUN_PROFILE_REQUEST_VERSION 1u
+#define QRV_REQUEST_FLAG_HIGHEST_RESULT_ONLY 0x1u
+#define QRV_REQUEST_FLAG_NO_SAMPLES 0x2u
+/* Capacity of ExcludedAdapters; a request naming more entries is refused with E_INVALIDARG. */
+#define QRV_MAX_EXCLUDED_ADAPTERS 16
+typedef struct RunProfileRequest {
+    uint32_t StructureVersion;
+    uint32_t Flags;
+    QRV_WCHAR ProfileName[64];
+    uint32_t NumExcludedAdapters;
+    QRVLuid ExcludedAdapters[QRV_MAX_EXCLUDED_ADAPTERS];
+} RunProfileRequest;
+
+typedef struct GroupResult {
+    QRV_WCHAR GroupType[64];
+    QRVLuid AdapterLuid;
+    QRV_WCHAR ResultName[128];
+    uint32_t ResultMask;
+    uint32_t Padding;
+    double Score;
+    double TotalScore;
+} GroupResult;
+
+#define QRV_RUN_PROFILE_RESULT_VERSION 1u
+#define QRV_MAX_GROUP_RESULTS 16
+typedef struct RunProfileResult {
+    uint32_t StructureVersion;
+    QRV_WCHAR ResultName[128];
+    uint32_t ResultMask;
+    uint32_t NumGroupResults;
+    uint32_t Padding0;
+    GroupResult GroupResults[QRV_MAX_GROUP_RESULTS];
+    int32_t BestGroupResult;
+    uint32_t Padding1;
+} RunProfileResult;
+
+/* ---- Functions --------------------------------------------------------------------------- */
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+QRV_API QRV_HRESULT CreateContext(const ContextDesc* desc, QRVContextHandle* context);
+QRV_API QRV_HRESULT CloseContext(QRVContextHandle context);
+QRV_API QRV_HRESULT CreateBlob(uint32_t size, QRVBlob** blob);
+QRV_API QRV_HRESULT ReadConfiguration(QRVContextHandle context, QRVBlob* document);
+QRV_API QRV_HRESULT GetSystemInformation(QRVContextHandle context, SystemInformation* information);
+QRV_API QRV_HRESULT GetSystemIdentityString(QRVContextHandle context, uint32_t format, QRVBlob** text);
+QRV_API QRV_HRESULT RunProfile(QRVContextHandle context, const RunProfileRequest* request,
+                               RunProfileResult* result, QRVBlob** report, QRVBlob** rawValues);
+
+#ifdef __cplusplus
+}
+#endif
+
+/* ---- Layout checks ----------------------------------------------------------------------- */
+
+#if defined(__cplusplus)
+#define QRV_STATIC_ASSERT(c, m) static_assert(c, m)
+#else
+#define QRV_STATIC_ASSERT(c, m) _Static_assert(c, m)
+#endif
+#define QRV_CHECK_OFFSET(type, field, offset) \
+    QRV_STATIC_ASSERT(offsetof(type, field) == (offset), #type "." #field " offset")
+#define QRV_CHECK_SIZE(type, size) QRV_STATIC_ASSERT(sizeof(type) == (size), #type " size")
+
+QRV_CHECK_SIZE(QRV_WCHAR, 2);
+QRV_CHECK_SIZE(QRVLuid, 8);
+
+QRV_CHECK_SIZE(ContextDesc, 40);
+QRV_CHECK_OFFSET(ContextDesc, Flags, 4);
+QRV_CHECK_OFFSET(ContextDesc, WindowHandle, 8);
+QRV_CHECK_OFFSET(ContextDesc, AgsContext, 16);
+QRV_CHECK_OFFSET(ContextDesc, AgsGpuInfo, 24);
+QRV_CHECK_OFFSET(ContextDesc, UseAgs, 32);
+
+QRV_CHECK_SIZE(AdapterInformation, 736);
+QRV_CHECK_OFFSET(AdapterInformation, AdapterLuid, 4);
+QRV_CHECK_OFFSET(AdapterInformation, Description, 12);
+QRV_CHECK_OFFSET(AdapterInformation, KnownDeviceName, 268);
+QRV_CHECK_OFFSET(AdapterInformation, VendorId, 524);
+QRV_CHECK_OFFSET(AdapterInformation, DeviceId, 528);
+QRV_CHECK_OFFSET(AdapterInformation, SubSysId, 532);
+QRV_CHECK_OFFSET(AdapterInformation, RevisionId, 536);
+QRV_CHECK_OFFSET(AdapterInformation, DriverVersion, 540);
+QRV_CHECK_OFFSET(AdapterInformation, DriverVersionMajor, 668);
+QRV_CHECK_OFFSET(AdapterInformation, DriverVersionMinor, 672);
+QRV_CHECK_OFFSET(AdapterInformation, DriverVersionBuild, 676);
+QRV_CHECK_OFFSET(AdapterInformation, DriverVersionRevision, 680);
+QRV_CHECK_OFFSET(AdapterInformation, FeatureLevel, 684);
+QRV_CHECK_OFFSET(AdapterInformation, ResourceBindingTier, 688);
+QRV_CHECK_OFFSET(AdapterInformation, TiledResourcesTier, 692);
+QRV_CHECK_OFFSET(AdapterInformation, ResourceHeapTier, 696);
+QRV_CHECK_OFFSET(AdapterInformation, DedicatedVideoMemory, 704);
+QRV_CHECK_OFFSET(AdapterInformation, DedicatedSystemMemory, 712);
+QRV_CHECK_OFFSET(AdapterInformation, SharedSystemMemory, 720);
+QRV_CHECK_OFFSET(AdapterInformation, TeraFlops, 728);
+
+QRV_CHECK_SIZE(MonitorInformation, 92);
+QRV_CHECK_OFFSET(MonitorInformation, AdapterLuid, 4);
+QRV_CHECK_OFFSET(MonitorInformation, DeviceName, 12);
+QRV_CHECK_OFFSET(MonitorInformation, Width, 76);
+QRV_CHECK_OFFSET(MonitorInformation, Height, 80);
+QRV_CHECK_OFFSET(MonitorInformation, Rotation, 84);
+QRV_CHECK_OFFSET(MonitorInformation, Reserved, 88);
+
+QRV_CHECK_SIZE(SystemInformation, 3656);
+QRV_CHECK_OFFSET(SystemInformation, NumProcessors, 4);
+QRV_CHECK_OFFSET(SystemInformation, CPUFlags, 8);
+QRV_CHECK_OFFSET(SystemInformation, SIMDInstructions, 12);
+QRV_CHECK_OFFSET(SystemInformation, ProcessorName, 16);
+QRV_CHECK_OFFSET(SystemInformation, TotalPhysicalMemory, 144);
+QRV_CHECK_OFFSET(SystemInformation, Adapters, 152);
+QRV_CHECK_OFFSET(SystemInformation, NumAdapters, 3096);
+QRV_CHECK_OFFSET(SystemInformation, Monitors, 3100);
+QRV_CHECK_OFFSET(SystemInformation, NumMonitors, 3652);
+
+QRV_CHECK_OFFSET(RunProfileRequest, Flags, 4);
+QRV_CHECK_OFFSET(RunProfileRequest, ProfileName, 8);
+QRV_CHECK_OFFSET(RunProfileRequest, NumExcludedAdapters, 136);
+QRV_CHECK_OFFSET(RunProfileRequest, ExcludedAdapters, 140);
+QRV_CHECK_SIZE(RunProfileRequest, 140 + 8 * QRV_MAX_EXCLUDED_ADAPTERS);
+
+QRV_CHECK_SIZE(GroupResult, 416);
+QRV_CHECK_OFFSET(GroupResult, AdapterLuid, 128);
+QRV_CHECK_OFFSET(GroupResult, ResultName, 136);
+QRV_CHECK_OFFSET(GroupResult, ResultMask, 392);
+QRV_CHECK_OFFSET(GroupResult, Score, 400);
+QRV_CHECK_OFFSET(GroupResult, TotalScore, 408);
+
+QRV_CHECK_SIZE(RunProfileResult, 6936);
+QRV_CHECK_OFFSET(RunProfileResult, ResultName, 4);
+QRV_CHECK_OFFSET(RunProfileResult, ResultMask, 260);
+QRV_CHECK_OFFSET(RunProfileResult, NumGroupResults, 264);
+QRV_CHECK_OFFSET(RunProfileResult, GroupResults, 272);
+QRV_CHECK_OFFSET(RunProfileResult, BestGroupResult, 6928);
+
+#endif /* QORVANE_QORVANE_H */
