@@ -188,3 +188,97 @@ TEST_F(HostAbi, IdentityTextOfAFreshContext) {
 }
 
 }  // namespace
+
+namespace {
+
+constexpr char kHostProfile[] = R"(<?xml version="1.0"?>
+<Root><Any><PropertyGroup><TargetFrameTimeInMilliseconds>16.6</TargetFrameTimeInMilliseconds></PropertyGroup>
+<Profile Name="HostOnly">
+  <ResultMapping ResultOperation="or"><Result Name="Fast" Bit="0"/><Result Name="Many" Bit="2"/></ResultMapping>
+  <Group Type="System"><Tests>
+    <Test Name="FeatureLevel" Max="1" Passed="Fast"/>
+    <Test Name="System" Min="0" Max="1" Passed="Many"/>
+  </Tests></Group>
+</Profile></Any></Root>)";
+
+class HostAbiDocuments : public HostAbi {
+protected:
+    QRV_HRESULT Read(const std::string& document) {
+        QRVBlob* blob = Blob(document);
+        const QRV_HRESULT hr = Qorvane().ReadConfiguration(Context, blob);
+        blob->Release();
+        return hr;
+    }
+
+    QRV_HRESULT Run(const char16_t* profile, QRVBlob** report, QRVBlob** raw, uint32_t flags = 0) {
+        Request = RunProfileRequest{};
+        Request.StructureVersion = QRV_RUN_PROFILE_REQUEST_VERSION;
+        Request.Flags = flags;
+        std::memcpy(Request.ProfileName, profile, (std::char_traits<char16_t>::length(profile) + 1) * 2);
+        Result = RunProfileResult{};
+        Result.StructureVersion = QRV_RUN_PROFILE_RESULT_VERSION;
+        return Qorvane().RunProfile(Context, &Request, &Result, report, raw);
+    }
+
+    RunProfileRequest Request{};
+    RunProfileResult Result{};
+};
+
+TEST_F(HostAbiDocuments, BadDocumentsFailCleanlyAndKeepTheContextUsable) {
+    struct Case {
+        const char* Label;
+        std::string Document;
+        QRV_HRESULT Exact;  // 0: any failure
+    };
+    const std::string deep(100000, '<');
+    std::string nested;
+    for (int i = 0; i < 5000; ++i) nested += "<a>";
+    const Case cases[] = {
+        {"truncated", "<Root><Profile Name=\"X\"><Group Type=\"System\"><Te", 0},
+        {"not xml", "this is not a document", 0},
+        {"mismatched tags", "<a></b>", 0},
+        {"deeply nested", nested, 0},
+        {"only angle brackets", deep, 0},
+        {"doctype", "<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY e \"x\">]><r>&e;</r>", QRV_WC_E_DTDPROHIBITED},
+        {"external entity", "<!DOCTYPE r SYSTEM \"/etc/passwd\"><r/>", QRV_WC_E_DTDPROHIBITED},
+        {"mapping number out of range",
+         "<r><GpuDeviceNameMappings><GpuNameMapping DeviceName=\"X\" VendorId=\"0x1FFFFFFFF\"/></GpuDeviceNameMappings></r>",
+         QRV_E_INVALIDDATA},
+    };
+    for (const Case& c : cases) {
+        const QRV_HRESULT hr = Read(c.Document);
+        EXPECT_LT(hr, 0) << c.Label;
+        EXPECT_NE(hr, QRV_DXGI_ERROR_UNSUPPORTED) << c.Label << ": the document itself is at fault";
+        if (c.Exact != 0) {
+            EXPECT_EQ(hr, c.Exact) << c.Label;
+        }
+    }
+    // An empty document holds nothing; whatever the reader makes of it, nothing breaks.
+    EXPECT_LT(Read(""), 0);
+    // The context still reads a good document and runs it.
+    EXPECT_EQ(Read(kHostProfile), QRV_DXGI_ERROR_UNSUPPORTED);
+    EXPECT_EQ(Run(u"HostOnly", nullptr, nullptr), QRV_S_OK);
+}
+
+TEST_F(HostAbiDocuments, HostProfileRunsWithReportAndRawValues) {
+    ASSERT_EQ(Read(kHostProfile), QRV_DXGI_ERROR_UNSUPPORTED);  // no adapter on this machine
+    QRVBlob* report = nullptr;
+    QRVBlob* raw = nullptr;
+    ASSERT_EQ(Run(u"HOSTONLY", &report, &raw), QRV_S_OK);
+    // FeatureLevel has no value on the host (0 < 1: Fast); "System" is no test name (0 in [0,1): Many).
+    EXPECT_EQ(Result.ResultMask, 0b101u);
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(Result.ResultName)), u"Many|Fast");
+    EXPECT_EQ(Result.NumGroupResults, 1u);
+    EXPECT_EQ(Result.BestGroupResult, -1);
+    ASSERT_NE(report, nullptr);
+    ASSERT_NE(raw, nullptr);
+    EXPECT_EQ(Text(raw), "FeatureLevel\n0.0\nSystem\n0.0\n");
+    const std::string xml = Text(report);
+    EXPECT_EQ(xml.substr(0, 8), "\xEF\xBB\xBF<?xml ");
+    EXPECT_EQ(xml.substr(xml.size() - 9), "</Report>");
+
+    ASSERT_EQ(Run(u"HostOnly", nullptr, nullptr, QRV_REQUEST_FLAG_HIGHEST_RESULT_ONLY), QRV_S_OK);
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(Result.ResultName)), u"Many");
+}
+
+}  // namespace
