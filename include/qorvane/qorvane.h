@@ -57,6 +57,7 @@ typedef uint16_t QRV_WCHAR;
 /* The blob interface (ID3DBlob). */
 #if defined(_WIN32) || defined(__ID3D10Blob_INTERFACE_DEFINED__)
 typedef ID3D10Blob QRVBlob;
+typedef GUID QRVGuid;
 #else
 typedef struct QRVGuid {
     uint32_t Data1;

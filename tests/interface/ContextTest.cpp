@@ -46,6 +46,16 @@ TEST(Context, InstrumentTablesRouteValueNames) {
     EXPECT_EQ(context.UnitByValueName.count(u"NumProcessors"), 0u);
 }
 
+namespace {
+
+// A machine without display adapters, whatever this one has.
+class NoAdapters final : public Platform::DisplayFactory {
+public:
+    HRESULT EnumAdapters(uint32_t, std::unique_ptr<Platform::DisplayAdapter>&) override { return kDxgiErrorNotFound; }
+};
+
+}  // namespace
+
 TEST(Context, SystemInitialisationWithoutAdaptersIsUnsupportedButFillsMemory) {
     struct Case {
         const char* Label;
@@ -60,7 +70,8 @@ TEST(Context, SystemInitialisationWithoutAdaptersIsUnsupportedButFillsMemory) {
         };
         context.Services.CreateDisplayFactory = [&](std::shared_ptr<Platform::DisplayFactory>& factory) {
             factoryAsked = true;
-            return Platform::CreateDisplayFactory(factory);
+            factory = std::make_shared<NoAdapters>();
+            return S_OK;
         };
         context.Services.TotalPhysicalMemory = [] { return uint64_t{17179869184}; };
         context.SystemInformation.NumProcessors = 8;

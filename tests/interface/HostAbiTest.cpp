@@ -1,13 +1,13 @@
 // Drives the library as a host does: loaded at run time, called through the public header only.
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include <qorvane/qorvane.h>
+
+#include "support/LibraryLoader.h"
 
 namespace {
 
@@ -26,9 +26,9 @@ const Library& Qorvane() {
     static const Library library = [] {
         Library lib;
         const char* path = std::getenv("QRV_LIBRARY");
-        lib.Handle = dlopen(path ? path : "libqorvane.so", RTLD_NOW | RTLD_LOCAL);
+        lib.Handle = QRVNativeInternal::Testing::OpenLibrary(path);
         if (lib.Handle == nullptr) return lib;
-        auto bind = [&](auto& slot, const char* name) { slot = reinterpret_cast<std::decay_t<decltype(slot)>>(dlsym(lib.Handle, name)); };
+        auto bind = [&](auto& slot, const char* name) { slot = reinterpret_cast<std::decay_t<decltype(slot)>>(QRVNativeInternal::Testing::FindSymbol(lib.Handle, name)); };
         bind(lib.CreateContext, "CreateContext");
         bind(lib.CloseContext, "CloseContext");
         bind(lib.CreateBlob, "CreateBlob");
@@ -44,7 +44,7 @@ const Library& Qorvane() {
 class HostAbi : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_NE(Qorvane().Handle, nullptr) << dlerror();
+        ASSERT_NE(Qorvane().Handle, nullptr) << QRVNativeInternal::Testing::LibraryError();
         ASSERT_NE(Qorvane().RunProfile, nullptr);
         ContextDesc desc{};
         desc.StructureVersion = QRV_CONTEXT_DESC_VERSION;

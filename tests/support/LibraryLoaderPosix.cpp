@@ -1,0 +1,16 @@
+#include "support/LibraryLoader.h"
+
+#include <dlfcn.h>
+
+namespace QRVNativeInternal::Testing {
+
+void* OpenLibrary(const char* path) { return dlopen(path ? path : "libqorvane.so", RTLD_NOW | RTLD_LOCAL); }
+
+void* FindSymbol(void* library, const char* name) { return dlsym(library, name); }
+
+std::string LibraryError() {
+    const char* error = dlerror();
+    return error ? error : "";
+}
+
+}  // namespace QRVNativeInternal::Testing
