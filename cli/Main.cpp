@@ -173,8 +173,9 @@ int Run(int argc, char** argv) {
     if (scanned) {
         size_t adapterGroups = 0;
         for (const ScannedGroup& group : scanned->Groups) adapterGroups += group.IsAdapterGroup ? 1 : 0;
-        Note("running profile \"" + scanned->Name + "\": " + std::to_string(scanned->TestCount()) + " tests in " +
-             std::to_string(scanned->Groups.size()) + " groups" +
+        const size_t tests = scanned->TestCount(), groups = scanned->Groups.size();
+        Note("running profile \"" + scanned->Name + "\": " + std::to_string(tests) + (tests == 1 ? " test in " : " tests in ") +
+             std::to_string(groups) + (groups == 1 ? " group" : " groups") +
              (adapterGroups ? " (adapter groups run once per adapter)" : ""));
     } else {
         Note("running profile \"" + profileName + "\"");

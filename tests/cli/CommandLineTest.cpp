@@ -100,7 +100,7 @@ TEST(CommandLine, WritesTheReportAndRawValues) {
     EXPECT_EQ(ReadFile(raw).substr(0, 14), "NumProcessors\n");
     EXPECT_NE(result.Out.find("Profile Quick: "), std::string::npos) << result.Out;
     EXPECT_NE(result.Out.find("SystemMemory"), std::string::npos) << result.Out;
-    EXPECT_NE(result.Err.find("running profile \"Quick\": 2 tests in 1 groups"), std::string::npos) << result.Err;
+    EXPECT_NE(result.Err.find("running profile \"Quick\": 2 tests in 1 group"), std::string::npos) << result.Err;
 }
 
 TEST(CommandLine, PrintsTheIdentityText) {

@@ -170,7 +170,7 @@ TEST_F(HostSide, WritesReportAndRawByteForByteAndPrintsTheSummary) {
         EXPECT_NE(result.Out.find(expected), std::string::npos) << expected << "\n" << result.Out;
 
     for (const char* expected : {"no usable display adapter found", "--software-adapters",
-                                 "running profile \"Quick\": 2 tests in 1 groups", "profile finished in"})
+                                 "running profile \"Quick\": 2 tests in 1 group", "profile finished in"})
         EXPECT_NE(result.Err.find(expected), std::string::npos) << expected << "\n" << result.Err;
 }
 
