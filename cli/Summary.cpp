@@ -97,9 +97,9 @@ void PrintReportSummary(std::ostream& out, const Report& report, const RunProfil
                     << Seconds(test.Duration) << "\n";
                 if (!test.Description.empty()) out << "    " << test.Description << "\n";
                 for (const ReportSample& sample : test.Samples) {
-                    out << "    pass " << Padded(sample.Parameter.empty() ? "-" : sample.Parameter, 18)
-                        << Padded(sample.TextValue.empty() ? sample.Value : sample.TextValue, valueWidth)
-                        << Seconds(sample.Duration) << "\n";
+                    // The parameter goes last: some instruments describe a pass at length.
+                    out << "    pass " << Padded(sample.TextValue.empty() ? sample.Value : sample.TextValue, valueWidth)
+                        << Padded(Seconds(sample.Duration), 11) << sample.Parameter << "\n";
                 }
             }
         }

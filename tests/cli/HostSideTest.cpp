@@ -164,7 +164,8 @@ TEST_F(HostSide, WritesReportAndRawByteForByteAndPrintsTheSummary) {
              "System (host): Medium, mask 0x00000003, score 0.500, total 1.000, 0.250 s\n",
              "16.00GiB",         // the report's readable value
              "R&D <box>",        // description with its markup decoded
-             "pass DrawCount=7", // a sample
+             "pass 1.50KiB",     // a sample with its value
+             "DrawCount=7",      // and its parameter
              "\nSystemInfo:\n  Format: 2\n",
          })
         EXPECT_NE(result.Out.find(expected), std::string::npos) << expected << "\n" << result.Out;
