@@ -40,9 +40,10 @@ bool Resolve(void* handle, const char* name, Function& function, std::string& er
 
 }  // namespace
 
-LoadedLibrary::~LoadedLibrary() {
-    if (Handle) dlclose(Handle);
-}
+// The library stays mapped until the process ends: its dependencies (the Vulkan loader and
+// drivers) keep process-wide state that is not meant to be unloaded, and leak reports of a
+// sanitizer build can only name their allocations while the code is still mapped.
+LoadedLibrary::~LoadedLibrary() = default;
 
 bool LoadedLibrary::Load(std::string& error) {
     std::vector<std::string> candidates;
