@@ -19,6 +19,14 @@ void Describe(QRVContext& context, const WideText& text) {
 
 WideText Number(uint64_t value) { return FromAscii(std::to_string(value)); }
 
+// The path as the report may show it: control characters (a NUL, say) would break the report.
+WideText Printable(const WideText& path) {
+    WideText text = path;
+    for (char16_t& c : text)
+        if (c < 0x20 || c == 0x7F) c = u'?';
+    return text;
+}
+
 }  // namespace
 
 void HDDAnalyser::ReadRequest::AlignedFree::operator()(uint8_t* p) const { ::operator delete[](p, kBufferAlignment); }
@@ -26,7 +34,7 @@ void HDDAnalyser::ReadRequest::AlignedFree::operator()(uint8_t* p) const { ::ope
 HRESULT HDDAnalyser::Prepare(WideText& reason) {
     WideText why;
     if (FAILED(File.Open(Path, kRequestCount, why))) {
-        reason = u"Cannot read the storage test file \"" + Path + u"\": " + why + u".";
+        reason = u"Cannot read the storage test file \"" + Printable(Path) + u"\": " + why + u".";
         return E_FAIL;
     }
     for (uint32_t id = 0; id < kRequestCount; ++id) {
