@@ -87,9 +87,21 @@ struct UnbufferedReader::State {
         }
     }
 
-    // Waits for one completion of any kind; false when the ring itself fails.
+    // Submits what is queued and waits for one completion of any kind; false when the ring
+    // itself fails.
     bool WaitOne(uint32_t& id, int& result, int& error) {
         for (;;) {
+            if (io_uring_sq_ready(&Ring) > 0) {
+                int submitted;
+                do submitted = io_uring_submit(&Ring);
+                while (submitted == -EINTR);
+                // Waiting after a refused submission could wait for nothing. Entries the kernel
+                // never took never touch their buffers.
+                if (submitted < 0) {
+                    error = -submitted;
+                    return false;
+                }
+            }
             io_uring_cqe* cqe = nullptr;
             const int ret = io_uring_wait_cqe(&Ring, &cqe);
             if (ret == -EINTR) continue;
@@ -224,14 +236,10 @@ HRESULT UnbufferedReader::StartRead(uint32_t id, uint64_t offset, void* buffer, 
     }
     io_uring_prep_read(sqe, Os->File.Get(), buffer, bytes, offset);
     io_uring_sqe_set_data64(sqe, id);
-    // From here on the kernel may own the buffer, even when the submission reports an error (the
-    // entry stays queued and goes with the next one), so the read counts as in flight.
+    // Queued reads go to the kernel together, with the next wait; from here on the kernel may own
+    // the buffer, so the read counts as in flight.
     Os->InFlight[id] = true;
     ++Os->InFlightCount;
-    int ret;
-    do ret = io_uring_submit(&Os->Ring);
-    while (ret == -EINTR);
-    if (ret < 0) return Fail(-ret, reason, u"cannot start a read");
     return S_OK;
 }
 
