@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <numbers>
 
 #include "host/CPUPerformanceInstrument.h"
 #include "interface/QRVContext.h"
@@ -68,7 +69,7 @@ TEST(VectorMath, MatricesMatchHandComputedValues) {
     ExpectRow(m.View, 2, 0, -a, b, 0, "View");
     ExpectRow(m.View, 3, 0, -(0.7f * b - 1.5f * a), -(0.7f * a + 1.5f * b), 1, "View");
 
-    const float h = 1.0f / std::tan(static_cast<float>(M_PI) / 8.0f);
+    const float h = 1.0f / std::tan(std::numbers::pi_v<float> / 8.0f);
     const float f = 1000.0f / (1.0f - 1000.0f);
     ExpectRow(m.Projection, 0, h, 0, 0, 0, "Projection");
     ExpectRow(m.Projection, 1, 0, h, 0, 0, "Projection");

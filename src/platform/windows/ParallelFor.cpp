@@ -1,0 +1,76 @@
+// The parallel for-each on the Win32 thread pool. Indices are claimed one at a time from a shared
+// counter by as many work callbacks as there are processors (or as the worker limit allows), so
+// partitioning follows the load and each element is handled entirely by one worker.
+#include "platform/ParallelFor.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+
+#include "platform/Processor.h"
+
+namespace QRVNativeInternal::Platform {
+
+namespace {
+
+// 0: no limit. Set by WorkerLimit.
+std::atomic<size_t> MaxWorkers{0};
+
+struct Loop {
+    IndexBody Body;
+    size_t Count;
+    std::atomic<size_t> Next{0};
+
+    void Drain() {
+        for (size_t index = Next.fetch_add(1); index < Count; index = Next.fetch_add(1)) Body(index);
+    }
+};
+
+void CALLBACK RunLoop(PTP_CALLBACK_INSTANCE, void* context, PTP_WORK) { static_cast<Loop*>(context)->Drain(); }
+
+class ScopedWork {
+public:
+    explicit ScopedWork(Loop& loop) : Work(CreateThreadpoolWork(RunLoop, &loop, nullptr)) {}
+    ~ScopedWork() {
+        if (Work) CloseThreadpoolWork(Work);
+    }
+    ScopedWork(const ScopedWork&) = delete;
+    ScopedWork& operator=(const ScopedWork&) = delete;
+    PTP_WORK Get() const { return Work; }
+
+private:
+    PTP_WORK Work;
+};
+
+}  // namespace
+
+void ParallelForEachIndex(size_t count, IndexBody body) {
+    if (count == 0) return;
+    Loop loop{body, count};
+    size_t workers = std::max<size_t>(1, NumberOfProcessors());
+    if (const size_t limit = MaxWorkers.load(); limit != 0) workers = std::min(workers, limit);
+    workers = std::min(workers, count);
+
+    ScopedWork work(loop);
+    if (work.Get() == nullptr) {
+        loop.Drain();  // no pool to be had: the calling thread does it all
+        return;
+    }
+    for (size_t i = 0; i < workers; ++i) SubmitThreadpoolWork(work.Get());
+    WaitForThreadpoolWorkCallbacks(work.Get(), FALSE);
+}
+
+struct WorkerLimit::State {
+    size_t Previous;
+};
+
+WorkerLimit::WorkerLimit(size_t workers) : Limit(std::make_unique<State>(State{MaxWorkers.load()})) {
+    const size_t wanted = workers == 0 ? 1 : workers;
+    // The tightest of nested limits holds.
+    MaxWorkers.store(Limit->Previous == 0 ? wanted : std::min(Limit->Previous, wanted));
+}
+
+WorkerLimit::~WorkerLimit() { MaxWorkers.store(Limit->Previous); }
+
+}  // namespace QRVNativeInternal::Platform
