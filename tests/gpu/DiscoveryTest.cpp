@@ -14,15 +14,15 @@ namespace {
 
 // A machine made up for the test: adapters with outputs, whose devices are real vkd3d devices
 // (one shared device, on whatever Vulkan driver the machine has).
-struct FakeOutputSpec {
+struct FakeOutputSetup {
     const char16_t* Name;
     bool Attached;
     std::string Monitor;
 };
 
-struct FakeAdapterSpec {
+struct FakeAdapterSetup {
     Platform::AdapterDescription Desc;
-    std::vector<FakeOutputSpec> Outputs;
+    std::vector<FakeOutputSetup> Outputs;
     HRESULT CreateResult = S_OK;
     HRESULT Desc2Result = S_OK;
 };
@@ -43,10 +43,10 @@ ID3D12Device* SharedDevice() {
 
 class FakeOutput final : public Platform::DisplayOutput {
 public:
-    explicit FakeOutput(const FakeOutputSpec& spec) : Spec(spec) {}
+    explicit FakeOutput(const FakeOutputSetup& setup) : Setup(setup) {}
     HRESULT GetDesc(Platform::OutputDescription& desc) override {
-        desc.DeviceName = Spec.Name;
-        desc.AttachedToDesktop = Spec.Attached;
+        desc.DeviceName = Setup.Name;
+        desc.AttachedToDesktop = Setup.Attached;
         desc.Left = 100;
         desc.Top = 50;
         desc.Right = 100 + 1920;
@@ -55,42 +55,42 @@ public:
         return S_OK;
     }
     HRESULT GetMonitorDeviceName(std::string& name) override {
-        name = Spec.Monitor;
+        name = Setup.Monitor;
         return S_OK;
     }
-    FakeOutputSpec Spec;
+    FakeOutputSetup Setup;
 };
 
 class FakeAdapter final : public Platform::DisplayAdapter {
 public:
-    explicit FakeAdapter(const FakeAdapterSpec& spec) : Spec(spec) {}
+    explicit FakeAdapter(const FakeAdapterSetup& setup) : Setup(setup) {}
     HRESULT GetDesc1(Platform::AdapterDescription& desc) override {
-        desc = Spec.Desc;
+        desc = Setup.Desc;
         return S_OK;
     }
     HRESULT EnumOutputs(uint32_t index, std::unique_ptr<Platform::DisplayOutput>& output) override {
-        if (index >= Spec.Outputs.size()) return kDxgiErrorNotFound;
-        output = std::make_unique<FakeOutput>(Spec.Outputs[index]);
+        if (index >= Setup.Outputs.size()) return kDxgiErrorNotFound;
+        output = std::make_unique<FakeOutput>(Setup.Outputs[index]);
         return S_OK;
     }
     HRESULT QueryAdapter3() override { return S_OK; }
     HRESULT GetDesc2(Platform::AdapterDescription& desc) override {
-        desc = Spec.Desc;
-        return Spec.Desc2Result;
+        desc = Setup.Desc;
+        return Setup.Desc2Result;
     }
     HRESULT GetVendorId(uint32_t& vendorId) override {
-        vendorId = Spec.Desc.VendorId;
+        vendorId = Setup.Desc.VendorId;
         return S_OK;
     }
     HRESULT CreateDevice(D3D_FEATURE_LEVEL, ComPtr<ID3D12Device>& device) override {
-        if (FAILED(Spec.CreateResult)) return Spec.CreateResult;
+        if (FAILED(Setup.CreateResult)) return Setup.CreateResult;
         ID3D12Device* shared = SharedDevice();
         shared->AddRef();
         device = ComPtr<ID3D12Device>::Attach(shared);
         return S_OK;
     }
     HRESULT CreateDeviceThroughAgs(void*, D3D_FEATURE_LEVEL, int&, ComPtr<ID3D12Device>&) override { return E_NOTIMPL; }
-    FakeAdapterSpec Spec;
+    FakeAdapterSetup Setup;
 };
 
 class FakeFactory final : public Platform::DisplayFactory {
@@ -100,21 +100,21 @@ public:
         adapter = std::make_unique<FakeAdapter>(Adapters[index]);
         return S_OK;
     }
-    std::vector<FakeAdapterSpec> Adapters;
+    std::vector<FakeAdapterSetup> Adapters;
 };
 
-FakeAdapterSpec Hardware(uint32_t luid, const char16_t* name, std::vector<FakeOutputSpec> outputs = {}) {
-    FakeAdapterSpec spec;
-    spec.Desc.Description = name;
-    spec.Desc.VendorId = 0x10DE;
-    spec.Desc.DeviceId = 0x1E87;
-    spec.Desc.SubSysId = 0x13AA10DE;
-    spec.Desc.Revision = 0xA1;
-    spec.Desc.DedicatedVideoMemory = 8ull << 30;
-    spec.Desc.SharedSystemMemory = 16ull << 30;
-    spec.Desc.AdapterLuid = LUID{luid, 0};
-    spec.Outputs = std::move(outputs);
-    return spec;
+FakeAdapterSetup Hardware(uint32_t luid, const char16_t* name, std::vector<FakeOutputSetup> outputs = {}) {
+    FakeAdapterSetup setup;
+    setup.Desc.Description = name;
+    setup.Desc.VendorId = 0x10DE;
+    setup.Desc.DeviceId = 0x1E87;
+    setup.Desc.SubSysId = 0x13AA10DE;
+    setup.Desc.Revision = 0xA1;
+    setup.Desc.DedicatedVideoMemory = 8ull << 30;
+    setup.Desc.SharedSystemMemory = 16ull << 30;
+    setup.Desc.AdapterLuid = LUID{luid, 0};
+    setup.Outputs = std::move(outputs);
+    return setup;
 }
 
 class Discovery : public ::testing::Test {
@@ -145,11 +145,11 @@ protected:
 };
 
 TEST_F(Discovery, SkipsSoftwareRemoteAndBasicRenderAdapters) {
-    FakeAdapterSpec software = Hardware(1, u"Software");
+    FakeAdapterSetup software = Hardware(1, u"Software");
     software.Desc.Flags = Platform::kAdapterFlagSoftware;
-    FakeAdapterSpec remote = Hardware(2, u"Remote");
+    FakeAdapterSetup remote = Hardware(2, u"Remote");
     remote.Desc.Flags = Platform::kAdapterFlagRemote;
-    FakeAdapterSpec basic = Hardware(3, u"Microsoft Basic Render Driver");
+    FakeAdapterSetup basic = Hardware(3, u"Microsoft Basic Render Driver");
     basic.Desc.VendorId = 0x1414;
     basic.Desc.DeviceId = 0x8C;
     Factory->Adapters = {software, remote, basic};
@@ -215,7 +215,7 @@ TEST_F(Discovery, UnknownOrShortDriverVersionsReadAs9999) {
 }
 
 TEST_F(Discovery, StopsAfterFourGroupsAndSixMonitors) {
-    std::vector<FakeOutputSpec> three = {{u"A", true, ""}, {u"B", false, ""}, {u"C", true, ""}, {u"D", true, ""}};
+    std::vector<FakeOutputSetup> three = {{u"A", true, ""}, {u"B", false, ""}, {u"C", true, ""}, {u"D", true, ""}};
     Factory->Adapters = {Hardware(1, u"One", three), Hardware(2, u"Two", three), Hardware(3, u"Three", three),
                          Hardware(4, u"Four"), Hardware(5, u"Five", three)};
     ASSERT_EQ(DiscoverAdapters(Context), S_OK);
@@ -229,9 +229,9 @@ TEST_F(Discovery, StopsAfterFourGroupsAndSixMonitors) {
 }
 
 TEST_F(Discovery, FailedAdapterLeavesItsMonitorsAndFreesItsSlot) {
-    FakeAdapterSpec broken = Hardware(1, u"Broken", {{u"A", true, ""}});
+    FakeAdapterSetup broken = Hardware(1, u"Broken", {{u"A", true, ""}});
     broken.CreateResult = E_OUTOFMEMORY;
-    FakeAdapterSpec noDesc = Hardware(2, u"NoDesc2");
+    FakeAdapterSetup noDesc = Hardware(2, u"NoDesc2");
     noDesc.Desc2Result = E_FAIL;
     Factory->Adapters = {broken, noDesc, Hardware(3, u"Good")};
     ASSERT_EQ(DiscoverAdapters(Context), S_OK);
