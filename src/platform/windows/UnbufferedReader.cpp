@@ -39,10 +39,10 @@ struct UnbufferedReader::State {
         for (uint32_t id = 0; id < Capacity; ++id) {
             if (!InFlight[id]) continue;
             DWORD bytes = 0;
-            if (!GetOverlappedResult(File.Get(), &Overlapped[id], &bytes, TRUE) &&
-                GetLastError() == ERROR_IO_INCOMPLETE)
-                WaitForSingleObject(Events[id].Get(), INFINITE);
+            // Waits for the read's end; a cancelled read ends with ERROR_OPERATION_ABORTED.
+            if (!AtEndOfFile[id]) GetOverlappedResult(File.Get(), &Overlapped[id], &bytes, TRUE);
             InFlight[id] = false;
+            AtEndOfFile[id] = false;
             --InFlightCount;
         }
     }
@@ -52,6 +52,7 @@ struct UnbufferedReader::State {
     std::array<OVERLAPPED, kMaxReadsInFlight> Overlapped{};
     std::array<ScopedHandle, kMaxReadsInFlight> Events;
     std::array<bool, kMaxReadsInFlight> InFlight{};
+    std::array<bool, kMaxReadsInFlight> AtEndOfFile{};
     uint32_t InFlightCount = 0;
 };
 
@@ -95,6 +96,7 @@ HRESULT UnbufferedReader::Open(std::u16string_view path, uint32_t capacity, Wide
     }
     Os->Capacity = capacity;
     Os->InFlight = {};
+    Os->AtEndOfFile = {};
     Os->InFlightCount = 0;
     Os->File = std::move(file);
     return S_OK;
@@ -116,10 +118,17 @@ HRESULT UnbufferedReader::StartRead(uint32_t id, uint64_t offset, void* buffer, 
     overlapped.Offset = static_cast<DWORD>(offset);
     overlapped.OffsetHigh = static_cast<DWORD>(offset >> 32);
     overlapped.hEvent = Os->Events[id].Get();  // ReadFile resets it
+    Os->AtEndOfFile[id] = false;
     if (!ReadFile(Os->File.Get(), buffer, bytes, nullptr, &overlapped)) {
         const DWORD error = GetLastError();
-        if (error != ERROR_IO_PENDING && error != ERROR_SUCCESS)
+        if (error == ERROR_HANDLE_EOF) {
+            // Refused at once for starting past the end: reported by WaitAny as a read of 0
+            // bytes, as an end of file found later is.
+            Os->AtEndOfFile[id] = true;
+            SetEvent(overlapped.hEvent);
+        } else if (error != ERROR_IO_PENDING && error != ERROR_SUCCESS) {
             return Fail(StatusFromWin32(error), reason, u"the read could not start");
+        }
     }
     // Pending or already done: either way the event tells when the buffer is ours again.
     Os->InFlight[id] = true;
@@ -144,16 +153,20 @@ HRESULT UnbufferedReader::WaitAny(std::span<const uint32_t> inFlight, ReadComple
     const size_t slot = signalled - WAIT_OBJECT_0;
     const uint32_t id = inFlight[slot];
     DWORD bytes = 0;
-    const BOOL done = GetOverlappedResultEx(Os->File.Get(), &Os->Overlapped[id], &bytes, 0, FALSE);
-    const DWORD error = done ? ERROR_SUCCESS : GetLastError();
+    DWORD error = ERROR_HANDLE_EOF;
+    if (!Os->AtEndOfFile[id])
+        error = GetOverlappedResultEx(Os->File.Get(), &Os->Overlapped[id], &bytes, 0, FALSE) ? ERROR_SUCCESS
+                                                                                           : GetLastError();
     if (error == ERROR_IO_INCOMPLETE || error == WAIT_TIMEOUT)
         return Fail(StatusFromWin32(error), reason, u"a read was signalled before it had finished");
     Os->InFlight[id] = false;
+    Os->AtEndOfFile[id] = false;
     --Os->InFlightCount;
     completion.Slot = slot;
-    completion.Bytes = done ? bytes : 0;
-    completion.Status = done ? S_OK : StatusFromWin32(error);
-    if (!done) Fail(completion.Status, reason, u"a read failed");
+    // The end of the file is no failure of the read: it transferred what there was.
+    completion.Bytes = error == ERROR_SUCCESS || error == ERROR_HANDLE_EOF ? bytes : 0;
+    completion.Status = error == ERROR_SUCCESS || error == ERROR_HANDLE_EOF ? S_OK : StatusFromWin32(error);
+    if (FAILED(completion.Status)) Fail(completion.Status, reason, u"a read failed");
     return S_OK;
 }
 
