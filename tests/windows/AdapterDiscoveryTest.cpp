@@ -10,6 +10,7 @@
 #include "gpu/D3DAdapterInstrumentGroup.h"
 #include "interface/QRVContext.h"
 #include "platform/windows/DxgiDisplayFactory.h"
+#include "report/IdentityText.h"
 
 using namespace QRVNativeInternal;
 
@@ -148,6 +149,24 @@ TEST_F(WindowsDiscovery, FailedStablePowerStateSkipsTheAdapterButKeepsItsMonitor
         EXPECT_TRUE(stable.AdapterGroups.empty());
     }
     EXPECT_EQ(stable.SystemInformation.NumMonitors, Info().NumMonitors) << "monitor records stay";
+}
+
+TEST_F(WindowsDiscovery, IdentityTextShowsTheAdapterLines) {
+    ASSERT_EQ(Status, S_OK);
+    const std::string text = ToUtf8(BuildIdentityText(Info(), 0));
+    EXPECT_NE(text.find("       Num Adapters: " + std::to_string(Info().NumAdapters) + "\n"), std::string::npos) << text;
+    for (uint32_t i = 0; i < Info().NumAdapters; ++i) {
+        const AdapterInformation& a = Info().Adapters[i];
+        const size_t block = text.find("             Adapter#: " + std::to_string(i) + "\n");
+        ASSERT_NE(block, std::string::npos) << text;
+        EXPECT_NE(text.find("          Description: " + ToUtf8(FromFixed(a.Description)) + "\n", block),
+                  std::string::npos)
+            << text;
+        EXPECT_NE(text.find("       Driver Version: " + ToUtf8(FromFixed(a.DriverVersion)) + "\n", block),
+                  std::string::npos)
+            << text;
+        EXPECT_NE(text.find("         FeatureLevel: 11.0\n", block), std::string::npos) << text;
+    }
 }
 
 }  // namespace
