@@ -573,7 +573,7 @@ Shader ParseShader(const std::string& Source, const std::string& FileName)
     std::vector<int> Lines;
     size_t Start = 0;
     int LineNumber = 0;
-    while (Start <= Source.size()) {
+    while (Start < Source.size()) {
         size_t End = Source.find('\n', Start);
         if (End == std::string::npos)
             End = Source.size();
@@ -614,7 +614,7 @@ Shader ParseShader(const std::string& Source, const std::string& FileName)
         S.Program.push_back(std::move(I));
     }
     if (!HaveVersion)
-        Cursor("", LineNumber, FileName).Error("no shader version line (vs_5_0, ps_5_0, cs_5_0)");
+        Cursor("", std::max(LineNumber, 1), FileName).Error("no shader version line (vs_5_0, ps_5_0, cs_5_0)");
     CheckRegisters(S, Lines, FileName);
     DeriveReadWriteMasks(S);
     return S;
