@@ -1,0 +1,89 @@
+// Fixture and CPU-side reference helpers for the semantics tests.
+#pragma once
+
+#include "GpuHarness.h"
+#include "Requirement.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace QRVNativeInternal::Testing {
+
+class GpuTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string Why;
+        Device = SharedDevice(Why);
+        QRV_REQUIRE(Device != nullptr, Why);
+    }
+    GpuDevice* Device = nullptr;
+};
+
+// Pixel centre in normalized device coordinates (y up), for a Width × Height viewport.
+inline double NdcX(uint32_t X, uint32_t Width) { return (X + 0.5) / Width * 2.0 - 1.0; }
+inline double NdcY(uint32_t Y, uint32_t Height) { return 1.0 - (Y + 0.5) / Height * 2.0; }
+
+inline float BitsToFloat(uint32_t Bits)
+{
+    float F;
+    std::memcpy(&F, &Bits, 4);
+    return F;
+}
+
+// Bilinear sample with clamp-to-edge addressing, texel centres at (i + 0.5) / size.
+inline Float4 SampleBilinear(const Image& I, double U, double V)
+{
+    const double X = U * I.Width - 0.5, Y = V * I.Height - 0.5;
+    const double X0 = std::floor(X), Y0 = std::floor(Y);
+    const double Fx = X - X0, Fy = Y - Y0;
+    auto Texel = [&](double Tx, double Ty) {
+        const uint32_t Cx = uint32_t(std::clamp(Tx, 0.0, double(I.Width - 1)));
+        const uint32_t Cy = uint32_t(std::clamp(Ty, 0.0, double(I.Height - 1)));
+        return I.At(Cx, Cy);
+    };
+    const Float4 A = Texel(X0, Y0), B = Texel(X0 + 1, Y0), C = Texel(X0, Y0 + 1), D = Texel(X0 + 1, Y0 + 1);
+    auto Mix = [&](float a, float b, float c, float d) {
+        return float((a * (1 - Fx) + b * Fx) * (1 - Fy) + (c * (1 - Fx) + d * Fx) * Fy);
+    };
+    return {Mix(A.X, B.X, C.X, D.X), Mix(A.Y, B.Y, C.Y, D.Y), Mix(A.Z, B.Z, C.Z, D.Z), Mix(A.W, B.W, C.W, D.W)};
+}
+
+inline double MaxDifference(const Float4& A, const Float4& B)
+{
+    return std::max({std::fabs(double(A.X) - B.X), std::fabs(double(A.Y) - B.Y), std::fabs(double(A.Z) - B.Z),
+                     std::fabs(double(A.W) - B.W)});
+}
+
+// Screen-space barycentric interpolation of a per-vertex value over one triangle given in clip space;
+// false when the pixel centre is not safely inside (Margin in pixels).
+struct ClipVertex {
+    double X, Y, Z, W;
+};
+inline bool InterpolateDepth(const ClipVertex (&T)[3], uint32_t Px, uint32_t Py, uint32_t Width, uint32_t Height,
+                             double Margin, double& Depth)
+{
+    double Sx[3], Sy[3], Sz[3];
+    for (int I = 0; I < 3; ++I) {
+        Sx[I] = (T[I].X / T[I].W + 1) * 0.5 * Width;
+        Sy[I] = (1 - T[I].Y / T[I].W) * 0.5 * Height;
+        Sz[I] = T[I].Z / T[I].W;
+    }
+    const double X = Px + 0.5, Y = Py + 0.5;
+    const double Area = (Sx[1] - Sx[0]) * (Sy[2] - Sy[0]) - (Sx[2] - Sx[0]) * (Sy[1] - Sy[0]);
+    double L[3];
+    for (int I = 0; I < 3; ++I) {
+        const int A = (I + 1) % 3, B = (I + 2) % 3;
+        L[I] = ((Sx[B] - Sx[A]) * (Y - Sy[A]) - (X - Sx[A]) * (Sy[B] - Sy[A])) / Area;
+        const double EdgeLength = std::hypot(Sx[B] - Sx[A], Sy[B] - Sy[A]);
+        if (L[I] * std::fabs(Area) / EdgeLength < Margin)
+            return false;
+    }
+    Depth = L[0] * Sz[0] + L[1] * Sz[1] + L[2] * Sz[2];
+    return true;
+}
+
+} // namespace QRVNativeInternal::Testing
