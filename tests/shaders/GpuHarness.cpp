@@ -399,10 +399,12 @@ DrawResult Vkd3dDevice::Draw(const DrawSetup& Setup)
         List->ResourceBarrier(1, &B);
         List->SetGraphicsRootUnorderedAccessView(uint32_t(UavIndex), Buffer->GetGPUVirtualAddress());
     }
-    ID3D12Resource* Vertices = UploadBuffer(F, Setup.Vertices.data(), Setup.Vertices.size() * 4);
-    D3D12_VERTEX_BUFFER_VIEW View{Vertices->GetGPUVirtualAddress(), uint32_t(Setup.Vertices.size() * 4), Setup.Stride};
-    if (!Setup.Layout.empty())
+    if (!Setup.Vertices.empty()) {
+        ID3D12Resource* Vertices = UploadBuffer(F, Setup.Vertices.data(), Setup.Vertices.size() * 4);
+        D3D12_VERTEX_BUFFER_VIEW View{Vertices->GetGPUVirtualAddress(), uint32_t(Setup.Vertices.size() * 4),
+                                      Setup.Stride};
         List->IASetVertexBuffers(0, 1, &View);
+    }
     List->IASetPrimitiveTopology(Setup.Primitive == Topology::TriangleList ? D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST
                                                                            : D3D_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP);
     List->SetPipelineState(Pipeline.Get());

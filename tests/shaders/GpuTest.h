@@ -58,13 +58,15 @@ inline double MaxDifference(const Float4& A, const Float4& B)
                      std::fabs(double(A.W) - B.W)});
 }
 
-// Screen-space barycentric interpolation of a per-vertex value over one triangle given in clip space;
-// false when the pixel centre is not safely inside (Margin in pixels).
+// A triangle given in clip space, as the rasterizer sees it after the divide and viewport.
 struct ClipVertex {
     double X, Y, Z, W;
 };
-inline bool InterpolateDepth(const ClipVertex (&T)[3], uint32_t Px, uint32_t Py, uint32_t Width, uint32_t Height,
-                             double Margin, double& Depth)
+
+// Signed distance in pixels from a pixel centre to the triangle's nearest edge (positive inside), and
+// the depth z/w interpolated there in screen space.
+inline double EdgeDistance(const ClipVertex (&T)[3], uint32_t Px, uint32_t Py, uint32_t Width, uint32_t Height,
+                           double& Depth)
 {
     double Sx[3], Sy[3], Sz[3];
     for (int I = 0; I < 3; ++I) {
@@ -74,16 +76,15 @@ inline bool InterpolateDepth(const ClipVertex (&T)[3], uint32_t Px, uint32_t Py,
     }
     const double X = Px + 0.5, Y = Py + 0.5;
     const double Area = (Sx[1] - Sx[0]) * (Sy[2] - Sy[0]) - (Sx[2] - Sx[0]) * (Sy[1] - Sy[0]);
-    double L[3];
+    double Distance = 1e30;
+    Depth = 0;
     for (int I = 0; I < 3; ++I) {
         const int A = (I + 1) % 3, B = (I + 2) % 3;
-        L[I] = ((Sx[B] - Sx[A]) * (Y - Sy[A]) - (X - Sx[A]) * (Sy[B] - Sy[A])) / Area;
-        const double EdgeLength = std::hypot(Sx[B] - Sx[A], Sy[B] - Sy[A]);
-        if (L[I] * std::fabs(Area) / EdgeLength < Margin)
-            return false;
+        const double L = ((Sx[B] - Sx[A]) * (Y - Sy[A]) - (X - Sx[A]) * (Sy[B] - Sy[A])) / Area;
+        Distance = std::min(Distance, L * std::fabs(Area) / std::hypot(Sx[B] - Sx[A], Sy[B] - Sy[A]));
+        Depth += L * Sz[I];
     }
-    Depth = L[0] * Sz[0] + L[1] * Sz[1] + L[2] * Sz[2];
-    return true;
+    return Distance;
 }
 
 } // namespace QRVNativeInternal::Testing
