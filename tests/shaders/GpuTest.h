@@ -34,22 +34,31 @@ inline float BitsToFloat(uint32_t Bits)
     return F;
 }
 
-// Bilinear sample with clamp-to-edge addressing, texel centres at (i + 0.5) / size.
-inline Float4 SampleBilinear(const Image& I, double U, double V)
+enum class Filter { Point, Linear };
+enum class Address { Clamp, Wrap };
+
+// Texture sampling as Direct3D defines it (texel centres at (i + 0.5) / size), in double precision.
+inline Float4 Sample(const Image& I, double U, double V, Filter F = Filter::Linear, Address A = Address::Clamp)
 {
+    auto Texel = [&](double Tx, double Ty) {
+        auto Wrap = [&](double T, uint32_t Size) {
+            if (A == Address::Clamp)
+                return uint32_t(std::clamp(T, 0.0, double(Size - 1)));
+            const double M = std::fmod(T, double(Size));
+            return uint32_t(M < 0 ? M + Size : M);
+        };
+        return I.At(Wrap(Tx, I.Width), Wrap(Ty, I.Height));
+    };
+    if (F == Filter::Point)
+        return Texel(std::floor(U * I.Width), std::floor(V * I.Height));
     const double X = U * I.Width - 0.5, Y = V * I.Height - 0.5;
     const double X0 = std::floor(X), Y0 = std::floor(Y);
     const double Fx = X - X0, Fy = Y - Y0;
-    auto Texel = [&](double Tx, double Ty) {
-        const uint32_t Cx = uint32_t(std::clamp(Tx, 0.0, double(I.Width - 1)));
-        const uint32_t Cy = uint32_t(std::clamp(Ty, 0.0, double(I.Height - 1)));
-        return I.At(Cx, Cy);
-    };
-    const Float4 A = Texel(X0, Y0), B = Texel(X0 + 1, Y0), C = Texel(X0, Y0 + 1), D = Texel(X0 + 1, Y0 + 1);
+    const Float4 P = Texel(X0, Y0), Q = Texel(X0 + 1, Y0), R = Texel(X0, Y0 + 1), S = Texel(X0 + 1, Y0 + 1);
     auto Mix = [&](float a, float b, float c, float d) {
         return float((a * (1 - Fx) + b * Fx) * (1 - Fy) + (c * (1 - Fx) + d * Fx) * Fy);
     };
-    return {Mix(A.X, B.X, C.X, D.X), Mix(A.Y, B.Y, C.Y, D.Y), Mix(A.Z, B.Z, C.Z, D.Z), Mix(A.W, B.W, C.W, D.W)};
+    return {Mix(P.X, Q.X, R.X, S.X), Mix(P.Y, Q.Y, R.Y, S.Y), Mix(P.Z, Q.Z, R.Z, S.Z), Mix(P.W, Q.W, R.W, S.W)};
 }
 
 inline double MaxDifference(const Float4& A, const Float4& B)

@@ -115,7 +115,7 @@ TEST_F(GraphicsSemantics, BlitCrossFilterUsesItsTexelOffsets)
     for (uint32_t Y = 0; Y < 8; ++Y)
         for (uint32_t X = 0; X < 8; ++X) {
             const double U = (X + 0.5) / 8, V = (Y + 0.5) / 8;
-            auto Tap = [&](int Dx, int Dy) { return SampleBilinear(Source, U + Dx / 16.0, V + Dy / 16.0); };
+            auto Tap = [&](int Dx, int Dy) { return Sample(Source, U + Dx / 16.0, V + Dy / 16.0); };
             const Float4 Taps[5] = {Tap(-1, 0), Tap(1, 0), Tap(0, 1), Tap(0, -1), Tap(0, 0)};
             auto Mix = [&](float Float4::*C) {
                 return float((Taps[0].*C + Taps[1].*C + Taps[2].*C + Taps[3].*C + 2 * Taps[4].*C) * 0.16666667f);
