@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -510,8 +511,10 @@ GpuDevice* SharedDevice(std::string& Why)
         // vkd3d wants a private runtime directory; ctest gives us none.
         if (!std::getenv("XDG_RUNTIME_DIR")) {
             static char Template[] = "/tmp/qrv-xdg-XXXXXX";
-            if (const char* Dir = mkdtemp(Template))
+            if (const char* Dir = mkdtemp(Template)) {
                 setenv("XDG_RUNTIME_DIR", Dir, 1);
+                std::atexit([] { std::filesystem::remove_all(Template); });
+            }
         }
         auto Candidate = std::make_unique<Vkd3dDevice>();
         try {
