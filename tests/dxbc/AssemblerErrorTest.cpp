@@ -42,6 +42,8 @@ const BadSource BadSources[] = {
      "unsupported variable type"},
     {"trailing junk", "ps_5_0\nret ret\n", 2, "expected ',' or the end of the line"},
     {"unknown declaration", "ps_5_0\ndcl_input_foo v0.x\n", 2, "unknown declaration 'dcl_input_foo'"},
+    {"bad stride", "vs_5_0\ndcl_temps 1\nld_structured_indexable(structured_buffer, stride=x)(mixed,mixed,mixed,mixed) r0.x, l(0), l(0), u0.xxxx\n",
+     3, "expected stride=N"},
     {"bad interpolation", "ps_5_0\ndcl_input_ps smooth v1.xyzw\n", 2, "unknown interpolation mode 'smooth'"},
 };
 

@@ -363,9 +363,11 @@ Instruction ParseInstruction(Cursor& C)
         std::vector<std::string> V = SplitList(NextGroup("the resource dimension"));
         uint32_t Token = 2 | Lookup(C, DimensionNames, V[0], "resource dimension") << 6;
         if (V.size() == 2) {
-            if (V[1].rfind("stride=", 0) != 0)
-                C.Error("expected stride=N after the resource dimension");
-            Token |= (uint32_t(std::strtoul(V[1].c_str() + 7, nullptr, 10)) & 0xfff) << 11;
+            char* End = nullptr;
+            const unsigned long Stride = V[1].rfind("stride=", 0) == 0 ? std::strtoul(V[1].c_str() + 7, &End, 10) : 0;
+            if (!End || End == V[1].c_str() + 7 || *End != '\0' || Stride == 0 || Stride > 0xfff)
+                C.Error("expected stride=N (1..4095) after the resource dimension");
+            Token |= uint32_t(Stride) << 11;
         } else if (V.size() != 1) {
             C.Error("the resource dimension group takes a dimension and an optional stride");
         }
