@@ -1,0 +1,38 @@
+// What the command needs to know of a configuration document before the library reads it:
+// the profile names (the library has no call that lists them), the tests each profile runs,
+// and whether the document names a storage test file of its own.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace QorvaneCli {
+
+struct ScannedGroup {
+    std::string Type;
+    bool IsAdapterGroup = false;
+    std::vector<std::string> Tests;
+};
+
+struct ScannedProfile {
+    std::string Name;
+    std::vector<ScannedGroup> Groups;
+
+    size_t TestCount() const;
+    bool HasTest(std::string_view name) const;
+};
+
+struct ScannedConfiguration {
+    std::vector<ScannedProfile> Profiles;
+    bool NamesStorageTestFile = false;  // a PropertyGroup holds StorageSpeedTestFile
+};
+
+// Follows the library's reading rules closely enough for listing and counting; the document
+// is expected as UTF-8 (see DocumentAsUtf8).
+ScannedConfiguration ScanConfiguration(std::string_view document);
+
+// The first profile whose name matches ignoring letter case, as the library looks it up.
+const ScannedProfile* FindScannedProfile(const ScannedConfiguration& configuration, std::string_view name);
+
+}  // namespace QorvaneCli

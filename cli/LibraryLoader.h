@@ -1,0 +1,80 @@
+// Loads the Qorvane library at run time, as any host does, and holds its seven functions.
+// LibraryLoaderLinux.cpp and LibraryLoaderWindows.cpp supply the platform half.
+#pragma once
+
+#include <string>
+
+#include <qorvane/qorvane.h>
+
+namespace QorvaneCli {
+
+struct QorvaneApi {
+    decltype(&::CreateContext) CreateContext = nullptr;
+    decltype(&::CloseContext) CloseContext = nullptr;
+    decltype(&::CreateBlob) CreateBlob = nullptr;
+    decltype(&::ReadConfiguration) ReadConfiguration = nullptr;
+    decltype(&::GetSystemInformation) GetSystemInformation = nullptr;
+    decltype(&::GetSystemIdentityString) GetSystemIdentityString = nullptr;
+    decltype(&::RunProfile) RunProfile = nullptr;
+};
+
+class LoadedLibrary {
+public:
+    LoadedLibrary() = default;
+    ~LoadedLibrary();
+    LoadedLibrary(const LoadedLibrary&) = delete;
+    LoadedLibrary& operator=(const LoadedLibrary&) = delete;
+
+    // Looks next to this program first, then at the environment variable QRV_LIBRARY, then
+    // on the platform's normal search path. False with a one-line reason.
+    bool Load(std::string& error);
+
+    const QorvaneApi& Api() const { return Functions; }
+    const std::string& Path() const { return LoadedPath; }
+
+private:
+    void* Handle = nullptr;
+    QorvaneApi Functions;
+    std::string LoadedPath;
+};
+
+// Owns one blob reference.
+class BlobHolder {
+public:
+    BlobHolder() = default;
+    ~BlobHolder() {
+        if (Blob) Blob->Release();
+    }
+    BlobHolder(const BlobHolder&) = delete;
+    BlobHolder& operator=(const BlobHolder&) = delete;
+
+    QRVBlob** Out() { return &Blob; }
+    QRVBlob* Get() const { return Blob; }
+    std::string Bytes() const {
+        if (!Blob || Blob->GetBufferSize() == 0) return {};
+        return std::string(static_cast<const char*>(Blob->GetBufferPointer()), Blob->GetBufferSize());
+    }
+
+private:
+    QRVBlob* Blob = nullptr;
+};
+
+// Owns one profiling context.
+class ContextHolder {
+public:
+    explicit ContextHolder(const QorvaneApi& api) : Api(api) {}
+    ~ContextHolder() {
+        if (Handle) Api.CloseContext(Handle);
+    }
+    ContextHolder(const ContextHolder&) = delete;
+    ContextHolder& operator=(const ContextHolder&) = delete;
+
+    QRVContextHandle* Out() { return &Handle; }
+    QRVContextHandle Get() const { return Handle; }
+
+private:
+    const QorvaneApi& Api;
+    QRVContextHandle Handle = nullptr;
+};
+
+}  // namespace QorvaneCli

@@ -1,0 +1,87 @@
+#include <dlfcn.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "LibraryLoader.h"
+
+namespace QorvaneCli {
+
+namespace {
+
+constexpr const char* LibraryName = "libqorvane.so";
+
+std::string ExecutableDirectory() {
+    std::vector<char> buffer(4096);
+    const ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size());
+    if (length <= 0 || static_cast<size_t>(length) >= buffer.size()) return {};
+    std::string path(buffer.data(), static_cast<size_t>(length));
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+bool IsRegularFile(const std::string& path) {
+    struct stat info{};
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+template <typename Function>
+bool Resolve(void* handle, const char* name, Function& function, std::string& error) {
+    void* symbol = dlsym(handle, name);
+    if (symbol == nullptr) {
+        error = std::string("the library has no function ") + name;
+        return false;
+    }
+    function = reinterpret_cast<Function>(symbol);
+    return true;
+}
+
+}  // namespace
+
+// The library stays mapped until the process ends: its dependencies (the Vulkan loader and
+// drivers) keep process-wide state that is not meant to be unloaded, and leak reports of a
+// sanitizer build can only name their allocations while the code is still mapped.
+LoadedLibrary::~LoadedLibrary() = default;
+
+bool LoadedLibrary::Load(std::string& error) {
+    std::vector<std::string> candidates;
+    if (const std::string directory = ExecutableDirectory(); !directory.empty()) {
+        const std::string besideUs = directory + "/" + LibraryName;
+        if (IsRegularFile(besideUs)) candidates.push_back(besideUs);
+    }
+    if (const char* fromEnvironment = std::getenv("QRV_LIBRARY"); fromEnvironment && *fromEnvironment)
+        candidates.push_back(fromEnvironment);
+    candidates.push_back(LibraryName);
+
+    std::string lastError;
+    for (const std::string& candidate : candidates) {
+        Handle = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (Handle) {
+            LoadedPath = candidate;
+            break;
+        }
+        const char* reason = dlerror();
+        lastError = reason ? reason : candidate;
+    }
+    if (!Handle) {
+        error = "cannot load the Qorvane library: " + lastError + " (set QRV_LIBRARY to its path)";
+        return false;
+    }
+    QorvaneApi api;
+    if (!Resolve(Handle, "CreateContext", api.CreateContext, error) ||
+        !Resolve(Handle, "CloseContext", api.CloseContext, error) ||
+        !Resolve(Handle, "CreateBlob", api.CreateBlob, error) ||
+        !Resolve(Handle, "ReadConfiguration", api.ReadConfiguration, error) ||
+        !Resolve(Handle, "GetSystemInformation", api.GetSystemInformation, error) ||
+        !Resolve(Handle, "GetSystemIdentityString", api.GetSystemIdentityString, error) ||
+        !Resolve(Handle, "RunProfile", api.RunProfile, error)) {
+        error += " (" + LoadedPath + ")";
+        return false;
+    }
+    Functions = api;
+    return true;
+}
+
+}  // namespace QorvaneCli

@@ -1,0 +1,93 @@
+#include <windows.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "LibraryLoader.h"
+
+namespace QorvaneCli {
+
+namespace {
+
+constexpr const wchar_t* LibraryName = L"qorvane.dll";
+
+std::wstring ExecutableDirectory() {
+    std::vector<wchar_t> buffer(32768);
+    const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (length == 0 || length >= buffer.size()) return {};
+    std::wstring path(buffer.data(), length);
+    const size_t slash = path.find_last_of(L"\\/");
+    return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
+}
+
+std::string Narrow(const std::wstring& text) {
+    if (text.empty()) return {};
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<size_t>(size > 0 ? size : 0), '\0');
+    if (size > 0)
+        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size, nullptr, nullptr);
+    return out;
+}
+
+template <typename Function>
+bool Resolve(HMODULE module, const char* name, Function& function, std::string& error) {
+    FARPROC symbol = GetProcAddress(module, name);
+    if (symbol == nullptr) {
+        error = std::string("the library has no function ") + name;
+        return false;
+    }
+    function = reinterpret_cast<Function>(reinterpret_cast<void*>(symbol));
+    return true;
+}
+
+}  // namespace
+
+LoadedLibrary::~LoadedLibrary() {
+    if (Handle) FreeLibrary(static_cast<HMODULE>(Handle));
+}
+
+bool LoadedLibrary::Load(std::string& error) {
+    std::vector<std::wstring> candidates;
+    if (const std::wstring directory = ExecutableDirectory(); !directory.empty()) {
+        const std::wstring besideUs = directory + L"\\" + LibraryName;
+        const DWORD attributes = GetFileAttributesW(besideUs.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+            candidates.push_back(besideUs);
+    }
+    if (const wchar_t* fromEnvironment = _wgetenv(L"QRV_LIBRARY"); fromEnvironment && *fromEnvironment)
+        candidates.push_back(fromEnvironment);
+    candidates.push_back(LibraryName);
+
+    HMODULE module = nullptr;
+    DWORD lastError = 0;
+    for (const std::wstring& candidate : candidates) {
+        module = LoadLibraryW(candidate.c_str());
+        if (module) {
+            LoadedPath = Narrow(candidate);
+            break;
+        }
+        lastError = GetLastError();
+    }
+    if (!module) {
+        error = "cannot load the Qorvane library qorvane.dll (Windows error " + std::to_string(lastError) +
+                "; set QRV_LIBRARY to its path)";
+        return false;
+    }
+    Handle = module;
+    QorvaneApi api;
+    if (!Resolve(module, "CreateContext", api.CreateContext, error) ||
+        !Resolve(module, "CloseContext", api.CloseContext, error) ||
+        !Resolve(module, "CreateBlob", api.CreateBlob, error) ||
+        !Resolve(module, "ReadConfiguration", api.ReadConfiguration, error) ||
+        !Resolve(module, "GetSystemInformation", api.GetSystemInformation, error) ||
+        !Resolve(module, "GetSystemIdentityString", api.GetSystemIdentityString, error) ||
+        !Resolve(module, "RunProfile", api.RunProfile, error)) {
+        error += " (" + LoadedPath + ")";
+        return false;
+    }
+    Functions = api;
+    return true;
+}
+
+}  // namespace QorvaneCli

@@ -1,0 +1,27 @@
+#include "framework/InstrumentRegistry.h"
+
+#include "host/HostInstruments.h"
+
+namespace QRVNativeInternal {
+
+// The first row of a name wins when the context builds its tables. A row whose factory is still
+// null belongs to a measurement this build does not carry yet.
+const std::array<InstrumentKind, kInstrumentKindCount> InstrumentRegistry = {{
+    {u"1xAntiAliasPerformance", 1, UnitKind::PixelsPerSecond, nullptr},
+    {u"4xAntiAliasPerformance", 1, UnitKind::PixelsPerSecond, nullptr},
+    {u"8xAntiAliasPerformance", 1, UnitKind::PixelsPerSecond, nullptr},
+    {u"ComputeShaderPerformance", 1, UnitKind::OperationsPerSecond, nullptr},
+    {u"CPUPerformance", 1, UnitKind::VerticesPerSecond, CreateCPUPerformanceInstrument},
+    {u"DriverVersion", 1, UnitKind::None, nullptr},
+    {u"DepthStencilFillRate", 1, UnitKind::VerticesPerSecond, nullptr},
+    {u"DrawBundlePerformance", 1, UnitKind::None, nullptr},
+    {u"PixelFillRate", 1, UnitKind::PixelsPerSecond, nullptr},
+    {u"StorageSpeed", 1, UnitKind::BytesPerSecond, CreateHDDAnalyser},
+    {u"TextureFetchRate", 1, UnitKind::TexelsPerSecond, nullptr},
+    {u"VertexThroughput", 1, UnitKind::VerticesPerSecond, nullptr},
+    {u"System", 0, UnitKind::None, CreateSystemInstrument},
+}};
+
+bool IsInstrumentAvailable(const InstrumentKind& kind) { return kind.Factory != nullptr; }
+
+}  // namespace QRVNativeInternal

@@ -1,0 +1,21 @@
+#include "gpu/D3DAdapterInstrumentGroup.h"
+
+#include "interface/QRVContext.h"
+
+namespace QRVNativeInternal {
+
+HRESULT D3DAdapterInstrumentGroup::RunTest(QRVContext& context, const TestSpec& test, double& value) {
+    struct KitScope {
+        QRVContext& Context;
+        ~KitScope() { Context.CurrentKit = nullptr; }
+    } scope{context};
+    context.CurrentKit = &Kit;
+    if (!Kit.Initialised) {
+        Kit.InitialiseResult = Kit.Initialise(context);
+        Kit.Initialised = true;
+    }
+    if (FAILED(Kit.InitialiseResult)) return Kit.InitialiseResult;
+    return AnswerFromTableOrInstrument(context, test, value);
+}
+
+}  // namespace QRVNativeInternal

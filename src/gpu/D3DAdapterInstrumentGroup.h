@@ -1,0 +1,24 @@
+// The instrument group of one display adapter: its values are pre-filled by discovery, and its
+// instruments measure on the adapter's execution kit.
+#pragma once
+
+#include <memory>
+
+#include "framework/InstrumentGroup.h"
+#include "gpu/D3DExecutionKit.h"
+
+namespace QRVNativeInternal {
+
+class D3DAdapterInstrumentGroup final : public InstrumentGroup {
+public:
+    HRESULT RunTest(QRVContext& context, const TestSpec& test, double& value) override;
+
+    std::unique_ptr<Platform::DisplayAdapter> Adapter;
+    D3DExecutionKit Kit;
+    LUID AdapterLuid{};
+    WideText Description;
+    WideText DriverVersionText;
+    WideText KnownDeviceName;
+};
+
+}  // namespace QRVNativeInternal

@@ -1,0 +1,82 @@
+#include "interface/QRVContext.h"
+
+#include <cstring>
+
+#include "config/ConfigurationReader.h"
+#include "framework/Timing.h"
+#include "gpu/AdapterDiscovery.h"
+#include "gpu/D3DAdapterInstrumentGroup.h"
+#include "report/Formatting.h"
+
+namespace QRVNativeInternal {
+
+ContextServices ContextServices::Platform() {
+    ContextServices services;
+    services.CreateDisplayFactory = [](std::shared_ptr<Platform::DisplayFactory>& factory) {
+        return Platform::CreateDisplayFactory(factory);
+    };
+    services.QueryVideoControllers = [](std::vector<Platform::VideoController>& controllers) {
+        return Platform::QueryVideoControllers(controllers);
+    };
+    services.TotalPhysicalMemory = [] { return Platform::TotalPhysicalMemory(); };
+    services.NowNanoseconds = [] { return QRVNativeInternal::NowNanoseconds(); };
+    services.Timestamp = [] { return UtcTimestamp(); };
+    return services;
+}
+
+QRVContext::QRVContext() : Services(ContextServices::Platform()) {
+    Desc.StructureVersion = QRV_CONTEXT_DESC_VERSION;
+    ResetSystemInformation();
+    // Written last, so that no half-built object carries the signature.
+    std::memcpy(Signature, kContextSignature, sizeof(Signature));
+}
+
+QRVContext::QRVContext(const ContextDesc& desc) : QRVContext() { std::memcpy(&Desc, &desc, sizeof(Desc)); }
+
+QRVContext::~QRVContext() {
+    // A stale pointer handed back later fails the signature check instead of reaching freed state.
+    std::memset(Signature, 0, sizeof(Signature));
+}
+
+bool QRVContext::IsContext(const void* pointer) {
+    return pointer != nullptr && std::memcmp(pointer, kContextSignature, kContextSignatureLength) == 0;
+}
+
+void QRVContext::ResetSystemInformation() {
+    std::memset(&SystemInformation, 0, sizeof(SystemInformation));
+    SystemInformation.StructureVersion = QRV_SYSTEM_INFORMATION_VERSION;
+    for (AdapterInformation& adapter : SystemInformation.Adapters)
+        adapter.StructureVersion = QRV_ADAPTER_INFORMATION_VERSION;
+    for (MonitorInformation& monitor : SystemInformation.Monitors)
+        monitor.StructureVersion = QRV_MONITOR_INFORMATION_VERSION;
+}
+
+HRESULT QRVContext::BuildInstrumentTables() {
+    for (const InstrumentKind& kind : InstrumentRegistry) InstrumentFactories.emplace(kind.Name, kind.Factory);
+    for (const InstrumentKind& kind : InstrumentRegistry) {
+        if (kind.ExposedAsTest == 0) continue;
+        InstrumentByValueName.emplace(kind.Name, kind.Name);
+        UnitByValueName.emplace(kind.Name, kind.Unit);
+    }
+    InstrumentByValueName.emplace(u"NumProcessors", u"System");
+    InstrumentByValueName.emplace(u"SystemMemory", u"System");
+    UnitByValueName.emplace(u"SystemMemory", UnitKind::Bytes);
+    UnitByValueName.emplace(u"DedicatedVideoMemory", UnitKind::Bytes);
+    return S_OK;
+}
+
+HRESULT QRVContext::ReadConfiguration(const uint8_t* bytes, uint32_t size) {
+    const HRESULT hr = ReadConfigurationDocument(Configuration, bytes, size);
+    if (FAILED(hr)) return hr;
+    if (const WideText* frameTime = Configuration.FindProperty(u"TargetFrameTimeInMilliseconds"))
+        TargetFrameTime = ReadLeadingDouble(*frameTime) * 0.001;
+    return InitialiseSystem();
+}
+
+HRESULT QRVContext::InitialiseSystem() {
+    // The processor fields are filled by the first run of the "System" instrument.
+    ResetSystemInformation();
+    return DiscoverAdapters(*this);
+}
+
+}  // namespace QRVNativeInternal

@@ -1,0 +1,85 @@
+// The one object behind the host's context pointer. It owns the configuration, the system record,
+// the instrument groups, the registry tables and the report tree of the last run, and carries the
+// run state that instruments read while they measure.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "config/ConfigurationModel.h"
+#include "framework/InstrumentGroup.h"
+#include "framework/InstrumentRegistry.h"
+#include "framework/ReportTree.h"
+#include "host/DisplayDriverInventory.h"
+#include "platform/DisplayAdapters.h"
+
+namespace QRVNativeInternal {
+
+class D3DAdapterInstrumentGroup;
+class D3DExecutionKit;
+
+// What the context asks of the operating system, replaceable so that tests can stand in for a
+// machine. Production contexts use the platform's own.
+struct ContextServices {
+    std::function<HRESULT(std::shared_ptr<Platform::DisplayFactory>&)> CreateDisplayFactory;
+    std::function<HRESULT(std::vector<Platform::VideoController>&)> QueryVideoControllers;
+    std::function<uint64_t()> TotalPhysicalMemory;
+    std::function<int64_t()> NowNanoseconds;
+    std::function<WideText()> Timestamp;
+
+    static ContextServices Platform();
+};
+
+constexpr char kContextSignature[] = "QRVContextSig";
+constexpr size_t kContextSignatureLength = 13;
+
+class QRVContext {
+public:
+    QRVContext();
+    explicit QRVContext(const ContextDesc& desc);
+    QRVContext(const QRVContext&) = delete;
+    QRVContext& operator=(const QRVContext&) = delete;
+    ~QRVContext();
+
+    static bool IsContext(const void* pointer);
+
+    HRESULT BuildInstrumentTables();
+    // Reads the document into the configuration, then redoes the system initialisation.
+    HRESULT ReadConfiguration(const uint8_t* bytes, uint32_t size);
+    HRESULT InitialiseSystem();
+    uint32_t RequestFlags() const { return CurrentRequest ? CurrentRequest->Flags : 0; }
+
+    char Signature[14] = {};
+    ContextDesc Desc{};
+    InstrumentGroup SystemGroup;
+    std::vector<std::shared_ptr<D3DAdapterInstrumentGroup>> AdapterGroups;
+    std::unordered_map<WideText, InstrumentFactory> InstrumentFactories;
+    std::unordered_map<WideText, WideText> InstrumentByValueName;
+    std::unordered_map<WideText, UnitKind> UnitByValueName;
+    std::vector<DisplayDriverRecord> DisplayDrivers;
+    std::shared_ptr<Platform::DisplayFactory> DxgiFactory;
+
+    const RunProfileRequest* CurrentRequest = nullptr;
+    RunProfileResult* CurrentResult = nullptr;
+    const ResultMapping* CurrentResultMapping = nullptr;
+    D3DExecutionKit* CurrentKit = nullptr;
+    InstrumentGroup* CurrentGroup = nullptr;
+    const TestSpec* CurrentTestSpec = nullptr;
+    RunCursor Cursor;
+    std::deque<ProfileRun> ProfileRuns;
+
+    ::SystemInformation SystemInformation{};
+    ConfigurationModel Configuration;
+    const WideText EmptyText;
+    double TargetFrameTime = 0.03;
+
+    ContextServices Services;
+
+private:
+    void ResetSystemInformation();
+};
+
+}  // namespace QRVNativeInternal

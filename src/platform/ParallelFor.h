@@ -1,0 +1,47 @@
+// The platform's parallel runtime: a for-each with automatic partitioning, each element handled
+// entirely by one worker, the caller waiting for all of them.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <span>
+
+namespace QRVNativeInternal::Platform {
+
+// A borrowed callable, so the runtime needs no template and no allocation per call.
+class IndexBody {
+public:
+    template <typename F>
+    IndexBody(F& body) : Object(&body), Call([](void* object, size_t index) { (*static_cast<F*>(object))(index); }) {}
+    void operator()(size_t index) const { Call(Object, index); }
+
+private:
+    void* Object;
+    void (*Call)(void*, size_t);
+};
+
+// Calls body(i) for i in [0, count) on the runtime's workers and returns when all are done. The
+// body must not throw.
+void ParallelForEachIndex(size_t count, IndexBody body);
+
+template <typename T, typename F>
+void ParallelForEach(std::span<T> elements, F&& body) {
+    auto perIndex = [&](size_t index) { body(elements[index]); };
+    ParallelForEachIndex(elements.size(), IndexBody(perIndex));
+}
+
+// Caps the workers of every parallel loop while it lives (the one-worker baseline of the
+// benchmark, the thread-count independence of the tests).
+class WorkerLimit {
+public:
+    explicit WorkerLimit(size_t workers);
+    ~WorkerLimit();
+    WorkerLimit(const WorkerLimit&) = delete;
+    WorkerLimit& operator=(const WorkerLimit&) = delete;
+
+private:
+    struct State;
+    std::unique_ptr<State> Limit;
+};
+
+}  // namespace QRVNativeInternal::Platform

@@ -1,0 +1,138 @@
+// A stand-in for libqorvane.so with canned answers, so the command's host side (storage file,
+// documents handed over, files written, summary, exit status) is tested on its own.
+// QRV_FAKE_LOG: file that receives every document given to ReadConfiguration, each followed by
+// a line "<<<END>>>". QRV_FAKE_READ: HRESULT of ReadConfiguration (hex, default: no adapter).
+// QRV_FAKE_RUN: HRESULT of RunProfile (hex, default 0).
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include <qorvane/qorvane.h>
+
+namespace {
+
+class FakeBlob final : public QRVBlob {
+public:
+    explicit FakeBlob(size_t size) : Data(size, '\0') {}
+    QRV_HRESULT QRV_CALL QueryInterface(const QRVGuid&, void** object) override {
+        *object = nullptr;
+        return static_cast<QRV_HRESULT>(0x80004002);
+    }
+    uint32_t QRV_CALL AddRef() override { return ++References; }
+    uint32_t QRV_CALL Release() override {
+        const uint32_t left = --References;
+        if (left == 0) delete this;
+        return left;
+    }
+    void* QRV_CALL GetBufferPointer() override { return Data.data(); }
+    size_t QRV_CALL GetBufferSize() override { return Data.size(); }
+
+private:
+    std::string Data;
+    std::atomic<uint32_t> References{1};
+};
+
+QRVBlob* TextBlob(const std::string& text) {
+    auto* blob = new FakeBlob(text.size());
+    if (!text.empty()) std::memcpy(blob->GetBufferPointer(), text.data(), text.size());
+    return blob;
+}
+
+QRV_HRESULT FromEnvironment(const char* name, QRV_HRESULT fallback) {
+    const char* text = std::getenv(name);
+    return text && *text ? static_cast<QRV_HRESULT>(std::strtoul(text, nullptr, 16)) : fallback;
+}
+
+void Copy(QRV_WCHAR* field, const char* text) {
+    size_t i = 0;
+    for (; text[i]; ++i) field[i] = static_cast<QRV_WCHAR>(text[i]);
+    field[i] = 0;
+}
+
+char ContextMemory[64] = "QRVContextSig";
+
+const char* const CannedReport =
+    "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"
+    "<Report Date=\"2020-05-05T14:03:09Z\">\r\n"
+    "  <Profile Name=\"Quick\" Result=\"Medium\">\r\n"
+    "    <TestGroup Result=\"Medium\" Type=\"System\" Score=\"0.5\" TotalScore=\"1.0\" Duration=\"0.25\">\r\n"
+    "      <Tests>\r\n"
+    "        <Test Result=\"High\" Name=\"NumProcessors\" Score=\"1.25\" RawResult=\"4.0\" Duration=\"0.0\" />\r\n"
+    "        <Test Result=\"Low\" Name=\"SystemMemory\" Description=\"R&amp;D &lt;box&gt;\" "
+    "TextRawResult=\"16.00GiB\" RawResult=\"17179869184.0\" Duration=\"0.001\">\r\n"
+    "          <Samples>\r\n"
+    "            <Sample Parameter=\"DrawCount=7\" Duration=\"0.5\" TextValue=\"1.50KiB\" Value=\"1536.0\" />\r\n"
+    "          </Samples>\r\n"
+    "        </Test>\r\n"
+    "      </Tests>\r\n"
+    "    </TestGroup>\r\n"
+    "  </Profile>\r\n"
+    "  <SystemInformation>SystemInfo:\n  Structure Version: 3\n</SystemInformation>\r\n"
+    "</Report>";
+
+}  // namespace
+
+extern "C" {
+
+QRV_API QRV_HRESULT CreateContext(const ContextDesc* desc, QRVContextHandle* context) {
+    if (!desc || desc->StructureVersion != QRV_CONTEXT_DESC_VERSION || !context) return QRV_E_INVALIDARG;
+    *context = ContextMemory;
+    return QRV_S_OK;
+}
+
+QRV_API QRV_HRESULT CloseContext(QRVContextHandle) { return QRV_S_OK; }
+
+QRV_API QRV_HRESULT CreateBlob(uint32_t size, QRVBlob** blob) {
+    *blob = new FakeBlob(size);
+    return QRV_S_OK;
+}
+
+QRV_API QRV_HRESULT ReadConfiguration(QRVContextHandle, QRVBlob* document) {
+    if (const char* log = std::getenv("QRV_FAKE_LOG")) {
+        if (FILE* file = std::fopen(log, "ab")) {
+            std::fwrite(document->GetBufferPointer(), 1, document->GetBufferSize(), file);
+            std::fputs("<<<END>>>\n", file);
+            std::fclose(file);
+        }
+    }
+    return FromEnvironment("QRV_FAKE_READ", QRV_DXGI_ERROR_UNSUPPORTED);
+}
+
+QRV_API QRV_HRESULT GetSystemInformation(QRVContextHandle, SystemInformation* information) {
+    if (!information || information->StructureVersion != QRV_SYSTEM_INFORMATION_VERSION) return QRV_E_INVALIDARG;
+    for (const AdapterInformation& adapter : information->Adapters)
+        if (adapter.StructureVersion != QRV_ADAPTER_INFORMATION_VERSION) return QRV_E_INVALIDARG;
+    Copy(information->ProcessorName, "Fake Processor");
+    information->NumProcessors = 4;
+    information->TotalPhysicalMemory = 17179869184ull;
+    return QRV_S_OK;
+}
+
+QRV_API QRV_HRESULT GetSystemIdentityString(QRVContextHandle, uint32_t format, QRVBlob** text) {
+    *text = TextBlob("SystemInfo:\n  Format: " + std::to_string(format) + "\n");
+    return QRV_S_OK;
+}
+
+QRV_API QRV_HRESULT RunProfile(QRVContextHandle, const RunProfileRequest* request, RunProfileResult* result,
+                               QRVBlob** report, QRVBlob** rawValues) {
+    if (!request || request->StructureVersion != QRV_RUN_PROFILE_REQUEST_VERSION || !result ||
+        result->StructureVersion != QRV_RUN_PROFILE_RESULT_VERSION)
+        return QRV_E_INVALIDARG;
+    Copy(result->ResultName, "Medium");
+    result->ResultMask = 3;
+    result->NumGroupResults = 1;
+    result->BestGroupResult = -1;
+    Copy(result->GroupResults[0].GroupType, "System");
+    Copy(result->GroupResults[0].ResultName, "Medium");
+    result->GroupResults[0].ResultMask = 3;
+    const QRV_HRESULT hr = FromEnvironment("QRV_FAKE_RUN", QRV_S_OK);
+    if (hr < 0) return hr;
+    if (report) *report = TextBlob(CannedReport);
+    if (rawValues) *rawValues = TextBlob("NumProcessors\n4.0\nSystemMemory\n17179869184.0\n");
+    return hr;
+}
+
+}  // extern "C"

@@ -1,0 +1,199 @@
+// The command's own host-side work, against a fake library with canned answers: what it hands
+// the library, the storage test file it makes, the files it writes and what it prints.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+
+using namespace CliTest;
+
+namespace {
+
+class HostSide : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // A copy with no libqorvane.so beside it, so that QRV_LIBRARY selects the fake.
+        CommandCopy = Work.Path() / "qorvane-profile";
+        std::filesystem::copy_file(Command, CommandCopy);
+        std::filesystem::permissions(CommandCopy, std::filesystem::perms::owner_all);
+        Cache = Work.Path() / "cache & <co>";  // markup in the path must reach the library escaped
+        Log = Work.Path() / "documents.log";
+    }
+
+    CommandResult Run(const std::vector<std::string>& arguments, Environment extra = {}, const std::string& stdinText = {}) {
+        std::filesystem::remove(Log);
+        Environment environment = {
+            {"QRV_LIBRARY", QRV_FAKE_LIBRARY}, {"QRV_FAKE_LOG", Log.string()}, {"QRV_STORAGE_FILE_BYTES", "65536"}};
+        environment.insert(environment.end(), extra.begin(), extra.end());  // later entries win
+        return RunCommand(CommandCopy.string(), arguments, Cache, environment, stdinText);
+    }
+
+    // The documents the fake library was given, in order.
+    std::vector<std::string> Documents() const {
+        std::vector<std::string> documents;
+        const std::string log = ReadFile(Log);
+        const std::string end = "<<<END>>>\n";
+        for (size_t start = 0, next; (next = log.find(end, start)) != std::string::npos; start = next + end.size())
+            documents.push_back(log.substr(start, next - start));
+        return documents;
+    }
+
+    std::filesystem::path StorageFile() const { return Cache / "qorvane" / "StorageSpeedTestFile.bin"; }
+
+    TempDirectory Work;
+    std::filesystem::path CommandCopy, Cache, Log;
+};
+
+const std::vector<std::string> StorageRun = {"--profile", "STORAGE & more", Fixture("Profiles.xml").string()};
+
+}  // namespace
+
+TEST_F(HostSide, HandsTheDocumentOverUnchanged) {
+    const std::string fixture = ReadFile(Fixture("Profiles.xml"));
+    ASSERT_EQ(Run({Fixture("Profiles.xml").string()}).ExitStatus, 0);
+    ASSERT_EQ(Documents().size(), 1u);
+    EXPECT_EQ(Documents()[0], fixture);
+
+    ASSERT_EQ(Run({"-"}, {}, fixture).ExitStatus, 0);
+    EXPECT_EQ(Documents().at(0), fixture);
+    EXPECT_FALSE(std::filesystem::exists(Cache)) << "a profile without StorageSpeed needs no file";
+
+    const CommandResult builtIn = Run({});
+    EXPECT_EQ(builtIn.ExitStatus, 0) << builtIn.Err;
+    EXPECT_EQ(Documents().at(0).substr(0, 5), "<?xml");
+    EXPECT_NE(Documents()[0].find("<Profile Name=\"Default\">"), std::string::npos);
+    EXPECT_NE(builtIn.Err.find("running profile \"Default\": 12 tests in 2 groups"), std::string::npos) << builtIn.Err;
+}
+
+TEST_F(HostSide, CreatesTheStorageFileOnceAndPassesItsPath) {
+    CommandResult result = Run(StorageRun);
+    ASSERT_EQ(result.ExitStatus, 0) << result.Err;
+    EXPECT_NE(result.Err.find("created the storage test file"), std::string::npos) << result.Err;
+
+    struct stat file{}, directory{};
+    ASSERT_EQ(lstat(StorageFile().c_str(), &file), 0);
+    ASSERT_EQ(lstat(StorageFile().parent_path().c_str(), &directory), 0);
+    EXPECT_TRUE(S_ISREG(file.st_mode));
+    EXPECT_EQ(file.st_size, 65536);
+    EXPECT_EQ(file.st_mode & 0777, 0600u);
+    EXPECT_EQ(directory.st_mode & 0777, 0700u);
+    EXPECT_GE(file.st_blocks * 512, file.st_size) << "written data, not a sparse file";
+    EXPECT_NE(ReadFile(StorageFile()), std::string(65536, '\0'));
+    EXPECT_FALSE(std::filesystem::exists(StorageFile().string() + ".partial"));
+
+    // The host's document first, so a file it names itself would win; then the property.
+    const std::vector<std::string> documents = Documents();
+    ASSERT_EQ(documents.size(), 2u);
+    const std::string escaped = (Work.Path() / "cache &amp; &lt;co&gt;" / "qorvane" / "StorageSpeedTestFile.bin").string();
+    EXPECT_NE(documents[1].find("<PropertyGroup><StorageSpeedTestFile>" + escaped + "</StorageSpeedTestFile>"),
+              std::string::npos)
+        << documents[1];
+
+    // Reused: no new file, same inode.
+    result = Run(StorageRun);
+    ASSERT_EQ(result.ExitStatus, 0) << result.Err;
+    EXPECT_EQ(result.Err.find("created"), std::string::npos) << result.Err;
+    struct stat again{};
+    ASSERT_EQ(lstat(StorageFile().c_str(), &again), 0);
+    EXPECT_EQ(again.st_ino, file.st_ino);
+    EXPECT_EQ(Documents().size(), 2u);
+
+    // A file of the wrong size (an older size or a stray copy) is replaced.
+    result = Run(StorageRun, {{"QRV_STORAGE_FILE_BYTES", "131072"}});
+    ASSERT_EQ(result.ExitStatus, 0) << result.Err;
+    EXPECT_EQ(std::filesystem::file_size(StorageFile()), 131072u);
+}
+
+TEST_F(HostSide, RefusesAnythingButARegularFileInItsPlace) {
+    const std::filesystem::path target = Work.Path() / "precious.txt";
+    WriteFile(target, "keep me");
+    struct Case {
+        std::string Label;
+        void (*Plant)(const std::filesystem::path& place, const std::filesystem::path& target);
+    };
+    const Case cases[] = {
+        {"symbolic link", [](const auto& place, const auto& target) { std::filesystem::create_symlink(target, place); }},
+        {"directory", [](const auto& place, const auto&) { std::filesystem::create_directory(place); }},
+        {"FIFO", [](const auto& place, const auto&) { ASSERT_EQ(mkfifo(place.c_str(), 0600), 0); }},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(Cache);
+        std::filesystem::create_directories(StorageFile().parent_path());
+        c.Plant(StorageFile(), target);
+        const CommandResult result = Run(StorageRun);
+        ExpectErrorLine(result, 1, "refusing to use it", c.Label);
+        EXPECT_EQ(ReadFile(target), "keep me");
+        EXPECT_EQ(Documents().size(), 1u) << "no property document for a refused file";
+    }
+
+    std::filesystem::remove_all(Cache);
+    std::filesystem::create_directories(Cache);
+    std::filesystem::create_directory_symlink(Work.Path(), Cache / "qorvane");
+    ExpectErrorLine(Run(StorageRun), 1, "refusing to use it", "linked cache directory");
+    EXPECT_FALSE(std::filesystem::exists(Work.Path() / "StorageSpeedTestFile.bin"));
+}
+
+TEST_F(HostSide, AConfigurationNamingItsOwnFileGetsNoOther) {
+    const std::string document =
+        "<R><PropertyGroup><StorageSpeedTestFile>/data/mine.bin</StorageSpeedTestFile></PropertyGroup>"
+        "<Profile Name='S'><Group Type='System'><Tests><Test Name='StorageSpeed' Min='1'/></Tests></Group></Profile></R>";
+    ASSERT_EQ(Run({"-"}, {}, document).ExitStatus, 0);
+    EXPECT_EQ(Documents().size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(Cache));
+}
+
+TEST_F(HostSide, WritesReportAndRawByteForByteAndPrintsTheSummary) {
+    const auto report = Work.Path() / "report.xml", raw = Work.Path() / "raw.txt";
+    const CommandResult result = Run(
+        {"--report", report.string(), "--raw", raw.string(), "--identity", "2", Fixture("Profiles.xml").string()});
+    ASSERT_EQ(result.ExitStatus, 0) << result.Err;
+
+    const std::string reportBytes = ReadFile(report);
+    EXPECT_EQ(reportBytes.substr(0, 8), "\xEF\xBB\xBF<?xml");
+    EXPECT_NE(reportBytes.find("?>\r\n<Report"), std::string::npos) << "line ends kept as the library wrote them";
+    EXPECT_EQ(reportBytes.substr(reportBytes.size() - 9), "</Report>");
+    EXPECT_EQ(ReadFile(raw), "NumProcessors\n4.0\nSystemMemory\n17179869184.0\n");
+
+    for (const char* expected : {
+             "Machine: Fake Processor, 4 logical processors, 16.0 GiB memory\n",
+             "Display adapters: none usable\n",
+             "Profile Quick: Medium (mask 0x00000003)\n",
+             "System (host): Medium, mask 0x00000003, score 0.500, total 1.000, 0.250 s\n",
+             "16.00GiB",         // the report's readable value
+             "R&D <box>",        // description with its markup decoded
+             "pass 1.50KiB",     // a sample with its value
+             "DrawCount=7",      // and its parameter
+             "\nSystemInfo:\n  Format: 2\n",
+         })
+        EXPECT_NE(result.Out.find(expected), std::string::npos) << expected << "\n" << result.Out;
+
+    for (const char* expected : {"no usable display adapter found", "--software-adapters",
+                                 "running profile \"Quick\": 2 tests in 1 group", "profile finished in"})
+        EXPECT_NE(result.Err.find(expected), std::string::npos) << expected << "\n" << result.Err;
+}
+
+TEST_F(HostSide, LibraryFailuresNameTheirStatus) {
+    struct Case {
+        std::string Read, RunResult, Fragment;
+        bool PartialResult;
+    };
+    const Case cases[] = {
+        {"c00cee4f", "", "refused the configuration from '" + Fixture("Profiles.xml").string() + "' (0xc00cee4f WC_E_DTDPROHIBITED)", false},
+        {"8007000d", "", "(0x8007000d ERROR_INVALID_DATA)", false},
+        {"c00cee2d", "", "(0xc00cee2d XML reader error)", false},
+        {"0", "80004005", "the profile run failed (0x80004005 E_FAIL)", true},
+        {"0", "8007007a", "(0x8007007a ERROR_INSUFFICIENT_BUFFER)", true},
+        {"0", "8007000e", "(0x8007000e E_OUTOFMEMORY)", true},
+        {"0", "81234567", "(0x81234567 unknown)", true},
+    };
+    for (const Case& c : cases) {
+        const CommandResult result =
+            Run({Fixture("Profiles.xml").string()}, {{"QRV_FAKE_READ", c.Read}, {"QRV_FAKE_RUN", c.RunResult}});
+        ExpectErrorLine(result, 1, c.Fragment, c.Read + "/" + c.RunResult);
+        EXPECT_EQ(result.Out.find("Result so far: Medium (mask 0x00000003)") != std::string::npos, c.PartialResult)
+            << result.Out;
+    }
+}

@@ -1,0 +1,326 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vkd3d_utils.h>
+
+#include "gpu/AdapterDiscovery.h"
+#include "gpu/D3DAdapterInstrumentGroup.h"
+#include "interface/QRVContext.h"
+
+using namespace QRVNativeInternal;
+
+namespace {
+
+// A machine made up for the test: adapters with outputs, whose devices are real vkd3d devices
+// (one shared device, on whatever Vulkan driver the machine has).
+struct FakeOutputSetup {
+    const char16_t* Name;
+    bool Attached;
+    std::string Monitor;
+};
+
+struct FakeAdapterSetup {
+    Platform::AdapterDescription Desc;
+    std::vector<FakeOutputSetup> Outputs;
+    HRESULT CreateResult = S_OK;
+    HRESULT Desc2Result = S_OK;
+};
+
+ID3D12Device* SharedDevice() {
+    static ID3D12Device* device = [] {
+        if (std::getenv("XDG_RUNTIME_DIR") == nullptr) {
+            static char dir[] = "/tmp/qrv-xdg-XXXXXX";
+            if (mkdtemp(dir)) setenv("XDG_RUNTIME_DIR", dir, 1);
+        }
+        ID3D12Device* created = nullptr;
+        if (FAILED(D3D12CreateDevice(nullptr, D3D_FEATURE_LEVEL_11_0, IID_ID3D12Device, reinterpret_cast<void**>(&created))))
+            return static_cast<ID3D12Device*>(nullptr);
+        return created;
+    }();
+    return device;
+}
+
+class FakeOutput final : public Platform::DisplayOutput {
+public:
+    explicit FakeOutput(const FakeOutputSetup& setup) : Setup(setup) {}
+    HRESULT GetDesc(Platform::OutputDescription& desc) override {
+        desc.DeviceName = Setup.Name;
+        desc.AttachedToDesktop = Setup.Attached;
+        desc.Left = 100;
+        desc.Top = 50;
+        desc.Right = 100 + 1920;
+        desc.Bottom = 50 + 1080;
+        desc.Rotation = 1;
+        return S_OK;
+    }
+    HRESULT GetMonitorDeviceName(std::string& name) override {
+        name = Setup.Monitor;
+        return S_OK;
+    }
+    FakeOutputSetup Setup;
+};
+
+class FakeAdapter final : public Platform::DisplayAdapter {
+public:
+    explicit FakeAdapter(const FakeAdapterSetup& setup) : Setup(setup) {}
+    HRESULT GetDesc1(Platform::AdapterDescription& desc) override {
+        desc = Setup.Desc;
+        return S_OK;
+    }
+    HRESULT EnumOutputs(uint32_t index, std::unique_ptr<Platform::DisplayOutput>& output) override {
+        if (index >= Setup.Outputs.size()) return kDxgiErrorNotFound;
+        output = std::make_unique<FakeOutput>(Setup.Outputs[index]);
+        return S_OK;
+    }
+    HRESULT QueryAdapter3() override { return S_OK; }
+    HRESULT GetDesc2(Platform::AdapterDescription& desc) override {
+        desc = Setup.Desc;
+        return Setup.Desc2Result;
+    }
+    HRESULT GetVendorId(uint32_t& vendorId) override {
+        vendorId = Setup.Desc.VendorId;
+        return S_OK;
+    }
+    HRESULT CreateDevice(D3D_FEATURE_LEVEL, ComPtr<ID3D12Device>& device) override {
+        if (FAILED(Setup.CreateResult)) return Setup.CreateResult;
+        ID3D12Device* shared = SharedDevice();
+        shared->AddRef();
+        device = ComPtr<ID3D12Device>::Attach(shared);
+        return S_OK;
+    }
+    HRESULT CreateDeviceThroughAgs(void*, D3D_FEATURE_LEVEL, int&, ComPtr<ID3D12Device>&) override { return E_NOTIMPL; }
+    FakeAdapterSetup Setup;
+};
+
+class FakeFactory final : public Platform::DisplayFactory {
+public:
+    HRESULT EnumAdapters(uint32_t index, std::unique_ptr<Platform::DisplayAdapter>& adapter) override {
+        if (index >= Adapters.size()) return kDxgiErrorNotFound;
+        adapter = std::make_unique<FakeAdapter>(Adapters[index]);
+        return S_OK;
+    }
+    std::vector<FakeAdapterSetup> Adapters;
+};
+
+FakeAdapterSetup Hardware(uint32_t luid, const char16_t* name, std::vector<FakeOutputSetup> outputs = {}) {
+    FakeAdapterSetup setup;
+    setup.Desc.Description = name;
+    setup.Desc.VendorId = 0x10DE;
+    setup.Desc.DeviceId = 0x1E87;
+    setup.Desc.SubSysId = 0x13AA10DE;
+    setup.Desc.Revision = 0xA1;
+    setup.Desc.DedicatedVideoMemory = 8ull << 30;
+    setup.Desc.SharedSystemMemory = 16ull << 30;
+    setup.Desc.AdapterLuid = LUID{luid, 0};
+    setup.Outputs = std::move(outputs);
+    return setup;
+}
+
+class Discovery : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (SharedDevice() == nullptr) {
+            if (const char* ci = std::getenv("CI"); ci && std::string(ci) == "true")
+                FAIL() << "no Vulkan device for vkd3d (mesa-vulkan-drivers)";
+            GTEST_SKIP() << "no Vulkan device for vkd3d (install mesa-vulkan-drivers)";
+        }
+        Factory = std::make_shared<FakeFactory>();
+        Context.Services.CreateDisplayFactory = [this](std::shared_ptr<Platform::DisplayFactory>& factory) {
+            factory = Factory;
+            return S_OK;
+        };
+        Context.Services.QueryVideoControllers = [this](std::vector<Platform::VideoController>& controllers) {
+            controllers = Controllers;
+            return S_OK;
+        };
+        Context.Services.TotalPhysicalMemory = [] { return uint64_t{1} << 34; };
+    }
+
+    const ::SystemInformation& Info() const { return Context.SystemInformation; }
+
+    QRVContext Context;
+    std::shared_ptr<FakeFactory> Factory;
+    std::vector<Platform::VideoController> Controllers;
+};
+
+TEST_F(Discovery, SkipsSoftwareRemoteAndBasicRenderAdapters) {
+    FakeAdapterSetup software = Hardware(1, u"Software");
+    software.Desc.Flags = Platform::kAdapterFlagSoftware;
+    FakeAdapterSetup remote = Hardware(2, u"Remote");
+    remote.Desc.Flags = Platform::kAdapterFlagRemote;
+    FakeAdapterSetup basic = Hardware(3, u"Microsoft Basic Render Driver");
+    basic.Desc.VendorId = 0x1414;
+    basic.Desc.DeviceId = 0x8C;
+    Factory->Adapters = {software, remote, basic};
+    EXPECT_EQ(DiscoverAdapters(Context), kDxgiErrorUnsupported);
+    EXPECT_EQ(Info().NumAdapters, 0u);
+    EXPECT_EQ(Info().TotalPhysicalMemory, uint64_t{1} << 34);
+
+    // A host that asks for software adapters gets that one, and only that one.
+    Context.Desc.Flags = QRV_CONTEXT_FLAG_ACCEPT_SOFTWARE_ADAPTERS;
+    EXPECT_EQ(DiscoverAdapters(Context), S_OK);
+    ASSERT_EQ(Info().NumAdapters, 1u);
+    EXPECT_EQ(FromFixed(Info().Adapters[0].Description), u"Software");
+}
+
+TEST_F(Discovery, FillsRecordsAndNamedValues) {
+    Factory->Adapters = {Hardware(0x42, u"Vendor GPU & <Co>", {{u"\\\\.\\DISPLAY1", true, ""}})};
+    Controllers = {{u"Vendor GPU & <Co>", u"PCI\\VEN_10DE&DEV_1E87&SUBSYS_13AA10DE&REV_A1\\4&1", u"26.20.100.7870"}};
+    Context.Configuration.GpuNameMappings = {{u"Known Model", 0x1E87, 0x10DE, 0xA1}};
+    ASSERT_EQ(DiscoverAdapters(Context), S_OK);
+    ASSERT_EQ(Info().NumAdapters, 1u);
+    const AdapterInformation& record = Info().Adapters[0];
+    EXPECT_EQ(record.AdapterLuid.LowPart, 0x42u);
+    EXPECT_EQ(FromFixed(record.KnownDeviceName), u"Known Model");
+    EXPECT_EQ(record.FeatureLevel, 0xb000u);
+    EXPECT_EQ(record.DedicatedVideoMemory, 8ull << 30);
+    EXPECT_EQ(FromFixed(record.DriverVersion), u"26.20.100.7870");
+    EXPECT_EQ(record.DriverVersionMajor, 26);
+    EXPECT_EQ(record.DriverVersionRevision, 7870);
+
+    const D3DAdapterInstrumentGroup& group = *Context.AdapterGroups[0];
+    EXPECT_EQ(group.KnownDeviceName, u"Known Model");
+    EXPECT_EQ(group.DriverVersionText, u"26.20.100.7870");
+    EXPECT_EQ(group.Values.at(u"FeatureLevel"), 11.0);
+    EXPECT_EQ(group.Values.at(u"DedicatedVideoMemory"), 8.0 * (1ull << 30));
+    EXPECT_EQ(group.Values.at(u"TeraFlops"), 0.0);
+    EXPECT_EQ(group.Values.at(u"DisplayDriverVersion.Build"), 100.0);
+    EXPECT_EQ(group.Values.count(u"ResourceBindingTier"), 1u);
+
+    ASSERT_EQ(Info().NumMonitors, 1u);
+    EXPECT_EQ(FromFixed(Info().Monitors[0].DeviceName), u"\\\\.\\DISPLAY1");
+    EXPECT_EQ(Info().Monitors[0].Width, 1920u);
+    EXPECT_EQ(Info().Monitors[0].Height, 1080u);
+    EXPECT_EQ(Info().Monitors[0].Rotation, 1u);
+}
+
+TEST_F(Discovery, UnknownOrShortDriverVersionsReadAs9999) {
+    struct Case {
+        const char16_t* Version;
+        bool InInventory;
+    };
+    // The inventory keeps what earlier discoveries appended, so each case has its own adapter name.
+    for (const Case c : {Case{u"26.20.100", true}, Case{u"27.21.14.5000", false}}) {
+        Factory->Adapters = {Hardware(1, c.Version)};
+        Controllers.clear();
+        if (c.InInventory) Controllers = {{c.Version, u"PCI\\VEN_10DE&DEV_1E87&SUBSYS_13AA10DE&REV_A1", c.Version}};
+        ASSERT_EQ(DiscoverAdapters(Context), S_OK);
+        const AdapterInformation& record = Info().Adapters[0];
+        EXPECT_EQ(record.DriverVersionMajor, 9999) << ToUtf8(c.Version);
+        EXPECT_EQ(record.DriverVersionRevision, 9999) << ToUtf8(c.Version);
+        EXPECT_EQ(FromFixed(record.DriverVersion), c.InInventory ? WideText(c.Version) : WideText());
+        EXPECT_EQ(Context.AdapterGroups[0]->Values.at(u"DisplayDriverVersion.Minor"), 9999.0);
+    }
+}
+
+TEST_F(Discovery, StopsAfterFourGroupsAndSixMonitors) {
+    std::vector<FakeOutputSetup> three = {{u"A", true, ""}, {u"B", false, ""}, {u"C", true, ""}, {u"D", true, ""}};
+    Factory->Adapters = {Hardware(1, u"One", three), Hardware(2, u"Two", three), Hardware(3, u"Three", three),
+                         Hardware(4, u"Four"), Hardware(5, u"Five", three)};
+    ASSERT_EQ(DiscoverAdapters(Context), S_OK);
+    EXPECT_EQ(Info().NumAdapters, 4u);
+    EXPECT_EQ(Context.AdapterGroups.size(), 4u);
+    // Detached outputs are not recorded; the sixth record ends the third adapter's walk.
+    EXPECT_EQ(Info().NumMonitors, 6u);
+    EXPECT_EQ(Info().Monitors[5].AdapterLuid.LowPart, 2u);
+    EXPECT_EQ(Info().Adapters[2].AdapterLuid.LowPart, 3u);
+    EXPECT_EQ(Info().Adapters[3].AdapterLuid.LowPart, 4u);
+}
+
+TEST_F(Discovery, FailedAdapterLeavesItsMonitorsAndFreesItsSlot) {
+    FakeAdapterSetup broken = Hardware(1, u"Broken", {{u"A", true, ""}});
+    broken.CreateResult = E_OUTOFMEMORY;
+    FakeAdapterSetup noDesc = Hardware(2, u"NoDesc2");
+    noDesc.Desc2Result = E_FAIL;
+    Factory->Adapters = {broken, noDesc, Hardware(3, u"Good")};
+    ASSERT_EQ(DiscoverAdapters(Context), S_OK);
+    ASSERT_EQ(Info().NumAdapters, 1u);
+    EXPECT_EQ(FromFixed(Info().Adapters[0].Description), u"Good");
+    EXPECT_EQ(Info().NumMonitors, 1u);
+    EXPECT_EQ(Info().Monitors[0].AdapterLuid.LowPart, 1u);
+}
+
+TEST_F(Discovery, StablePowerStateFailureFailsTheProbe) {
+    // vkd3d does not implement SetStablePowerState, so asking for it fails every adapter there.
+    Factory->Adapters = {Hardware(1, u"GPU", {{u"A", true, ""}})};
+    Context.Desc.Flags = QRV_CONTEXT_FLAG_STABLE_POWER_STATE;
+    const HRESULT stable = SharedDevice()->SetStablePowerState(FALSE);
+    if (SUCCEEDED(stable)) GTEST_SKIP() << "this driver grants stable power state";
+    EXPECT_EQ(DiscoverAdapters(Context), kDxgiErrorUnsupported);
+    EXPECT_EQ(Info().NumAdapters, 0u);
+    EXPECT_EQ(Info().NumMonitors, 1u);
+}
+
+TEST_F(Discovery, RepeatedDiscoveryGivesTheSameRecordsAndFreshGroups) {
+    Factory->Adapters = {Hardware(1, u"GPU", {{u"A", true, ""}})};
+    ASSERT_EQ(DiscoverAdapters(Context), S_OK);
+    const ::SystemInformation first = Info();
+    const D3DAdapterInstrumentGroup* firstGroup = Context.AdapterGroups[0].get();
+    Context.AdapterGroups[0]->SetValue(u"PixelFillRate", 5);
+    ASSERT_EQ(DiscoverAdapters(Context), S_OK);
+    EXPECT_EQ(std::memcmp(&first, &Info(), sizeof(first)), 0);
+    EXPECT_EQ(Context.AdapterGroups.size(), 1u);
+    EXPECT_EQ(Context.AdapterGroups[0]->Values.count(u"PixelFillRate"), 0u);
+    (void)firstGroup;
+}
+
+TEST_F(Discovery, TeraFlopsComeFromTheAgsDeviceShowingTheAdaptersDisplay) {
+    // The host's AGS structures, laid out at the offsets the AGS library uses.
+    alignas(8) uint8_t displays[2][464] = {};
+    std::strcpy(reinterpret_cast<char*>(displays[0] + 256), "\\\\.\\DISPLAY7");
+    std::strcpy(reinterpret_cast<char*>(displays[1] + 256), "\\\\.\\DISPLAY2");
+    alignas(8) uint8_t device[112] = {};
+    const float teraFlops = 12.5f;
+    const int32_t displayCount = 2;
+    const void* displayArray = displays;
+    std::memcpy(device + 44, &teraFlops, 4);
+    std::memcpy(device + 64, &displayCount, 4);
+    std::memcpy(device + 72, &displayArray, 8);
+    alignas(8) uint8_t gpuInfo[64] = {};
+    const char* version = "18.7.1";
+    const int32_t deviceCount = 1;
+    const void* deviceArray = device;
+    std::memcpy(gpuInfo + 24, &version, 8);
+    std::memcpy(gpuInfo + 32, &deviceCount, 4);
+    std::memcpy(gpuInfo + 40, &deviceArray, 8);
+    Context.Desc.AgsGpuInfo = gpuInfo;
+
+    Factory->Adapters = {Hardware(1, u"Shows 2", {{u"A", false, "\\\\.\\DISPLAY2"}, {u"B", true, "\\\\.\\DISPLAY2"}}),
+                         Hardware(2, u"Shows 3", {{u"C", true, "\\\\.\\DISPLAY3"}})};
+    ASSERT_EQ(DiscoverAdapters(Context), S_OK);
+    EXPECT_EQ(Info().Adapters[0].TeraFlops, 12.5);
+    EXPECT_EQ(Context.AdapterGroups[0]->Values.at(u"TeraFlops"), 12.5);
+    EXPECT_EQ(Info().Adapters[1].TeraFlops, 0.0);
+}
+
+TEST(AgsDevicePath, NeedsAnAmdAdapterTheHostsPermissionAndADriverAfter18_7_1) {
+    struct Case {
+        const char* Version;
+        bool Allowed;
+    };
+    const Case cases[] = {{"18.7.1", false}, {"18.7.2", true}, {"18.8", true}, {"19.1.0", true},
+                          {"19", false},     {"abc", false},   {"18.6.9", false}};
+    alignas(8) uint8_t gpuInfo[64] = {};
+    ContextDesc desc{};
+    desc.UseAgs = 1;
+    desc.AgsGpuInfo = gpuInfo;
+    for (const Case& c : cases) {
+        std::memcpy(gpuInfo + 24, &c.Version, sizeof(c.Version));
+        EXPECT_EQ(AgsDevicePathAllowed(0x1002, desc), c.Allowed) << c.Version;
+    }
+    const char* recent = "20.1.0";
+    std::memcpy(gpuInfo + 24, &recent, sizeof(recent));
+    EXPECT_FALSE(AgsDevicePathAllowed(0x10DE, desc));
+    desc.UseAgs = 0;
+    EXPECT_FALSE(AgsDevicePathAllowed(0x1002, desc));
+    desc.UseAgs = 1;
+    desc.AgsGpuInfo = nullptr;
+    EXPECT_FALSE(AgsDevicePathAllowed(0x1002, desc));
+    const char* none = nullptr;
+    desc.AgsGpuInfo = gpuInfo;
+    std::memcpy(gpuInfo + 24, &none, sizeof(none));
+    EXPECT_FALSE(AgsDevicePathAllowed(0x1002, desc));
+}
+
+}  // namespace
