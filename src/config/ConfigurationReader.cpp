@@ -17,6 +17,8 @@ constexpr size_t kTextChunk = 256;
 
 // One pass over the document. Every loop below reads tags one after another; none of them
 // recurses with the document's nesting, so depth costs no stack (the XML reader limits it anyway).
+// Each section reads up to the end tag of its own name; written in the empty form it has none and
+// runs on to the next end tag of that name, or to the end of the document.
 class DocumentWalk {
 public:
     DocumentWalk(ConfigurationModel& model, XmlPullReader& reader) : Model(model), Reader(reader) {}
@@ -56,6 +58,19 @@ private:
 
     bool Is(XmlNodeKind kind, XmlNodeKind wanted, std::u16string_view name) const {
         return kind == wanted && Reader.LocalName() == name;
+    }
+
+    // Reads tags up to the end of `section` (or of the document) and hands each start of `item` to
+    // `read`; other tags are passed over.
+    template <typename ReadItem>
+    HRESULT ForEachItem(std::u16string_view section, std::u16string_view item, ReadItem&& read) {
+        for (;;) {
+            XmlNodeKind kind;
+            HRESULT hr = NextTag(kind);
+            if (FAILED(hr) || kind == XmlNodeKind::EndOfDocument) return hr;
+            if (Is(kind, XmlNodeKind::ElementEnd, section)) return S_OK;
+            if (Is(kind, XmlNodeKind::ElementStart, item) && FAILED(hr = read())) return hr;
+        }
     }
 
     // S_OK with the value, S_FALSE when the attribute is missing, or the reader's failure.
@@ -101,18 +116,15 @@ private:
     }
 
     HRESULT ReadTestOverwrites() {
-        for (;;) {
-            XmlNodeKind kind;
-            HRESULT hr = NextTag(kind);
-            if (FAILED(hr) || kind == XmlNodeKind::EndOfDocument) return hr;
-            if (Is(kind, XmlNodeKind::ElementEnd, u"TestOverwrites")) return S_OK;
-            if (!Is(kind, XmlNodeKind::ElementStart, u"TestOverwrite")) continue;
+        return ForEachItem(u"TestOverwrites", u"TestOverwrite", [&] {
             TestOverwrite overwrite;
+            HRESULT hr;
             if (FAILED(hr = TextAttribute(u"Group", overwrite.Group))) return hr;
             if (FAILED(hr = TextAttribute(u"DeviceName", overwrite.DeviceName))) return hr;
             if (FAILED(hr = TextAttribute(u"Result", overwrite.Result))) return hr;
             Model.Overwrites.push_back(std::move(overwrite));
-        }
+            return S_OK;
+        });
     }
 
     // wcstol with base 0 into a signed 32-bit number; a text that starts with no number or leaves
@@ -128,24 +140,21 @@ private:
     }
 
     HRESULT ReadGpuDeviceNameMappings() {
-        for (;;) {
-            XmlNodeKind kind;
-            HRESULT hr = NextTag(kind);
-            if (FAILED(hr) || kind == XmlNodeKind::EndOfDocument) return hr;
-            if (Is(kind, XmlNodeKind::ElementEnd, u"GpuDeviceNameMappings")) return S_OK;
-            if (!Is(kind, XmlNodeKind::ElementStart, u"GpuNameMapping")) continue;
+        return ForEachItem(u"GpuDeviceNameMappings", u"GpuNameMapping", [&] {
             GpuNameMapping mapping;
+            HRESULT hr;
             if (FAILED(hr = TextAttribute(u"DeviceName", mapping.DeviceName))) return hr;
             if (FAILED(hr = IdAttribute(u"VendorId", mapping.VendorId))) return hr;
             if (FAILED(hr = IdAttribute(u"DeviceId", mapping.DeviceId))) return hr;
             if (FAILED(hr = IdAttribute(u"RevisionId", mapping.RevisionId))) return hr;
             Model.GpuNameMappings.push_back(std::move(mapping));
-        }
+            return S_OK;
+        });
     }
 
     // An element in the empty form yields no end, so `<Profile/>` runs on to the next
-    // `</Profile>` and takes over what stands before it. A profile still open at the end of the
-    // document is not kept.
+    // `</Profile>` and takes over the groups and mapping of the profile that ends there. A profile
+    // still open at the end of the document is not kept.
     HRESULT ReadProfile() {
         ProfileSpec profile;
         HRESULT hr = TextAttribute(u"Name", profile.Name);
@@ -187,13 +196,7 @@ private:
             if (EqualsIgnoreCase(text, u"And")) mapping.Operation = ResultOperation::And;
             else if (EqualsIgnoreCase(text, u"Or")) mapping.Operation = ResultOperation::Or;
         }
-        for (;;) {
-            XmlNodeKind kind;
-            if (FAILED(hr = NextTag(kind)) || kind == XmlNodeKind::EndOfDocument) return hr;
-            if (Is(kind, XmlNodeKind::ElementEnd, u"ResultMapping")) return S_OK;
-            if (!Is(kind, XmlNodeKind::ElementStart, u"Result")) continue;
-            if (FAILED(hr = ReadResult(mapping))) return hr;
-        }
+        return ForEachItem(u"ResultMapping", u"Result", [&] { return ReadResult(mapping); });
     }
 
     HRESULT ReadResult(ResultMapping& mapping) {
