@@ -29,6 +29,12 @@ std::string Marked(char before, std::u16string_view text, const char* after = ""
     return marked;
 }
 
+std::string FailureNode(uint32_t hr) {
+    char text[16];
+    std::snprintf(text, sizeof(text), "!%08X", hr);
+    return text;
+}
+
 // The nodes of a document as "<name", "/name" and "'text'", then "$" for the end or "!XXXXXXXX"
 // for a failure.
 std::vector<std::string> Nodes(std::string_view bytes) {
@@ -38,9 +44,7 @@ std::vector<std::string> Nodes(std::string_view bytes) {
         XmlNodeKind kind;
         const HRESULT hr = reader->Next(kind);
         if (FAILED(hr)) {
-            char code[16];
-            std::snprintf(code, sizeof(code), "!%08X", static_cast<unsigned>(hr));
-            nodes.push_back(code);
+            nodes.push_back(FailureNode(static_cast<uint32_t>(hr)));
             return nodes;
         }
         switch (kind) {
@@ -131,12 +135,7 @@ TEST(XmlPullReader, MapsMalformedDocumentsToXmlLiteCodes) {
         {"unknown encoding", "<?xml version=\"1.0\" encoding=\"no-such\"?><a/>", 0xC00CEE02},
         {"invalid UTF-8", "<a>\xC3\x28</a>", 0xC00CEE2B},
     };
-    for (const Case& c : cases) {
-        const List nodes = Nodes(c.Document);
-        char expected[16];
-        std::snprintf(expected, sizeof(expected), "!%08X", c.Expected);
-        EXPECT_EQ(nodes.back(), expected) << c.Label;
-    }
+    for (const Case& c : cases) EXPECT_EQ(Nodes(c.Document).back(), FailureNode(c.Expected)) << c.Label;
 }
 
 TEST(XmlPullReader, LimitsElementDepthAsXmlLiteDoes) {
