@@ -186,7 +186,10 @@ TEST(BadInput, ExternalReferencesAreNeverFollowed) {
     { std::ofstream(target) << "<Profile Name=\"Leaked\"></Profile>"; }
     const std::string uri = "file://" + target.string();
     FileWatch watch(target);
-    ASSERT_TRUE(watch.Valid());
+    if (!watch.Valid()) {
+        std::filesystem::remove_all(folder);
+        GTEST_SKIP() << "needs inotify to see whether the file is opened";
+    }
 
     struct Case {
         const char* Label;
