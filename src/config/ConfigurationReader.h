@@ -11,4 +11,8 @@ namespace QRVNativeInternal {
 
 HRESULT ReadConfigurationDocument(ConfigurationModel& model, const uint8_t* bytes, uint32_t size);
 
+// The OR of the masks of the comma-separated names (empty pieces skipped, nothing trimmed) as the
+// mapping knows them now; unknown names add nothing.
+uint32_t MaskFromNames(const ResultMapping& mapping, std::u16string_view text);
+
 }  // namespace QRVNativeInternal

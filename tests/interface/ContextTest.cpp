@@ -85,3 +85,36 @@ TEST(Context, SystemInitialisationWithoutAdaptersIsUnsupportedButFillsMemory) {
         EXPECT_EQ(context.DisplayDrivers[0].VendorId, 0x10DEu);
     }
 }
+
+TEST(Context, TargetFrameTimeComesFromItsPropertyInMilliseconds) {
+    struct Case {
+        const char* Document;
+        double Expected;
+    };
+    const Case cases[] = {
+        {"<r><PropertyGroup><TargetFrameTimeInMilliseconds>16.6</TargetFrameTimeInMilliseconds></PropertyGroup></r>", 0.0166},
+        {"<r><PropertyGroup><TargetFrameTimeInMilliseconds>fast</TargetFrameTimeInMilliseconds></PropertyGroup></r>", 0.0},
+        {"<r><PropertyGroup><Other>16.6</Other></PropertyGroup></r>", 0.03},
+    };
+    for (const Case& c : cases) {
+        QRVContext context;
+        const std::string document = c.Document;
+        // No adapter in this process's view of the machine: the document itself was read.
+        EXPECT_EQ(context.ReadConfiguration(reinterpret_cast<const uint8_t*>(document.data()),
+                                            static_cast<uint32_t>(document.size())),
+                  kDxgiErrorUnsupported)
+            << c.Document;
+        EXPECT_NEAR(context.TargetFrameTime, c.Expected, 1e-15) << c.Document;
+    }
+}
+
+TEST(Context, FailedDocumentKeepsTheFrameTimeAndWhatWasRead) {
+    QRVContext context;
+    const std::string broken =
+        "<r><PropertyGroup><TargetFrameTimeInMilliseconds>5</TargetFrameTimeInMilliseconds></PropertyGroup><oops></r>";
+    EXPECT_LT(context.ReadConfiguration(reinterpret_cast<const uint8_t*>(broken.data()),
+                                        static_cast<uint32_t>(broken.size())),
+              0);
+    EXPECT_EQ(context.TargetFrameTime, 0.03);  // set only after a document was read whole
+    ASSERT_NE(context.Configuration.FindProperty(u"TargetFrameTimeInMilliseconds"), nullptr);
+}

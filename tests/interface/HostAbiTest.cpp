@@ -274,7 +274,7 @@ TEST_F(HostAbiDocuments, HostProfileRunsWithReportAndRawValues) {
     ASSERT_NE(raw, nullptr);
     EXPECT_EQ(Text(raw), "FeatureLevel\n0.0\nSystem\n0.0\n");
     const std::string xml = Text(report);
-    EXPECT_EQ(xml.substr(0, 8), "\xEF\xBB\xBF<?xml ");
+    EXPECT_EQ(xml.substr(0, 9), "\xEF\xBB\xBF<?xml ");
     EXPECT_EQ(xml.substr(xml.size() - 9), "</Report>");
 
     ASSERT_EQ(Run(u"HostOnly", nullptr, nullptr, QRV_REQUEST_FLAG_HIGHEST_RESULT_ONLY), QRV_S_OK);

@@ -1,0 +1,246 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "framework/HResult.h"
+#include "platform/XmlReader.h"
+
+using namespace QRVNativeInternal;
+using Platform::XmlNodeKind;
+
+namespace {
+
+std::unique_ptr<Platform::XmlPullReader> ReaderFor(std::string_view bytes) {
+    std::unique_ptr<Platform::XmlPullReader> reader;
+    EXPECT_EQ(Platform::CreateXmlPullReader(reinterpret_cast<const uint8_t*>(bytes.data()),
+                                            static_cast<uint32_t>(bytes.size()), reader),
+              S_OK);
+    return reader;
+}
+
+// Built by appending: GCC 12 warns wrongly (-Wrestrict) about a literal plus a string at -O3.
+std::string Marked(char before, std::u16string_view text, const char* after = "") {
+    std::string marked(1, before);
+    marked.append(ToUtf8(text)).append(after);
+    return marked;
+}
+
+std::string FailureNode(uint32_t hr) {
+    char text[16];
+    std::snprintf(text, sizeof(text), "!%08X", hr);
+    return text;
+}
+
+// The nodes of a document as "<name", "/name" and "'text'", then "$" for the end or "!XXXXXXXX"
+// for a failure.
+std::vector<std::string> Nodes(std::string_view bytes) {
+    std::vector<std::string> nodes;
+    auto reader = ReaderFor(bytes);
+    for (;;) {
+        XmlNodeKind kind;
+        const HRESULT hr = reader->Next(kind);
+        if (FAILED(hr)) {
+            nodes.push_back(FailureNode(static_cast<uint32_t>(hr)));
+            return nodes;
+        }
+        switch (kind) {
+        case XmlNodeKind::ElementStart:
+            nodes.push_back(Marked('<', reader->LocalName()));
+            break;
+        case XmlNodeKind::ElementEnd:
+            nodes.push_back(Marked('/', reader->LocalName()));
+            break;
+        case XmlNodeKind::Text: {
+            std::u16string value;
+            char16_t chunk[7];
+            size_t count = 0;
+            while (reader->ReadValueChunk(chunk, 7, count) == S_OK) value.append(chunk, count);
+            nodes.push_back(Marked('\'', value, "'"));
+            break;
+        }
+        case XmlNodeKind::EndOfDocument:
+            nodes.push_back("$");
+            return nodes;
+        }
+    }
+}
+
+using List = std::vector<std::string>;
+
+}  // namespace
+
+TEST(XmlPullReader, ReportsStartsEndsAndTextOnly) {
+    struct Case {
+        const char* Label;
+        std::string Document;
+        List Expected;
+    };
+    const Case cases[] = {
+        {"empty form has no end", "<a><b/><c></c></a>", {"<a", "<b", "<c", "/c", "/a", "$"}},
+        {"declaration, comment, PI, white space and CDATA are passed over",
+         "<?xml version=\"1.0\"?>\r\n<!-- c --><a>\r\n  <?pi x?><![CDATA[cd]]><!--d-->\t</a>",
+         {"<a", "/a", "$"}},
+        {"text keeps its blanks; CDATA between texts splits them", "<a>  x <![CDATA[y]]>z</a>",
+         {"<a", "'  x '", "'z'", "/a", "$"}},
+        {"CRLF and lone CR become LF", "<a>1\r\n2\r3</a>", {"<a", "'1\n2\n3'", "/a", "$"}},
+        {"references are expanded", "<a>&lt;&amp;&#65;&#x42;&gt;</a>", {"<a", "'<&AB>'", "/a", "$"}},
+        {"local names without prefixes", "<p:a xmlns:p=\"urn:x\"><p:b/></p:a>", {"<a", "<b", "/a", "$"}},
+        {"UTF-8 byte-order mark", "\xEF\xBB\xBF<a>\xC3\xA9</a>", {"<a", "'\xC3\xA9'", "/a", "$"}},
+        {"'>' inside attribute values", "<a x=\">\" y='>'><b z=\"1>2\"/></a>", {"<a", "<b", "/a", "$"}},
+        {"long text in one piece", "<a>" + std::string(5000, 'x') + " > y</a>",
+         {"<a", "'" + std::string(5000, 'x') + " > y'", "/a", "$"}},
+        {"nodes before a mismatched end tag arrive first", "<a><b>t</b><c></a>",
+         {"<a", "<b", "'t'", "/b", "<c", "!C00CEE3B"}},
+        {"nodes before a truncation arrive first", "<a><b>t</b>", {"<a", "<b", "'t'", "/b", "!C00CEE01"}},
+        {"DOCTYPE", "<!DOCTYPE a><a/>", {"!C00CEE4F"}},
+        {"DOCTYPE after declaration and comment", "<?xml version=\"1.0\"?><!--x--><!DOCTYPE a [<!ENTITY e \"x\">]><a>&e;</a>",
+         {"!C00CEE4F"}},
+        {"DOCTYPE without a name", "<!DOCTYPE>", {"!C00CEE4F"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Nodes(c.Document), c.Expected) << c.Label;
+}
+
+TEST(XmlPullReader, MapsMalformedDocumentsToXmlLiteCodes) {
+    struct Case {
+        const char* Label;
+        std::string Document;
+        uint32_t Expected;
+    };
+    const Case cases[] = {
+        {"empty", "", 0xC00CEE01},
+        {"white space only", "  \n", 0xC00CEE01},
+        {"truncated in an attribute", "<a><b x=\"1", 0xC00CEE01},
+        {"truncated in a start tag", "<a><b", 0xC00CEE01},
+        {"truncated in a reference", "<a>&am", 0xC00CEE01},
+        {"truncated in a comment", "<a><!-- x", 0xC00CEE01},
+        {"truncated in text", "<a>text", 0xC00CEE01},
+        {"truncated in the declaration", "<?xml version=\"1.0\"", 0xC00CEE01},
+        {"mismatched tags", "<a></b>", 0xC00CEE3B},
+        {"content after the root", "<a/>text", 0xC00CEE2D},
+        {"second root", "<a/><b/>", 0xC00CEE2D},
+        {"not XML", "hello", 0xC00CEE2D},
+        {"undeclared entity", "<a>&e;</a>", 0xC00CEE47},
+        {"missing semicolon", "<a>&amp</a>", 0xC00CEE22},
+        {"unquoted attribute", "<a x=1/>", 0xC00CEE24},
+        {"'<' in an attribute", "<a x=\"<\"/>", 0xC00CEE26},
+        {"']]>' in text", "<a>]]></a>", 0xC00CEE4D},
+        {"'--' in a comment", "<a><!-- a -- b --></a>", 0xC00CEE2F},
+        {"duplicate attribute", "<a x=\"1\" x=\"2\"/>", 0xC00CEE3C},
+        {"undeclared prefix", "<p:a/>", 0xC00CEE65},
+        {"character reference to NUL", "<a>&#0;</a>", 0xC00CEE2B},
+        {"unknown encoding", "<?xml version=\"1.0\" encoding=\"no-such\"?><a/>", 0xC00CEE02},
+        {"invalid UTF-8", "<a>\xC3\x28</a>", 0xC00CEE2B},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Nodes(c.Document).back(), FailureNode(c.Expected)) << c.Label;
+}
+
+TEST(XmlPullReader, LimitsElementDepthAsXmlLiteDoes) {
+    auto nested = [](size_t levels) {
+        std::string document;
+        for (size_t i = 0; i < levels; ++i) document += "<a>";
+        for (size_t i = 0; i < levels; ++i) document += "</a>";
+        return document;
+    };
+    EXPECT_EQ(Nodes(nested(256)).back(), "$");
+    EXPECT_EQ(Nodes(nested(257)).back(), "!C00CEE81");
+    EXPECT_EQ(Nodes(nested(100000)).back(), "!C00CEE81");
+    EXPECT_EQ(Nodes(std::string(100000, '<')).back().front(), '!');
+}
+
+TEST(XmlPullReader, FindsAttributesByLocalName) {
+    auto reader = ReaderFor("<a Name=\"one\" p:Kind=\"two\" xmlns:p=\"urn:p\" Empty=\"\" Spaced=\"x&#9;y\tz\r\nw\"><b/>t</a>");
+    XmlNodeKind kind;
+    ASSERT_EQ(reader->Next(kind), S_OK);
+    ASSERT_EQ(kind, XmlNodeKind::ElementStart);
+    WideText value;
+    EXPECT_EQ(reader->GetAttribute(u"Name", value), S_OK);
+    EXPECT_EQ(value, u"one");
+    EXPECT_EQ(reader->GetAttribute(u"Kind", value), S_OK);
+    EXPECT_EQ(value, u"two");
+    EXPECT_EQ(reader->GetAttribute(u"Empty", value), S_OK);
+    EXPECT_EQ(value, u"");
+    EXPECT_EQ(reader->GetAttribute(u"Spaced", value), S_OK);
+    EXPECT_EQ(value, u"x\ty z w");  // a character reference keeps its TAB, literal white space is a blank
+    EXPECT_EQ(reader->GetAttribute(u"name", value), S_FALSE);  // case counts
+    EXPECT_EQ(reader->GetAttribute(u"p", value), S_FALSE);     // namespace declarations are not attributes
+    EXPECT_EQ(reader->LocalName(), u"a");  // looking at attributes leaves the element current
+    ASSERT_EQ(reader->Next(kind), S_OK);
+    EXPECT_EQ(reader->LocalName(), u"b");
+    ASSERT_EQ(reader->Next(kind), S_OK);
+    ASSERT_EQ(kind, XmlNodeKind::Text);
+    EXPECT_EQ(reader->GetAttribute(u"Name", value), S_FALSE);
+}
+
+TEST(XmlPullReader, ReadsTextInChunksAndKeepsSurrogatePairsWhole) {
+    // "ab", then U+1F600 (a surrogate pair), then "c".
+    auto reader = ReaderFor("<a>ab\xF0\x9F\x98\x80" "c</a>");
+    XmlNodeKind kind;
+    ASSERT_EQ(reader->Next(kind), S_OK);
+    ASSERT_EQ(reader->Next(kind), S_OK);
+    ASSERT_EQ(kind, XmlNodeKind::Text);
+    char16_t buffer[4] = {u'#', u'#', u'#', u'#'};
+    size_t count = 99;
+    EXPECT_EQ(reader->ReadValueChunk(buffer, 0, count), S_OK);
+    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(reader->ReadValueChunk(buffer, 3, count), S_OK);
+    EXPECT_EQ(std::u16string(buffer, count), u"ab");  // the pair does not fit whole
+    EXPECT_EQ(buffer[2], u'#');                        // nothing written past the count
+    EXPECT_EQ(reader->ReadValueChunk(buffer, 4, count), S_OK);
+    EXPECT_EQ(std::u16string(buffer, count), u"\U0001F600c");
+    EXPECT_EQ(reader->ReadValueChunk(buffer, 4, count), S_FALSE);
+    EXPECT_EQ(count, 0u);
+    ASSERT_EQ(reader->Next(kind), S_OK);
+    EXPECT_EQ(kind, XmlNodeKind::ElementEnd);
+    EXPECT_EQ(reader->ReadValueChunk(buffer, 4, count), S_FALSE);
+}
+
+TEST(XmlPullReader, StaysFailedAndStaysAtTheEnd) {
+    auto failed = ReaderFor("<a><b/></c>");
+    XmlNodeKind kind;
+    HRESULT hr = S_OK;
+    for (int i = 0; i < 4 && SUCCEEDED(hr); ++i) hr = failed->Next(kind);
+    EXPECT_EQ(hr, static_cast<HRESULT>(0xC00CEE3B));
+    EXPECT_EQ(failed->Next(kind), hr);
+    WideText value;
+    EXPECT_EQ(failed->GetAttribute(u"x", value), hr);
+
+    auto ended = ReaderFor("<a/>");
+    EXPECT_EQ(ended->Next(kind), S_OK);
+    EXPECT_EQ(ended->Next(kind), S_OK);
+    EXPECT_EQ(kind, XmlNodeKind::EndOfDocument);
+    EXPECT_EQ(ended->Next(kind), S_OK);
+    EXPECT_EQ(kind, XmlNodeKind::EndOfDocument);
+}
+
+#if defined(__linux__)
+#include <libxml/xmlerror.h>
+
+namespace {
+int HostErrors = 0;
+void HostGenericError(void*, const char*, ...) { ++HostErrors; }
+void HostStructuredError(void*, xmlErrorPtr) { ++HostErrors; }
+}  // namespace
+
+// A host that uses libxml2 itself keeps its error handlers, and hears nothing of our documents.
+TEST(XmlPullReader, LeavesTheHostsLibxml2ErrorHandlersAlone) {
+    int genericContext = 0, structuredContext = 0;
+    xmlSetGenericErrorFunc(&genericContext, &HostGenericError);
+    xmlSetStructuredErrorFunc(&structuredContext, &HostStructuredError);
+    HostErrors = 0;
+    // A lone surrogate in UTF-16 is an encoding error that libxml2 reports without a parser context.
+    for (const std::string& document : {std::string("<a></b>"), std::string("\xFF\xFE<\0a\0>\0\x00\xD8<\0/\0a\0>\0", 16),
+                                        std::string("<!DOCTYPE a [<!ENTITY e SYSTEM \"/etc/hostname\">]><a>&e;</a>")})
+        EXPECT_EQ(Nodes(document).back().front(), '!');
+    EXPECT_EQ(HostErrors, 0);
+    EXPECT_EQ(xmlGenericError, &HostGenericError);
+    EXPECT_EQ(xmlGenericErrorContext, &genericContext);
+    EXPECT_EQ(xmlStructuredError, &HostStructuredError);
+    EXPECT_EQ(xmlStructuredErrorContext, &structuredContext);
+    xmlSetGenericErrorFunc(nullptr, nullptr);
+    xmlSetStructuredErrorFunc(nullptr, nullptr);
+}
+#endif

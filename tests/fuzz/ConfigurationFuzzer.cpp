@@ -1,0 +1,63 @@
+// libFuzzer target: arbitrary bytes as a configuration document for a fresh context, then every
+// profile the model holds run as RunProfile runs it, report and raw values included. The machine
+// is stood in for (no adapters, no video controllers, a fixed clock), so that only the document
+// decides what happens.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "interface/ProfileRun.h"
+#include "interface/QRVContext.h"
+#include "report/XmlReport.h"
+
+using namespace QRVNativeInternal;
+
+namespace {
+
+class NoAdapters final : public Platform::DisplayFactory {
+public:
+    HRESULT EnumAdapters(uint32_t, std::unique_ptr<Platform::DisplayAdapter>&) override { return kDxgiErrorNotFound; }
+};
+
+ContextServices StandInMachine() {
+    ContextServices services;
+    services.CreateDisplayFactory = [](std::shared_ptr<Platform::DisplayFactory>& factory) {
+        factory = std::make_shared<NoAdapters>();
+        return S_OK;
+    };
+    services.QueryVideoControllers = [](std::vector<Platform::VideoController>&) { return S_OK; };
+    services.TotalPhysicalMemory = [] { return uint64_t{8} << 30; };
+    services.NowNanoseconds = [clock = int64_t{0}]() mutable { return clock += 1000; };
+    services.Timestamp = [] { return WideText(u"2024-01-01T00:00:00Z"); };
+    return services;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size > UINT32_MAX) return 0;
+    QRVContext context;
+    context.Services = StandInMachine();
+    if (FAILED(context.BuildInstrumentTables())) return 0;
+    // A failed reading keeps what it read, and the exports let a host run that.
+    context.ReadConfiguration(data, static_cast<uint32_t>(size));
+
+    std::vector<WideText> names;
+    for (const ProfileSpec& profile : context.Configuration.Profiles) names.push_back(profile.Name);
+    uint32_t flags = 0;
+    for (const WideText& name : names) {
+        RunProfileRequest request{};
+        request.StructureVersion = QRV_RUN_PROFILE_REQUEST_VERSION;
+        request.Flags = flags++ & (QRV_REQUEST_FLAG_HIGHEST_RESULT_ONLY | QRV_REQUEST_FLAG_NO_SAMPLES);
+        CopyToFixed(request.ProfileName, name);
+        RunProfileResult result{};
+        result.StructureVersion = QRV_RUN_PROFILE_RESULT_VERSION;
+        if (FAILED(RunProfileCore(context, request, result))) continue;
+        std::string report;
+        WriteReport(context, report);
+        RawValuesText(context);
+    }
+    return 0;
+}
