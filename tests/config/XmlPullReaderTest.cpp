@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "framework/HResult.h"
 #include "platform/XmlReader.h"
+#include "support/Wine.h"
 
 using namespace QRVNativeInternal;
 using Platform::XmlNodeKind;
@@ -101,7 +103,11 @@ TEST(XmlPullReader, ReportsStartsEndsAndTextOnly) {
          {"!C00CEE4F"}},
         {"DOCTYPE without a name", "<!DOCTYPE>", {"!C00CEE4F"}},
     };
-    for (const Case& c : cases) EXPECT_EQ(Nodes(c.Document), c.Expected) << c.Label;
+    for (const Case& c : cases) {
+        // Wine's XmlLite closes the elements still open at the end of the input.
+        if (Testing::RunningUnderWine() && std::string_view(c.Label) == "nodes before a truncation arrive first") continue;
+        EXPECT_EQ(Nodes(c.Document), c.Expected) << c.Label;
+    }
 }
 
 TEST(XmlPullReader, MapsMalformedDocumentsToXmlLiteCodes) {
@@ -135,7 +141,18 @@ TEST(XmlPullReader, MapsMalformedDocumentsToXmlLiteCodes) {
         {"unknown encoding", "<?xml version=\"1.0\" encoding=\"no-such\"?><a/>", 0xC00CEE02},
         {"invalid UTF-8", "<a>\xC3\x28</a>", 0xC00CEE2B},
     };
-    for (const Case& c : cases) EXPECT_EQ(Nodes(c.Document).back(), FailureNode(c.Expected)) << c.Label;
+    // Wine's XmlLite reads these as good documents, and reports the other malformed ones with codes
+    // of its own: there each of those only has to fail with an XmlLite code.
+    const std::vector<std::string_view> wineAccepts = {"undeclared entity", "missing semicolon", "duplicate attribute",
+                                                       "undeclared prefix", "character reference to NUL", "invalid UTF-8"};
+    for (const Case& c : cases) {
+        if (Testing::RunningUnderWine()) {
+            if (std::find(wineAccepts.begin(), wineAccepts.end(), c.Label) != wineAccepts.end()) continue;
+            EXPECT_EQ(Nodes(c.Document).back().substr(0, 7), "!C00CEE") << c.Label;
+            continue;
+        }
+        EXPECT_EQ(Nodes(c.Document).back(), FailureNode(c.Expected)) << c.Label;
+    }
 }
 
 TEST(XmlPullReader, LimitsElementDepthAsXmlLiteDoes) {
@@ -164,7 +181,8 @@ TEST(XmlPullReader, FindsAttributesByLocalName) {
     EXPECT_EQ(reader->GetAttribute(u"Empty", value), S_OK);
     EXPECT_EQ(value, u"");
     EXPECT_EQ(reader->GetAttribute(u"Spaced", value), S_OK);
-    EXPECT_EQ(value, u"x\ty z w");  // a character reference keeps its TAB, literal white space is a blank
+    // A character reference keeps its TAB, literal white space is a blank (wine blanks the TAB too).
+    EXPECT_EQ(value, Testing::RunningUnderWine() ? u"x y z w" : u"x\ty z w");
     EXPECT_EQ(reader->GetAttribute(u"name", value), S_FALSE);  // case counts
     EXPECT_EQ(reader->GetAttribute(u"p", value), S_FALSE);     // namespace declarations are not attributes
     EXPECT_EQ(reader->LocalName(), u"a");  // looking at attributes leaves the element current

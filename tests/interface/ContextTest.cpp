@@ -98,6 +98,10 @@ TEST(Context, TargetFrameTimeComesFromItsPropertyInMilliseconds) {
     };
     for (const Case& c : cases) {
         QRVContext context;
+        context.Services.CreateDisplayFactory = [](std::shared_ptr<Platform::DisplayFactory>& factory) {
+            factory = std::make_shared<NoAdapters>();
+            return S_OK;
+        };
         const std::string document = c.Document;
         // No adapter in this process's view of the machine: the document itself was read.
         EXPECT_EQ(context.ReadConfiguration(reinterpret_cast<const uint8_t*>(document.data()),

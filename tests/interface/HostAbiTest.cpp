@@ -220,6 +220,10 @@ protected:
         return Qorvane().RunProfile(Context, &Request, &Result, report, raw);
     }
 
+    // A good document ends in discovery, which finds adapters or, on a machine without usable ones,
+    // none.
+    static bool ReadWell(QRV_HRESULT hr) { return hr == QRV_S_OK || hr == QRV_DXGI_ERROR_UNSUPPORTED; }
+
     RunProfileRequest Request{};
     RunProfileResult Result{};
 };
@@ -256,12 +260,12 @@ TEST_F(HostAbiDocuments, BadDocumentsFailCleanlyAndKeepTheContextUsable) {
     // An empty document holds nothing; whatever the reader makes of it, nothing breaks.
     EXPECT_LT(Read(""), 0);
     // The context still reads a good document and runs it.
-    EXPECT_EQ(Read(kHostProfile), QRV_DXGI_ERROR_UNSUPPORTED);
+    EXPECT_TRUE(ReadWell(Read(kHostProfile)));
     EXPECT_EQ(Run(u"HostOnly", nullptr, nullptr), QRV_S_OK);
 }
 
 TEST_F(HostAbiDocuments, HostProfileRunsWithReportAndRawValues) {
-    ASSERT_EQ(Read(kHostProfile), QRV_DXGI_ERROR_UNSUPPORTED);  // no adapter on this machine
+    ASSERT_TRUE(ReadWell(Read(kHostProfile)));
     QRVBlob* report = nullptr;
     QRVBlob* raw = nullptr;
     ASSERT_EQ(Run(u"HOSTONLY", &report, &raw), QRV_S_OK);

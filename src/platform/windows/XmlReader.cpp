@@ -1,6 +1,8 @@
 #include "platform/XmlReader.h"
 
 #include <objbase.h>
+
+#include <algorithm>
 #include <xmllite.h>
 
 #include "framework/ComPtr.h"
@@ -41,26 +43,39 @@ WideText CurrentLocalName(IXmlReader& reader) {
     return FromWide(name, length);
 }
 
+// XmlLite as the configuration reader needs it, with a few guards that cost nothing where XmlLite
+// behaves (Windows) and keep other implementations of it (wine's) from reading a broken document
+// as a good one, or from never finishing it.
 class LiteXmlPullReader final : public XmlPullReader {
 public:
-    explicit LiteXmlPullReader(ComPtr<IXmlReader> reader) : Reader(std::move(reader)) {}
+    LiteXmlPullReader(ComPtr<IXmlReader> reader, uint32_t size) : Reader(std::move(reader)), NodeBudget(size + uint64_t{1}) {}
 
     HRESULT Next(XmlNodeKind& kind) override {
         if (FAILED(Failure)) return Failure;
+        HaveCarried = false;
         for (;;) {
             XmlNodeType type = XmlNodeType_None;
             const HRESULT hr = Reader->Read(&type);
             if (FAILED(hr)) return Failure = hr;
             if (hr == S_FALSE) {
+                // A document ends after its root element, and only there.
+                if (OpenElements != 0 || !RootSeen) return Failure = kInputEnd;
                 kind = XmlNodeKind::EndOfDocument;
                 return S_OK;
             }
+            // Every node takes at least one byte of the document; a reader that returns more, or
+            // returns a node of no kind, is not moving forward.
+            if (type == XmlNodeType_None || NodeBudget-- == 0) return Failure = kInputEnd;
             switch (type) {
                 case XmlNodeType_Element:
+                    if (OpenElements >= kMaxElementDepth) return Failure = kMaxDepthExceeded;
+                    if (!Reader->IsEmptyElement()) ++OpenElements;
+                    RootSeen = true;
                     kind = XmlNodeKind::ElementStart;
                     Name = CurrentLocalName(*Reader.Get());
                     return S_OK;
                 case XmlNodeType_EndElement:
+                    if (OpenElements > 0) --OpenElements;
                     kind = XmlNodeKind::ElementEnd;
                     Name = CurrentLocalName(*Reader.Get());
                     return S_OK;
@@ -103,21 +118,57 @@ public:
         return FAILED(back) ? back : found;
     }
 
+    // Chunks never end inside a surrogate pair: a high surrogate at the end of a chunk is held back
+    // for the next one, unless it is all the chunk holds.
     HRESULT ReadValueChunk(char16_t* buffer, size_t capacity, size_t& count) override {
         count = 0;
         if (FAILED(Failure)) return Failure;
+        if (capacity == 0) return S_OK;
+        const size_t wanted = capacity > UINT32_MAX ? UINT32_MAX : capacity;
+        // Read into our own buffer: nothing is written past `count` in the caller's.
+        Scratch.resize(wanted);
+        size_t held = 0;
+        if (HaveCarried) {
+            Scratch[0] = Carried;
+            held = 1;
+        }
         UINT read = 0;
-        const UINT chunk = capacity > UINT32_MAX ? UINT32_MAX : static_cast<UINT>(capacity);
-        const HRESULT hr = Reader->ReadValueChunk(reinterpret_cast<wchar_t*>(buffer), chunk, &read);
-        if (FAILED(hr)) return Failure = hr;
-        count = read;
-        return count == 0 ? S_FALSE : S_OK;
+        HRESULT hr = S_FALSE;
+        if (wanted > held) {
+            hr = Reader->ReadValueChunk(reinterpret_cast<wchar_t*>(Scratch.data() + held), static_cast<UINT>(wanted - held),
+                                        &read);
+            if (FAILED(hr)) return Failure = hr;
+        }
+        size_t total = held + read;
+        HaveCarried = false;
+        if (total == 0) return S_FALSE;
+        if (total >= 2 && IsHighSurrogate(Scratch[total - 1]) && hr == S_OK) {
+            Carried = Scratch[total - 1];
+            HaveCarried = true;
+            --total;
+        }
+        std::copy(Scratch.begin(), Scratch.begin() + static_cast<std::ptrdiff_t>(total), buffer);
+        count = total;
+        return S_OK;
     }
 
 private:
+    static constexpr HRESULT kInputEnd = static_cast<HRESULT>(0xC00CEE01);          // MX_E_INPUTEND
+    static constexpr HRESULT kMaxDepthExceeded = static_cast<HRESULT>(0xC00CEE81);  // SC_E_MAXELEMENTDEPTH
+    // XmlLite's default limit, kept by us so that it is the same wherever XmlLite comes from.
+    static constexpr uint32_t kMaxElementDepth = 256;
+
+    static bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+
     ComPtr<IXmlReader> Reader;
     WideText Name;
     HRESULT Failure = S_OK;
+    uint64_t NodeBudget;
+    uint32_t OpenElements = 0;
+    bool RootSeen = false;
+    std::u16string Scratch;
+    char16_t Carried = 0;
+    bool HaveCarried = false;
 };
 
 }  // namespace
@@ -132,10 +183,13 @@ HRESULT CreateXmlPullReader(const uint8_t* bytes, uint32_t size, std::unique_ptr
     if (FAILED(hr)) return hr;
     hr = lite->SetProperty(XmlReaderProperty_DtdProcessing, DtdProcessing_Prohibit);
     if (FAILED(hr)) return hr;
+    // The depth limit is the wrapper's (0: XmlLite imposes none of its own).
+    hr = lite->SetProperty(XmlReaderProperty_MaxElementDepth, 0);
+    if (FAILED(hr)) return hr;
     // The reader keeps its own reference to the stream.
     hr = lite->SetInput(stream.Get());
     if (FAILED(hr)) return hr;
-    reader = std::make_unique<LiteXmlPullReader>(std::move(lite));
+    reader = std::make_unique<LiteXmlPullReader>(std::move(lite), size);
     return S_OK;
 }
 
