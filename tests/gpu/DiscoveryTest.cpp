@@ -29,10 +29,6 @@ struct FakeAdapterSetup {
 
 ID3D12Device* SharedDevice() {
     static ID3D12Device* device = [] {
-        if (std::getenv("XDG_RUNTIME_DIR") == nullptr) {
-            static char dir[] = "/tmp/qrv-xdg-XXXXXX";
-            if (mkdtemp(dir)) setenv("XDG_RUNTIME_DIR", dir, 1);
-        }
         ID3D12Device* created = nullptr;
         if (FAILED(D3D12CreateDevice(nullptr, D3D_FEATURE_LEVEL_11_0, IID_ID3D12Device, reinterpret_cast<void**>(&created))))
             return static_cast<ID3D12Device*>(nullptr);

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -11,10 +12,15 @@ struct TestEnvironment {
     TestEnvironment() {
         setenv("QRV_LIBRARY", QRV_TEST_LIBRARY, 0);
         setenv("QRV_FIXTURES", QRV_TEST_FIXTURES, 0);
-        // The Vulkan loader and vkd3d want a private runtime directory.
+        // The Vulkan loader and vkd3d want a private runtime directory: one per user, reused by
+        // every test process, and only if it really is ours.
         if (std::getenv("XDG_RUNTIME_DIR") == nullptr) {
-            static char dir[] = "/tmp/qrv-runtime-XXXXXX";
-            if (mkdtemp(dir) != nullptr) setenv("XDG_RUNTIME_DIR", dir, 1);
+            const std::string dir = "/tmp/qrv-runtime-" + std::to_string(getuid());
+            mkdir(dir.c_str(), 0700);
+            struct stat info {};
+            if (lstat(dir.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == getuid() &&
+                (info.st_mode & 077) == 0)
+                setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
         }
     }
 } environment;

@@ -1,6 +1,7 @@
 // The display driver inventory from WMI (Win32_VideoController), in the order of COM calls the
 // library has always made: apartment, process security, locator, connection, proxy blanket,
 // query, enumeration.
+#include <atomic>
 #include <objbase.h>
 #include <oleauto.h>
 #include <wbemidl.h>
@@ -61,9 +62,20 @@ bool ReadString(IWbemClassObject& object, const wchar_t* property, WideText& tex
     return true;
 }
 
+// COM security can be set once per process. When an earlier query of ours set it, a later
+// ReadConfiguration finds it in place (RPC_E_TOO_LATE) and goes on with the same settings; security
+// that the host set itself still ends the query, so the library never runs under settings it did
+// not choose.
+std::atomic<bool> SecuritySetByUs{false};
+
 HRESULT ConnectToCimv2(ComPtr<IWbemServices>& services) {
     HRESULT hr = CoInitializeSecurity(nullptr, -1, nullptr, nullptr, RPC_C_AUTHN_LEVEL_DEFAULT,
                                       RPC_C_IMP_LEVEL_IMPERSONATE, nullptr, EOAC_NONE, nullptr);
+    if (SUCCEEDED(hr)) {
+        SecuritySetByUs = true;
+    } else if (hr == RPC_E_TOO_LATE && SecuritySetByUs) {
+        hr = S_OK;
+    }
     if (FAILED(hr)) return hr;
     ComPtr<IWbemLocator> locator;
     hr = CoCreateInstance(__uuidof(WbemLocator), nullptr, CLSCTX_INPROC_SERVER, __uuidof(IWbemLocator),
