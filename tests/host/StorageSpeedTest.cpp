@@ -206,15 +206,41 @@ TEST_F(StorageSpeedTest, BadInputFailsWithAReasonAndLeavesNothingBehind) {
     EXPECT_EQ(OpenDescriptors(), descriptors);
 }
 
+// Root reads files whatever their permissions, so as root the run takes the identity of the
+// unprivileged user "nobody" (and the scratch directory becomes traversable for it) while it lasts.
+class UnprivilegedScope {
+public:
+    explicit UnprivilegedScope(const fs::path& directory) : Directory(directory) {
+        if (::geteuid() != 0) return;
+        SavedMode = fs::status(directory).permissions();
+        fs::permissions(directory, SavedMode | fs::perms::others_exec);
+        Dropped = ::seteuid(kNobody) == 0;
+    }
+    ~UnprivilegedScope() {
+        if (Dropped && ::seteuid(0) != 0) std::abort();  // the rest of the suite needs root back
+        if (SavedMode != fs::perms::unknown) fs::permissions(Directory, SavedMode);
+    }
+    bool Unprivileged() const { return ::geteuid() != 0; }
+
+private:
+    static constexpr uid_t kNobody = 65534;
+    fs::path Directory;
+    fs::perms SavedMode = fs::perms::unknown;
+    bool Dropped = false;
+};
+
 TEST_F(StorageSpeedTest, UnreadableFileFails) {
-    if (::geteuid() == 0) GTEST_SKIP() << "running as root, which reads files whatever their permissions";
     const fs::path file = Scratch / "unreadable";
     ASSERT_TRUE(MakeSparseFile(file, 128 * kMiB));
     fs::permissions(file, fs::perms::none);
     SetPath(file.string());
     HDDAnalyser instrument;
     double value = 1.0;
-    EXPECT_EQ(RunInstrument(instrument, value), E_FAIL);
+    {
+        UnprivilegedScope scope(Scratch);
+        ASSERT_TRUE(scope.Unprivileged()) << "could not run as an unprivileged user";
+        EXPECT_EQ(RunInstrument(instrument, value), E_FAIL);
+    }
     EXPECT_EQ(value, 0.0);
     EXPECT_NE(Run.Description.find(u"Permission denied"), WideText::npos) << ToUtf8(Run.Description);
     ExpectReleased(instrument, "unreadable");
