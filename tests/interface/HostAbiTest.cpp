@@ -7,45 +7,17 @@
 
 #include <qorvane/qorvane.h>
 
-#include "support/LibraryLoader.h"
+#include "support/QorvaneExports.h"
 
 namespace {
 
-struct Library {
-    decltype(&::CreateContext) CreateContext = nullptr;
-    decltype(&::CloseContext) CloseContext = nullptr;
-    decltype(&::CreateBlob) CreateBlob = nullptr;
-    decltype(&::ReadConfiguration) ReadConfiguration = nullptr;
-    decltype(&::GetSystemInformation) GetSystemInformation = nullptr;
-    decltype(&::GetSystemIdentityString) GetSystemIdentityString = nullptr;
-    decltype(&::RunProfile) RunProfile = nullptr;
-    void* Handle = nullptr;
-};
-
-const Library& Qorvane() {
-    static const Library library = [] {
-        Library lib;
-        const char* path = std::getenv("QRV_LIBRARY");
-        lib.Handle = QRVNativeInternal::Testing::OpenLibrary(path);
-        if (lib.Handle == nullptr) return lib;
-        auto bind = [&](auto& slot, const char* name) { slot = reinterpret_cast<std::decay_t<decltype(slot)>>(QRVNativeInternal::Testing::FindSymbol(lib.Handle, name)); };
-        bind(lib.CreateContext, "CreateContext");
-        bind(lib.CloseContext, "CloseContext");
-        bind(lib.CreateBlob, "CreateBlob");
-        bind(lib.ReadConfiguration, "ReadConfiguration");
-        bind(lib.GetSystemInformation, "GetSystemInformation");
-        bind(lib.GetSystemIdentityString, "GetSystemIdentityString");
-        bind(lib.RunProfile, "RunProfile");
-        return lib;
-    }();
-    return library;
-}
+using QRVNativeInternal::Testing::Qorvane;
+using Library = QRVNativeInternal::Testing::QorvaneExports;
 
 class HostAbi : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_NE(Qorvane().Handle, nullptr) << QRVNativeInternal::Testing::LibraryError();
-        ASSERT_NE(Qorvane().RunProfile, nullptr);
+        ASSERT_TRUE(Qorvane().Complete()) << QRVNativeInternal::Testing::LibraryError();
         ContextDesc desc{};
         desc.StructureVersion = QRV_CONTEXT_DESC_VERSION;
         ASSERT_EQ(Qorvane().CreateContext(&desc, &Context), QRV_S_OK);

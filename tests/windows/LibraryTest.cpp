@@ -8,19 +8,9 @@
 
 #include <qorvane/qorvane.h>
 
-#include "support/LibraryLoader.h"
+#include "support/QorvaneExports.h"
 
 namespace {
-
-struct Exports {
-    decltype(&::CreateContext) CreateContext = nullptr;
-    decltype(&::CloseContext) CloseContext = nullptr;
-    decltype(&::CreateBlob) CreateBlob = nullptr;
-    decltype(&::ReadConfiguration) ReadConfiguration = nullptr;
-    decltype(&::GetSystemInformation) GetSystemInformation = nullptr;
-    decltype(&::GetSystemIdentityString) GetSystemIdentityString = nullptr;
-    decltype(&::RunProfile) RunProfile = nullptr;
-};
 
 constexpr char kAdapterProfile[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 <Root>
@@ -35,19 +25,7 @@ constexpr char kAdapterProfile[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 class WindowsLibrary : public ::testing::Test {
 protected:
     void SetUp() override {
-        void* library = QRVNativeInternal::Testing::OpenLibrary(std::getenv("QRV_LIBRARY"));
-        ASSERT_NE(library, nullptr) << QRVNativeInternal::Testing::LibraryError();
-        auto bind = [&](auto& slot, const char* name) {
-            slot = reinterpret_cast<std::decay_t<decltype(slot)>>(QRVNativeInternal::Testing::FindSymbol(library, name));
-            ASSERT_NE(slot, nullptr) << name;
-        };
-        bind(Q.CreateContext, "CreateContext");
-        bind(Q.CloseContext, "CloseContext");
-        bind(Q.CreateBlob, "CreateBlob");
-        bind(Q.ReadConfiguration, "ReadConfiguration");
-        bind(Q.GetSystemInformation, "GetSystemInformation");
-        bind(Q.GetSystemIdentityString, "GetSystemIdentityString");
-        bind(Q.RunProfile, "RunProfile");
+        ASSERT_TRUE(Q.Complete()) << QRVNativeInternal::Testing::LibraryError();
         ContextDesc desc{};
         desc.StructureVersion = QRV_CONTEXT_DESC_VERSION;
         ASSERT_EQ(Q.CreateContext(&desc, &Context), QRV_S_OK);
@@ -63,7 +41,7 @@ protected:
         }
     }
 
-    Exports Q;
+    const QRVNativeInternal::Testing::QorvaneExports& Q = QRVNativeInternal::Testing::Qorvane();
     QRVContextHandle Context = nullptr;
     QRV_HRESULT ReadStatus = QRV_E_FAIL;
 };
