@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "config/QuantityParser.h"
-#include "framework/Text.h"
+#include "base/Text.h"
 
 namespace QRVNativeInternal {
 

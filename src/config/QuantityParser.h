@@ -6,7 +6,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "framework/Text.h"
+#include "base/Text.h"
 
 namespace QRVNativeInternal {
 

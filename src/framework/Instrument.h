@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "config/ConfigurationModel.h"
-#include "framework/HResult.h"
+#include "base/HResult.h"
 
 namespace QRVNativeInternal {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <deque>
 
-#include "framework/Text.h"
+#include "base/Text.h"
 
 namespace QRVNativeInternal {
 

@@ -2,7 +2,7 @@
 // an instrument group for each and fills the adapter records and the groups' named values.
 #pragma once
 
-#include "framework/HResult.h"
+#include "base/HResult.h"
 
 namespace QRVNativeInternal {
 

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "framework/ComPtr.h"
-#include "framework/HResult.h"
+#include "base/ComPtr.h"
+#include "base/HResult.h"
 #include "platform/DisplayAdapters.h"
 
 namespace QRVNativeInternal {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "framework/Instrument.h"
-#include "host/VectorMath.h"
+#include "framework/VectorMath.h"
 
 namespace QRVNativeInternal {
 

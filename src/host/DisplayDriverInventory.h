@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "framework/HResult.h"
-#include "framework/Text.h"
+#include "base/HResult.h"
+#include "base/Text.h"
 #include "platform/SystemServices.h"
 
 namespace QRVNativeInternal {

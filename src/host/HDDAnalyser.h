@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "framework/Instrument.h"
-#include "framework/Text.h"
+#include "base/Text.h"
 #include "framework/Timing.h"
 #include "platform/UnbufferedReader.h"
 

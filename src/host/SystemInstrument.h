@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "framework/Instrument.h"
-#include "framework/Text.h"
+#include "base/Text.h"
 #include "platform/Processor.h"
 
 namespace QRVNativeInternal {

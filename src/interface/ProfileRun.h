@@ -2,8 +2,8 @@
 // verdicts, masks, scores and names filled into the caller's result record and the report tree.
 #pragma once
 
-#include "framework/HResult.h"
-#include "framework/Text.h"
+#include "base/HResult.h"
+#include "base/Text.h"
 
 namespace QRVNativeInternal {
 

@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-#include "framework/HResult.h"
+#include "base/HResult.h"
 
 namespace QRVNativeInternal::Platform {
 

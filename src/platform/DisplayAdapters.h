@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "framework/ComPtr.h"
-#include "framework/HResult.h"
-#include "framework/Text.h"
+#include "base/ComPtr.h"
+#include "base/HResult.h"
+#include "base/Text.h"
 
 namespace QRVNativeInternal::Platform {
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "framework/HResult.h"
-#include "framework/Text.h"
+#include "base/HResult.h"
+#include "base/Text.h"
 
 namespace QRVNativeInternal::Platform {
 

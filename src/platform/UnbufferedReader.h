@@ -10,8 +10,8 @@
 #include <memory>
 #include <span>
 
-#include "framework/HResult.h"
-#include "framework/Text.h"
+#include "base/HResult.h"
+#include "base/Text.h"
 
 namespace QRVNativeInternal::Platform {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "framework/InstrumentRegistry.h"
-#include "framework/Text.h"
+#include "base/Text.h"
 
 namespace QRVNativeInternal {
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "framework/Text.h"
+#include "base/Text.h"
 
 namespace QRVNativeInternal {
 

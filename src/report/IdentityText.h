@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "framework/Text.h"
-#include "platform/D3D12Headers.h"
+#include "base/Text.h"
+#include "base/D3D12Headers.h"
 
 namespace QRVNativeInternal {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "framework/HResult.h"
+#include "base/HResult.h"
 
 namespace QRVNativeInternal {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "ConfigurationTestSupport.h"
-#include "framework/HResult.h"
+#include "base/HResult.h"
 #include "interface/ProfileRun.h"
 #include "interface/QRVContext.h"
 #include "support/Wine.h"

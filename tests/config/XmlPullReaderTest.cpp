@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "framework/HResult.h"
+#include "base/HResult.h"
 #include "platform/XmlReader.h"
 #include "support/Wine.h"
 

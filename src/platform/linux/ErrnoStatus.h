@@ -2,8 +2,8 @@
 // HRESULT_FROM_WIN32 does.
 #pragma once
 
-#include "framework/HResult.h"
-#include "framework/Text.h"
+#include "base/HResult.h"
+#include "base/Text.h"
 
 namespace QRVNativeInternal::Platform {
 

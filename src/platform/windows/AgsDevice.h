@@ -4,7 +4,7 @@
 #include <d3d12.h>
 #include <dxgi1_4.h>
 
-#include "framework/ComPtr.h"
+#include "base/ComPtr.h"
 #include "platform/windows/Win32.h"
 
 namespace QRVNativeInternal::Platform {

@@ -4,7 +4,7 @@
 
 #include <dxgi1_4.h>
 
-#include "framework/ComPtr.h"
+#include "base/ComPtr.h"
 #include "platform/DisplayAdapters.h"
 
 namespace QRVNativeInternal::Platform {

@@ -6,7 +6,7 @@
 #include <oleauto.h>
 #include <wbemidl.h>
 
-#include "framework/ComPtr.h"
+#include "base/ComPtr.h"
 #include "platform/SystemServices.h"
 #include "platform/windows/Win32.h"
 

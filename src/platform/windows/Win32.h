@@ -8,8 +8,8 @@
 #include <string_view>
 #include <utility>
 
-#include "framework/HResult.h"
-#include "framework/Text.h"
+#include "base/HResult.h"
+#include "base/Text.h"
 
 namespace QRVNativeInternal::Platform {
 

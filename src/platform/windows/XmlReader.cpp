@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <xmllite.h>
 
-#include "framework/ComPtr.h"
+#include "base/ComPtr.h"
 #include "platform/windows/Win32.h"
 
 namespace QRVNativeInternal::Platform {

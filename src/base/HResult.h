@@ -1,7 +1,7 @@
 // Status codes used inside the library, beyond the ones the Direct3D headers define.
 #pragma once
 
-#include "platform/D3D12Headers.h"
+#include "base/D3D12Headers.h"
 
 namespace QRVNativeInternal {
 
