@@ -2,14 +2,18 @@
 // number, and may leave the individual passes behind as samples.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <string_view>
 
-#include "config/ConfigurationModel.h"
 #include "base/HResult.h"
+#include "config/ConfigurationModel.h"
 
 namespace QRVNativeInternal {
 
 class QRVContext;
+class InstrumentGroup;
+class D3DExecutionKit;
 
 class Instrument {
 public:
@@ -23,5 +27,29 @@ public:
 // Appends a sample to the test being run; does nothing when no test is being run or the request
 // asks for no samples.
 void AddSample(QRVContext& context, double duration, double value, std::u16string_view parameter);
+
+// What a measurement may read and write of the context; instruments see nothing else of it.
+// False when the request asks for no samples.
+bool SamplesWanted(const QRVContext& context);
+// Sets the Description of the test being run (nothing when no test is being run).
+void DescribeTest(QRVContext& context, std::u16string_view text);
+// A configuration property by exact name, or null.
+const WideText* ConfigurationProperty(const QRVContext& context, std::u16string_view name);
+// Seconds one timed pass should take (the property "TargetFrameTimeInMilliseconds").
+double TargetFrameTime(const QRVContext& context);
+// The kit of the adapter group being run, or null outside an adapter group; an adapter group sets
+// it for the length of one test.
+D3DExecutionKit* CurrentKit(const QRVContext& context);
+void SetCurrentKit(QRVContext& context, D3DExecutionKit* kit);
+// The host group, whose named values the system instrument fills.
+InstrumentGroup& HostGroup(QRVContext& context);
+// The system-information record of the context.
+::SystemInformation& SystemRecord(QRVContext& context);
+// The context's clock, in nanoseconds (replaceable by tests).
+int64_t NowNanoseconds(const QRVContext& context);
+// A fresh instrument of the registered kind, or null when none is registered under that name.
+std::shared_ptr<Instrument> CreateInstrument(const QRVContext& context, std::u16string_view instrumentName);
+// The name of the instrument that measures a test's value, or null.
+const WideText* InstrumentForValue(const QRVContext& context, std::u16string_view valueName);
 
 }  // namespace QRVNativeInternal

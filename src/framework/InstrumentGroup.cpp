@@ -1,19 +1,17 @@
 #include "framework/InstrumentGroup.h"
 
-#include "interface/QRVContext.h"
+#include "framework/Instrument.h"
 
 namespace QRVNativeInternal {
 
 std::shared_ptr<Instrument> InstrumentGroup::CreateInstrument(QRVContext& context, const WideText& instrumentName) {
-    auto factory = context.InstrumentFactories.find(instrumentName);
-    if (factory == context.InstrumentFactories.end() || factory->second == nullptr) return nullptr;
-    return factory->second();
+    return QRVNativeInternal::CreateInstrument(context, instrumentName);
 }
 
 std::shared_ptr<Instrument> InstrumentGroup::GetInstrument(QRVContext& context, const TestSpec& test) {
-    auto byValue = context.InstrumentByValueName.find(test.Name);
-    if (byValue == context.InstrumentByValueName.end() || byValue->second.empty()) return nullptr;
-    const WideText& instrumentName = byValue->second;
+    const WideText* byValue = InstrumentForValue(context, test.Name);
+    if (byValue == nullptr) return nullptr;
+    const WideText& instrumentName = *byValue;
     if (auto held = Instruments.find(instrumentName); held != Instruments.end()) return held->second;
     auto created = CreateInstrument(context, instrumentName);
     Instruments.emplace(instrumentName, created);

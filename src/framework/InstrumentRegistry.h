@@ -1,7 +1,6 @@
-// The thirteen instrument kinds, by name, with their units and factories.
+// The thirteen instrument kinds, by name, with their units and factories: the row type.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <memory>
 
@@ -28,11 +27,9 @@ struct InstrumentKind {
     InstrumentFactory Factory;
 };
 
+// The table itself lives with the composition root (interface/InstrumentTable.cpp): only there do
+// the instrument areas meet. Declared with its size, so a table with a row missing does not compile.
 constexpr size_t kInstrumentKindCount = 13;
-extern const std::array<InstrumentKind, kInstrumentKindCount> InstrumentRegistry;
-
-// Names of the kinds whose measurement this build does not have yet (their factories yield no
-// instrument, so a test of that name is answered 0.0 without measuring).
-bool IsInstrumentAvailable(const InstrumentKind& kind);
+extern const InstrumentKind InstrumentRegistry[kInstrumentKindCount];
 
 }  // namespace QRVNativeInternal

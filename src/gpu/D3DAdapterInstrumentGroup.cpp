@@ -1,15 +1,15 @@
 #include "gpu/D3DAdapterInstrumentGroup.h"
 
-#include "interface/QRVContext.h"
+#include "framework/Instrument.h"
 
 namespace QRVNativeInternal {
 
 HRESULT D3DAdapterInstrumentGroup::RunTest(QRVContext& context, const TestSpec& test, double& value) {
     struct KitScope {
         QRVContext& Context;
-        ~KitScope() { Context.CurrentKit = nullptr; }
+        ~KitScope() { SetCurrentKit(Context, nullptr); }
     } scope{context};
-    context.CurrentKit = &Kit;
+    SetCurrentKit(context, &Kit);
     if (!Kit.Initialised) {
         Kit.InitialiseResult = Kit.Initialise(context);
         Kit.Initialised = true;

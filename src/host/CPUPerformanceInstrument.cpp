@@ -7,7 +7,6 @@
 
 #include "framework/Timing.h"
 #include "host/HostInstruments.h"
-#include "interface/QRVContext.h"
 #include "platform/ParallelFor.h"
 
 namespace QRVNativeInternal {
@@ -114,7 +113,7 @@ HRESULT CPUPerformanceInstrument::Run(QRVContext& context, const TestSpec&, doub
     const double seconds = SecondsSince(start);
     value = static_cast<double>(TotalVertices) / seconds;
 
-    if (!(context.RequestFlags() & QRV_REQUEST_FLAG_NO_SAMPLES)) {
+    if (SamplesWanted(context)) {
         char text[256];
         std::snprintf(text, sizeof text,
                       "TaskGroups: %d TasksPerGroup: %d TotalVertices: %llu RenderedVertices: %llu "

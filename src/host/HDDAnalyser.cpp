@@ -5,17 +5,12 @@
 
 #include "framework/WeightedAverage.h"
 #include "host/HostInstruments.h"
-#include "interface/QRVContext.h"
 
 namespace QRVNativeInternal {
 
 namespace {
 
 constexpr std::align_val_t kBufferAlignment{Platform::kUnbufferedAlignment};
-
-void Describe(QRVContext& context, const WideText& text) {
-    if (context.Cursor.CurrentTestRun != nullptr) context.Cursor.CurrentTestRun->Description = text;
-}
 
 WideText Number(uint64_t value) { return FromAscii(std::to_string(value)); }
 
@@ -129,11 +124,11 @@ void HDDAnalyser::Release() {
 }
 
 HRESULT HDDAnalyser::Run(QRVContext& context, const TestSpec&, double& value) {
-    const WideText* property = context.Configuration.FindProperty(u"StorageSpeedTestFile");
+    const WideText* property = ConfigurationProperty(context, u"StorageSpeedTestFile");
     Path = property ? *property : WideText();
     value = 0.0;
     if (Path.empty()) {
-        Describe(context, property ? u"The property StorageSpeedTestFile is empty."
+        DescribeTest(context, property ? u"The property StorageSpeedTestFile is empty."
                                    : u"No property StorageSpeedTestFile names a storage test file.");
         return E_FAIL;
     }
@@ -149,7 +144,7 @@ HRESULT HDDAnalyser::Run(QRVContext& context, const TestSpec&, double& value) {
     WeightedAverage(figures, value);
 
     Release();
-    if (FAILED(hr)) Describe(context, reason);
+    if (FAILED(hr)) DescribeTest(context, reason);
     return hr;
 }
 

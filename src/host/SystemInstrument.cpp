@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "framework/InstrumentGroup.h"
 #include "host/HostInstruments.h"
-#include "interface/QRVContext.h"
 #include "report/Formatting.h"
 
 namespace QRVNativeInternal {
@@ -70,13 +70,13 @@ WideText BrandString(const Platform::CpuidRegisters (&leaves)[3]) {
 
 void SystemInstrument::CollectProcessorInformation(QRVContext& context) {
     const ProcessorSurvey survey = SurveyProcessor(&Platform::Cpuid, Platform::NumberOfProcessors());
-    ::SystemInformation& info = context.SystemInformation;
+    ::SystemInformation& info = SystemRecord(context);
     info.NumProcessors = survey.NumProcessors;
     info.CPUFlags = survey.CPUFlags;
     info.SIMDInstructions = survey.SIMDInstructions;
     CopyToFixed(info.ProcessorName, survey.ProcessorName);
 
-    InstrumentGroup& group = context.SystemGroup;
+    InstrumentGroup& group = HostGroup(context);
     group.SetValue(u"NumProcessors", static_cast<double>(info.NumProcessors));
     group.SetValue(u"CPUFlags", static_cast<double>(static_cast<int32_t>(info.CPUFlags)));
     group.SetValue(u"SIMDInstructions", static_cast<double>(static_cast<int32_t>(info.SIMDInstructions)));
@@ -91,17 +91,18 @@ HRESULT SystemInstrument::Run(QRVContext& context, const TestSpec& test, double&
 
     const bool memory = test.Name == u"SystemMemory";
     if (memory) {
-        value = static_cast<double>(context.SystemInformation.TotalPhysicalMemory);
+        value = static_cast<double>(SystemRecord(context).TotalPhysicalMemory);
     } else {
-        const auto found = context.SystemGroup.Values.find(test.Name);
-        if (found == context.SystemGroup.Values.end()) {
+        const auto& values = HostGroup(context).Values;
+        const auto found = values.find(test.Name);
+        if (found == values.end()) {
             value = 0.0;
             return E_FAIL;
         }
         value = found->second;
     }
 
-    if (memory && !(context.RequestFlags() & QRV_REQUEST_FLAG_NO_SAMPLES)) {
+    if (memory && SamplesWanted(context)) {
         const uint64_t adjusted = static_cast<uint64_t>(value);
         const uint64_t acquired = Platform::QueryMemoryStatus().TotalPageFile;
         const uint64_t diff = adjusted > acquired ? adjusted - acquired : acquired - adjusted;

@@ -1,12 +1,13 @@
+// The registry table: the one place where the host and GPU instrument areas meet.
 #include "framework/InstrumentRegistry.h"
-
+#include "gpu/instruments/GpuInstruments.h"
 #include "host/HostInstruments.h"
 
 namespace QRVNativeInternal {
 
 // The first row of a name wins when the context builds its tables. A row whose factory is still
-// null belongs to a measurement this build does not carry yet.
-const std::array<InstrumentKind, kInstrumentKindCount> InstrumentRegistry = {{
+// null belongs to a measurement this build does not carry yet: its test is answered 0.0.
+const InstrumentKind InstrumentRegistry[] = {
     {u"1xAntiAliasPerformance", 1, UnitKind::PixelsPerSecond, nullptr},
     {u"4xAntiAliasPerformance", 1, UnitKind::PixelsPerSecond, nullptr},
     {u"8xAntiAliasPerformance", 1, UnitKind::PixelsPerSecond, nullptr},
@@ -20,8 +21,6 @@ const std::array<InstrumentKind, kInstrumentKindCount> InstrumentRegistry = {{
     {u"TextureFetchRate", 1, UnitKind::TexelsPerSecond, nullptr},
     {u"VertexThroughput", 1, UnitKind::VerticesPerSecond, nullptr},
     {u"System", 0, UnitKind::None, CreateSystemInstrument},
-}};
-
-bool IsInstrumentAvailable(const InstrumentKind& kind) { return kind.Factory != nullptr; }
+};
 
 }  // namespace QRVNativeInternal

@@ -1,0 +1,46 @@
+// The context's side of the narrow view that instruments and groups have of it.
+#include "framework/Instrument.h"
+#include "interface/QRVContext.h"
+
+namespace QRVNativeInternal {
+
+void AddSample(QRVContext& context, double duration, double value, std::u16string_view parameter) {
+    if (!SamplesWanted(context) || context.Cursor.CurrentTestRun == nullptr) return;
+    context.Cursor.CurrentTestRun->Samples.push_back(Sample{WideText(), WideText(parameter), duration, value});
+}
+
+bool SamplesWanted(const QRVContext& context) { return !(context.RequestFlags() & QRV_REQUEST_FLAG_NO_SAMPLES); }
+
+void DescribeTest(QRVContext& context, std::u16string_view text) {
+    if (context.Cursor.CurrentTestRun != nullptr) context.Cursor.CurrentTestRun->Description = WideText(text);
+}
+
+const WideText* ConfigurationProperty(const QRVContext& context, std::u16string_view name) {
+    return context.Configuration.FindProperty(name);
+}
+
+double TargetFrameTime(const QRVContext& context) { return context.TargetFrameTime; }
+
+D3DExecutionKit* CurrentKit(const QRVContext& context) { return context.CurrentKit; }
+
+void SetCurrentKit(QRVContext& context, D3DExecutionKit* kit) { context.CurrentKit = kit; }
+
+InstrumentGroup& HostGroup(QRVContext& context) { return context.SystemGroup; }
+
+::SystemInformation& SystemRecord(QRVContext& context) { return context.SystemInformation; }
+
+int64_t NowNanoseconds(const QRVContext& context) { return context.Services.NowNanoseconds(); }
+
+std::shared_ptr<Instrument> CreateInstrument(const QRVContext& context, std::u16string_view instrumentName) {
+    const auto factory = context.InstrumentFactories.find(WideText(instrumentName));
+    if (factory == context.InstrumentFactories.end() || factory->second == nullptr) return nullptr;
+    return factory->second();
+}
+
+const WideText* InstrumentForValue(const QRVContext& context, std::u16string_view valueName) {
+    const auto found = context.InstrumentByValueName.find(WideText(valueName));
+    if (found == context.InstrumentByValueName.end() || found->second.empty()) return nullptr;
+    return &found->second;
+}
+
+}  // namespace QRVNativeInternal
