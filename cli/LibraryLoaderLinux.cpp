@@ -50,9 +50,12 @@ bool LoadedLibrary::Load(std::string& error) {
     if (const std::string directory = ExecutableDirectory(); !directory.empty()) {
         const std::string besideUs = directory + "/" + LibraryName;
         if (IsRegularFile(besideUs)) candidates.push_back(besideUs);
+        const std::string installed = directory + "/" QRV_LIBDIR_FROM_BINDIR "/" QRV_LIBRARY_SONAME;
+        if (IsRegularFile(installed)) candidates.push_back(installed);
     }
     if (const char* fromEnvironment = std::getenv("QRV_LIBRARY"); fromEnvironment && *fromEnvironment)
         candidates.push_back(fromEnvironment);
+    candidates.push_back(QRV_LIBRARY_SONAME);
     candidates.push_back(LibraryName);
 
     std::string lastError;

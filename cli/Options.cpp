@@ -191,6 +191,7 @@ data is created once in $XDG_CACHE_HOME/qorvane/ (else ~/.cache/qorvane/) and re
 
 Environment:
   QRV_LIBRARY             path of libqorvane.so, used when none lies next to this program
+                          or in the library directory of its installation
   QRV_STORAGE_FILE_BYTES  size of the created storage test file (a testing aid; runs of
                           the storage test need the full 128 MiB)
 
