@@ -1,6 +1,7 @@
 #include "ConfigurationScan.h"
 
 #include "TextUtil.h"
+#include "UnitText.h"
 #include "XmlScan.h"
 
 namespace QorvaneCli {
@@ -12,12 +13,24 @@ using Kind = XmlToken::Kind;
 bool IsStart(const XmlToken& t, std::string_view name) { return t.Type == Kind::Start && t.Name == name; }
 bool IsEnd(const XmlToken& t, std::string_view name) { return t.Type == Kind::End && t.Name == name; }
 
+ScannedRange ReadRange(const XmlToken& token, const char* low, const char* high) {
+    ScannedRange range;
+    if (const std::string* text = token.Attribute(low)) range.Low = ParseThreshold(*text);
+    if (const std::string* text = token.Attribute(high)) range.High = ParseThreshold(*text);
+    if (const std::string* text = token.Attribute("Passed")) range.Passed = *text;
+    if (const std::string* text = token.Attribute("Failed")) range.Failed = *text;
+    return range;
+}
+
 void ScanTests(XmlScanner& scanner, ScannedGroup& group) {
     XmlToken token;
     while (scanner.Next(token) && !IsEnd(token, "Tests")) {
         if (IsStart(token, "Test")) {
             const std::string* name = token.Attribute("Name");
             group.Tests.push_back(name ? *name : std::string());
+            group.Bounds.push_back({ReadRange(token, "Min", "Max"), {}});
+        } else if (IsStart(token, "Region") && !group.Bounds.empty()) {
+            group.Bounds.back().Regions.push_back(ReadRange(token, "Start", "End"));
         }
     }
 }

@@ -3,16 +3,29 @@
 // and whether the document names a storage test file of its own.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace QorvaneCli {
 
+// A test's thresholds as quantity texts read into numbers (Min/Max, each Region's Start/End).
+struct ScannedRange {
+    std::optional<double> Low, High;
+    std::string Passed, Failed;  // result name lists as written
+};
+
+struct ScannedBounds {
+    ScannedRange Limits;
+    std::vector<ScannedRange> Regions;
+};
+
 struct ScannedGroup {
     std::string Type;
     bool IsAdapterGroup = false;
     std::vector<std::string> Tests;
+    std::vector<ScannedBounds> Bounds;  // one per entry of Tests
 };
 
 struct ScannedProfile {

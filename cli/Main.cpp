@@ -12,14 +12,20 @@
 #include <new>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <qorvane/qorvane.h>
 
 #include "ConfigurationScan.h"
 #include "HResultText.h"
+#include "HtmlReport.h"
+#include "JsonReport.h"
 #include "LibraryLoader.h"
 #include "Options.h"
+#include "Progress.h"
+#include "Repeat.h"
 #include "ReportReader.h"
+#include "Session.h"
 #include "StorageTestFile.h"
 #include "Summary.h"
 #include "TextUtil.h"
@@ -66,14 +72,6 @@ bool WriteWholeFile(const std::string& path, const std::string& bytes, std::stri
     return true;
 }
 
-int32_t ReadDocument(const QorvaneApi& api, QRVContextHandle context, const std::string& document) {
-    BlobHolder blob;
-    const int32_t hr = api.CreateBlob(static_cast<uint32_t>(document.size()), blob.Out());
-    if (hr < 0) return hr;
-    if (!document.empty()) std::memcpy(blob.Get()->GetBufferPointer(), document.data(), document.size());
-    return api.ReadConfiguration(context, blob.Get());
-}
-
 uint64_t StorageTestFileBytes() {
     // Only the tests shrink the file; the storage test itself needs all 128 MiB.
     if (const char* text = std::getenv("QRV_STORAGE_FILE_BYTES"); text && *text) {
@@ -82,6 +80,48 @@ uint64_t StorageTestFileBytes() {
         if (end && *end == 0 && bytes > 0 && bytes <= (1ull << 32)) return bytes;
     }
     return StorageTestFileDefaultBytes;
+}
+
+std::vector<std::string> MonitorLines(const SystemInformation& system) {
+    std::vector<std::string> lines;
+    for (uint32_t i = 0; i < system.NumMonitors && i < QRV_MAX_MONITORS; ++i) {
+        const MonitorInformation& monitor = system.Monitors[i];
+        lines.push_back(Utf8FromRecord(monitor.DeviceName, 32) + ": " + std::to_string(monitor.Width) + " × " +
+                        std::to_string(monitor.Height) + (monitor.Rotation > 1 ? ", rotated" : "") + ", adapter " +
+                        LuidText(monitor.AdapterLuid));
+    }
+    return lines;
+}
+
+bool WriteRenderings(const Options& options, const Report& report, const ScannedProfile* configured,
+                     const SystemInformation* system, const RepeatSummary* repeat, std::string& error) {
+    if (options.JsonPath && !WriteWholeFile(*options.JsonPath, ReportAsJson(report, repeat), error)) return false;
+    if (options.HtmlPath) {
+        HtmlExtras extras;
+        extras.Configured = configured;
+        extras.Repeat = repeat;
+        if (system) {
+            extras.Monitors = MonitorLines(*system);
+            extras.MonitorsKnown = true;
+        }
+        if (!WriteWholeFile(*options.HtmlPath, ReportAsHtml(report, extras), error)) return false;
+    }
+    return true;
+}
+
+// --from: the saved report's profile takes its thresholds from the configuration given (or the
+// built-in one) when it holds a profile of that name.
+int RenderSavedReport(const Options& options, const ScannedConfiguration& scan) {
+    std::string bytes, error;
+    if (!ReadWholeFile(*options.FromReportPath, bytes, error))
+        return Fail(ExitFailure, QRV_E_FAIL, "cannot read the report '" + *options.FromReportPath + "': " + std::strerror(errno));
+    Report report;
+    if (!ReadReport(DocumentAsUtf8(bytes), report))
+        return Fail(ExitFailure, QRV_E_INVALIDARG, "'" + *options.FromReportPath + "' holds no Qorvane report");
+    const ScannedProfile* configured =
+        report.Profiles.empty() ? nullptr : FindScannedProfile(scan, report.Profiles.front().Name);
+    if (!WriteRenderings(options, report, configured, nullptr, nullptr, error)) return Fail(ExitFailure, QRV_E_FAIL, error);
+    return 0;
 }
 
 int Run(int argc, char** argv) {
@@ -115,10 +155,13 @@ int Run(int argc, char** argv) {
         return 0;
     }
 
+    if (options.FromReportPath) return RenderSavedReport(options, scan);
+
     const std::string profileName =
         options.ProfileName ? *options.ProfileName : (scan.Profiles.empty() ? std::string() : scan.Profiles.front().Name);
-    RunProfileRequest request{};
-    request.StructureVersion = QRV_RUN_PROFILE_REQUEST_VERSION;
+    SessionRequest session;
+    session.Request.StructureVersion = QRV_RUN_PROFILE_REQUEST_VERSION;
+    RunProfileRequest& request = session.Request;
     if (!Utf16IntoRecord(profileName, request.ProfileName, 64))
         return Fail(ExitUsage, QRV_E_INVALIDARG, "the profile name is not UTF-8 text of at most 63 characters");
     request.Flags = (options.HighestOnly ? QRV_REQUEST_FLAG_HIGHEST_RESULT_ONLY : 0u) |
@@ -129,20 +172,12 @@ int Run(int argc, char** argv) {
 
     LoadedLibrary library;
     if (!library.Load(error)) return Fail(ExitFailure, QRV_E_FAIL, error);
-    const QorvaneApi& api = library.Api();
-
-    ContextDesc desc{};
-    desc.StructureVersion = QRV_CONTEXT_DESC_VERSION;
-    desc.Flags = options.SoftwareAdapters ? QRV_CONTEXT_FLAG_ACCEPT_SOFTWARE_ADAPTERS : 0u;
-    ContextHolder context(api);
-    int32_t hr = api.CreateContext(&desc, context.Out());
-    if (hr < 0) return Fail(ExitFailure, hr, "cannot create a profiling context");
-
-    // A machine without a usable display adapter still runs its host groups.
-    bool noAdapter = false;
-    hr = ReadDocument(api, context.Get(), document);
-    if (hr == QRV_DXGI_ERROR_UNSUPPORTED) noAdapter = true;
-    else if (hr < 0) return Fail(ExitFailure, hr, "the library refused the configuration from " + source);
+    session.Api = &library.Api();
+    session.ContextFlags = options.SoftwareAdapters ? QRV_CONTEXT_FLAG_ACCEPT_SOFTWARE_ADAPTERS : 0u;
+    session.Document = &document;
+    session.Run = !profileName.empty();
+    session.WantRaw = options.RawPath.has_value();
+    session.IdentityFormat = options.IdentityFormat;
 
     // The storage test file goes to the library as a second, one-property document read after
     // the host's. A property keeps its first value, so a file the configuration names itself
@@ -150,77 +185,85 @@ int Run(int argc, char** argv) {
     // Splicing the property into the host's text instead would mean editing XML we do not
     // parse fully. Both reads come before the run: each one redoes adapter discovery, which is
     // harmless then (the processor facts are collected by the run's first "System" test).
+    std::string properties;
     if (scanned && scanned->HasTest("StorageSpeed") && !scan.NamesStorageTestFile) {
         std::string path;
         bool created = false;
         const uint64_t bytes = StorageTestFileBytes();
         if (!EnsureStorageTestFile(bytes, path, created, error)) return Fail(ExitFailure, QRV_E_FAIL, error);
         if (created) Note("created the storage test file " + path + " (" + std::to_string(bytes >> 20) + " MiB)");
-        std::string properties =
+        properties =
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<QorvaneHostProperties><PropertyGroup><StorageSpeedTestFile>";
         if (!EscapeXml(path, properties))
             return Fail(ExitFailure, QRV_E_INVALIDARG, "the cache path cannot be written into XML: " + path);
         properties += "</StorageSpeedTestFile></PropertyGroup></QorvaneHostProperties>\n";
-        hr = ReadDocument(api, context.Get(), properties);
-        if (hr == QRV_DXGI_ERROR_UNSUPPORTED) noAdapter = true;
-        else if (hr < 0) return Fail(ExitFailure, hr, "the library refused the storage test file property");
+        session.Properties = &properties;
     }
-    if (noAdapter)
-        Note(std::string("no usable display adapter found; adapter groups will report no adapter") +
-             (options.SoftwareAdapters ? "" : " (--software-adapters accepts a software rasteriser)"));
 
-    if (profileName.empty()) return Fail(ExitFailure, QRV_E_FAIL, "no profile found in " + source);
     if (scanned) {
         size_t adapterGroups = 0;
         for (const ScannedGroup& group : scanned->Groups) adapterGroups += group.IsAdapterGroup ? 1 : 0;
         const size_t tests = scanned->TestCount(), groups = scanned->Groups.size();
         Note("running profile \"" + scanned->Name + "\": " + std::to_string(tests) + (tests == 1 ? " test in " : " tests in ") +
              std::to_string(groups) + (groups == 1 ? " group" : " groups") +
-             (adapterGroups ? " (adapter groups run once per adapter)" : ""));
-    } else {
+             (adapterGroups ? " (adapter groups run once per adapter)" : "") +
+             (options.Repeat > 1 ? ", " + std::to_string(options.Repeat) + " times" : ""));
+    } else if (!profileName.empty()) {
         Note("running profile \"" + profileName + "\"");
     }
 
-    RunProfileResult result{};
-    result.StructureVersion = QRV_RUN_PROFILE_RESULT_VERSION;
-    BlobHolder report, raw;
-    const auto start = std::chrono::steady_clock::now();
-    hr = api.RunProfile(context.Get(), &request, &result, report.Out(), options.RawPath ? raw.Out() : nullptr);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    char timing[64];
-    std::snprintf(timing, sizeof timing, "%.2f s", seconds);
-    Note(std::string(hr >= 0 ? "profile finished in " : "profile stopped after ") + timing);
+    Progress progress(Progress::ModeFor(options.Quiet), scanned ? scanned->Name : profileName, scanned, options.Repeat);
+    std::vector<Report> runs;
+    SessionOutcome outcome;
+    for (uint32_t run = 0; run < options.Repeat; ++run) {
+        outcome = progress.Run(session, run);
+        using Step = SessionOutcome::Step;
+        if (run == 0 && outcome.NoAdapter && outcome.FailedAt != Step::Configuration && outcome.FailedAt != Step::Context)
+            Note(std::string("no usable display adapter found; adapter groups will report no adapter") +
+                 (options.SoftwareAdapters ? "" : " (--software-adapters accepts a software rasteriser)"));
+        if (outcome.FailedAt == Step::Context) return Fail(ExitFailure, outcome.Status, "cannot create a profiling context");
+        if (outcome.FailedAt == Step::Configuration)
+            return Fail(ExitFailure, outcome.Status, "the library refused the configuration from " + source);
+        if (outcome.FailedAt == Step::Properties)
+            return Fail(ExitFailure, outcome.Status, "the library refused the storage test file property");
+        if (!session.Run) return Fail(ExitFailure, QRV_E_FAIL, "no profile found in " + source);
 
-    SystemInformation system{};
-    system.StructureVersion = QRV_SYSTEM_INFORMATION_VERSION;
-    for (AdapterInformation& adapter : system.Adapters) adapter.StructureVersion = QRV_ADAPTER_INFORMATION_VERSION;
-    for (MonitorInformation& monitor : system.Monitors) monitor.StructureVersion = QRV_MONITOR_INFORMATION_VERSION;
-    const bool haveSystem = api.GetSystemInformation(context.Get(), &system) >= 0;
-
-    if (hr < 0) {
-        if (result.NumGroupResults > 0) PrintRecordSummary(std::cout, result);
-        std::cout.flush();
-        if (!scanned && result.NumGroupResults == 0 && hr == QRV_E_FAIL)
-            return Fail(ExitFailure, hr, "no profile named \"" + profileName + "\" in " + source);
-        return Fail(ExitFailure, hr, "the profile run failed");
+        char timing[64];
+        std::snprintf(timing, sizeof timing, "%.2f s", outcome.Seconds);
+        const std::string which = options.Repeat > 1 ? " (run " + std::to_string(run + 1) + ")" : "";
+        Note(std::string(outcome.FailedAt != Step::Run ? "profile finished in " : "profile stopped after ") + timing + which);
+        if (outcome.FailedAt == Step::Run) {
+            const RunProfileResult& result = outcome.Result;
+            if (result.NumGroupResults > 0) PrintRecordSummary(std::cout, result);
+            std::cout.flush();
+            if (!scanned && result.NumGroupResults == 0 && outcome.Status == QRV_E_FAIL)
+                return Fail(ExitFailure, outcome.Status, "no profile named \"" + profileName + "\" in " + source);
+            return Fail(ExitFailure, outcome.Status, "the profile run failed");
+        }
+        Report parsed;
+        ReadReport(outcome.Report, parsed);
+        progress.Finished(parsed, run);
+        runs.push_back(std::move(parsed));
     }
 
-    const std::string reportBytes = report.Bytes();
-    if (options.ReportPath && !WriteWholeFile(*options.ReportPath, reportBytes, error))
+    const RepeatSummary repeat = SummariseRuns(runs);
+    const RepeatSummary* stability = options.Repeat > 1 ? &repeat : nullptr;
+    if (options.ReportPath && !WriteWholeFile(*options.ReportPath, outcome.Report, error))
         return Fail(ExitFailure, QRV_E_FAIL, error);
-    if (options.RawPath && !WriteWholeFile(*options.RawPath, raw.Bytes(), error))
+    if (options.RawPath && !WriteWholeFile(*options.RawPath, outcome.Raw, error))
+        return Fail(ExitFailure, QRV_E_FAIL, error);
+    if (!WriteRenderings(options, runs.back(), scanned, outcome.HaveSystem ? &outcome.System : nullptr, stability, error))
         return Fail(ExitFailure, QRV_E_FAIL, error);
 
-    if (haveSystem) PrintMachine(std::cout, system);
-    Report parsed;
-    if (ReadReport(reportBytes, parsed)) PrintReportSummary(std::cout, parsed, result, scanned);
-    else PrintRecordSummary(std::cout, result);
+    if (outcome.HaveSystem) PrintMachine(std::cout, outcome.System);
+    if (!runs.back().Profiles.empty()) PrintReportSummary(std::cout, runs.back(), outcome.Result, scanned);
+    else PrintRecordSummary(std::cout, outcome.Result);
+    if (stability) PrintRepeatSummary(std::cout, *stability);
 
     if (options.IdentityFormat) {
-        BlobHolder identity;
-        hr = api.GetSystemIdentityString(context.Get(), *options.IdentityFormat, identity.Out());
-        if (hr < 0) return Fail(ExitFailure, hr, "cannot get the system identity text");
-        std::cout << "\n" << identity.Bytes();
+        if (outcome.FailedAt == SessionOutcome::Step::Identity)
+            return Fail(ExitFailure, outcome.Status, "cannot get the system identity text");
+        std::cout << "\n" << outcome.Identity;
     }
     std::cout.flush();
     return std::cout ? 0 : Fail(ExitFailure, QRV_E_FAIL, "cannot write to standard output");

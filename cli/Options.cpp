@@ -118,6 +118,26 @@ bool ParseOptions(int argc, const char* const* argv, Options& options, std::stri
         } else if (name == "--raw") {
             if (!takeValue(value)) return false;
             options.RawPath = value;
+        } else if (name == "--html") {
+            if (!takeValue(value)) return false;
+            options.HtmlPath = value;
+        } else if (name == "--json") {
+            if (!takeValue(value)) return false;
+            options.JsonPath = value;
+        } else if (name == "--from") {
+            if (!takeValue(value)) return false;
+            options.FromReportPath = value;
+        } else if (name == "--repeat") {
+            if (!takeValue(value)) return false;
+            uint32_t runs = 0;
+            if (!ParseFormat(value, runs) || runs < 1 || runs > 1000 || value.find_first_not_of("0123456789") != std::string::npos) {
+                error = "--repeat '" + value + "' is not a number of runs from 1 to 1000";
+                return false;
+            }
+            options.Repeat = runs;
+        } else if (name == "--quiet" || name == "-q") {
+            if (!noValue()) return false;
+            options.Quiet = true;
         } else if (name == "--identity") {
             // The format is optional: a following number is taken as it, anything else is not.
             uint32_t format = 0;
@@ -159,6 +179,17 @@ bool ParseOptions(int argc, const char* const* argv, Options& options, std::stri
             return false;
         }
     }
+    if (options.FromReportPath) {
+        if (!options.HtmlPath && !options.JsonPath) {
+            error = "--from renders a saved report: give --html FILE or --json FILE";
+            return false;
+        }
+        if (options.ReportPath || options.RawPath || options.IdentityFormat || options.Repeat != 1 || options.ListProfiles) {
+            error = "--from renders a saved report without running: --report, --raw, --identity, --repeat and "
+                    "--list-profiles do not apply";
+            return false;
+        }
+    }
     return true;
 }
 
@@ -176,6 +207,17 @@ Options:
   --list-profiles       print the profile names of the document and exit
   --report FILE         write the XML report of the run to FILE
   --raw FILE            write the raw values of the run (name and value lines) to FILE
+  --html FILE           write the report as one self-contained HTML page to FILE
+  --json FILE           write the report as JSON to FILE (schema in the README)
+  --from REPORT         run nothing: render the saved XML report REPORT with --html
+                        and/or --json; CONFIGURATION (or the built-in one) supplies the
+                        thresholds the page draws
+  --repeat N            run the profile N times, each on a fresh context, and print each
+                        test's median, minimum, maximum and coefficient of variation,
+                        flagging variation above 3 %; --report, --raw, --html and
+                        --json then hold the last run, --json and --html the figures too
+  -q, --quiet           no progress on standard error (by default a live line on a
+                        terminal, else one line per test after each run)
   --identity [FORMAT]   after the run, print the system identity text in FORMAT
                         (a number, default 0; 2 leaves out build and driver lines)
   --exclude LUID        do not run adapter groups on this adapter; LUID is HIGH:LOW in

@@ -16,6 +16,11 @@ struct Options {
     std::optional<std::string> ProfileName;
     std::optional<std::string> ReportPath;
     std::optional<std::string> RawPath;
+    std::optional<std::string> HtmlPath;
+    std::optional<std::string> JsonPath;
+    std::optional<std::string> FromReportPath;  // render this saved report instead of running
+    uint32_t Repeat = 1;
+    bool Quiet = false;
     std::optional<uint32_t> IdentityFormat;
     std::vector<QRVLuid> ExcludedAdapters;
     bool ListProfiles = false;

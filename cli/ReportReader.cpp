@@ -47,7 +47,8 @@ bool ReadReport(std::string_view bytes, Report& report) {
         } else if (name == "Sample" && !report.Profiles.empty() && !report.Profiles.back().Groups.empty() &&
                    !report.Profiles.back().Groups.back().Tests.empty()) {
             report.Profiles.back().Groups.back().Tests.back().Samples.push_back(
-                {Get(token, "Parameter"), Get(token, "Duration"), Get(token, "TextValue"), Get(token, "Value")});
+                {Get(token, "Parameter"), Get(token, "Duration"), Get(token, "TextValue"), Get(token, "Value"),
+                 Get(token, "Name")});
         } else if (name == "SystemInformation") {
             inSystemInformation = !token.SelfClosing;
         }

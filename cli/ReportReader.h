@@ -10,7 +10,7 @@
 namespace QorvaneCli {
 
 struct ReportSample {
-    std::string Parameter, Duration, TextValue, Value;
+    std::string Parameter, Duration, TextValue, Value, Name;
 };
 
 struct ReportTest {

@@ -2,13 +2,16 @@
 // documents handed over, files written, summary, exit status) is tested on its own.
 // QRV_FAKE_LOG: file that receives every document given to ReadConfiguration, each followed by
 // a line "<<<END>>>". QRV_FAKE_READ: HRESULT of ReadConfiguration (hex, default: no adapter).
-// QRV_FAKE_RUN: HRESULT of RunProfile (hex, default 0).
+// QRV_FAKE_RUN: HRESULT of RunProfile (hex, default 0). QRV_FAKE_RUN_MS: how long RunProfile
+// takes (decimal milliseconds, default 0).
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
+#include <thread>
 
 #include <qorvane/qorvane.h>
 
@@ -128,6 +131,8 @@ QRV_API QRV_HRESULT RunProfile(QRVContextHandle, const RunProfileRequest* reques
     Copy(result->GroupResults[0].GroupType, "System");
     Copy(result->GroupResults[0].ResultName, "Medium");
     result->GroupResults[0].ResultMask = 3;
+    if (const char* ms = std::getenv("QRV_FAKE_RUN_MS"))
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::strtoul(ms, nullptr, 10)));
     const QRV_HRESULT hr = FromEnvironment("QRV_FAKE_RUN", QRV_S_OK);
     if (hr < 0) return hr;
     if (report) *report = TextBlob(CannedReport);

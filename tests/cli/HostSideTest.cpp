@@ -126,7 +126,7 @@ TEST_F(HostSide, RefusesAnythingButARegularFileInItsPlace) {
         const CommandResult result = Run(StorageRun);
         ExpectErrorLine(result, 1, "refusing to use it", c.Label);
         EXPECT_EQ(ReadFile(target), "keep me");
-        EXPECT_EQ(Documents().size(), 1u) << "no property document for a refused file";
+        EXPECT_TRUE(Documents().empty()) << "a refused file is found before the library reads anything";
     }
 
     std::filesystem::remove_all(Cache);

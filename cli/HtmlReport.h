@@ -1,0 +1,25 @@
+// One self-contained HTML page of a report: inline CSS and SVG, no scripts, nothing fetched.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "ConfigurationScan.h"
+#include "Repeat.h"
+#include "ReportReader.h"
+
+namespace QorvaneCli {
+
+struct HtmlExtras {
+    const ScannedProfile* Configured = nullptr;  // the profile's thresholds, when the configuration is known
+    std::vector<std::string> Monitors;           // from the live system record; the report has none
+    bool MonitorsKnown = false;
+    const RepeatSummary* Repeat = nullptr;
+};
+
+std::string ReportAsHtml(const Report& report, const HtmlExtras& extras);
+
+// Text for HTML character data and quoted attribute values.
+std::string EscapeHtml(std::string_view text);
+
+}  // namespace QorvaneCli

@@ -1,0 +1,250 @@
+#include "JsonReport.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+
+#include "UnitText.h"
+
+namespace QorvaneCli {
+
+namespace {
+
+class JsonWriter {
+public:
+    std::string Out;
+
+    void Open(char bracket) {
+        Separate();
+        Out += bracket;
+        First = true;
+    }
+    void Close(char bracket) {
+        Out += bracket;
+        First = false;
+    }
+    void Key(const char* name) {
+        Separate();
+        String(name);
+        Out += ':';
+        First = true;  // the value follows without a comma
+    }
+    void Text(std::string_view text) {
+        Separate();
+        String(text);
+    }
+    // A number as the report printed it; what JSON cannot carry (nan, inf) becomes null.
+    void NumberText(const std::string& text) {
+        Separate();
+        Out += IsJsonNumber(text) ? text : "null";
+    }
+    void Number(double value) {
+        Separate();
+        if (!std::isfinite(value)) {
+            Out += "null";
+            return;
+        }
+        char buffer[32];
+        std::snprintf(buffer, sizeof buffer, "%.17g", value);
+        Out += buffer;
+    }
+    void Integer(long long value) {
+        Separate();
+        Out += std::to_string(value);
+    }
+    void Boolean(bool value) {
+        Separate();
+        Out += value ? "true" : "false";
+    }
+    // Optional report attributes: absent in the XML, absent here.
+    void OptionalText(const char* name, const std::string& text) {
+        if (text.empty()) return;
+        Key(name);
+        Text(text);
+    }
+    void OptionalNumber(const char* name, const std::string& text) {
+        if (text.empty()) return;
+        Key(name);
+        NumberText(text);
+    }
+
+private:
+    void Separate() {
+        if (!First) Out += ',';
+        First = false;
+    }
+    void String(std::string_view text) {
+        Out += '"';
+        for (unsigned char c : text) {
+            switch (c) {
+                case '"': Out += "\\\""; break;
+                case '\\': Out += "\\\\"; break;
+                case '\n': Out += "\\n"; break;
+                case '\r': Out += "\\r"; break;
+                case '\t': Out += "\\t"; break;
+                default:
+                    if (c < 0x20) {
+                        char escape[8];
+                        std::snprintf(escape, sizeof escape, "\\u%04x", c);
+                        Out += escape;
+                    } else {
+                        Out += static_cast<char>(c);  // UTF-8 passes as it is
+                    }
+            }
+        }
+        Out += '"';
+    }
+    static bool IsJsonNumber(const std::string& text) {
+        size_t i = 0;
+        const auto digits = [&] {
+            const size_t from = i;
+            while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+            return i > from;
+        };
+        if (i < text.size() && text[i] == '-') ++i;
+        if (i < text.size() && text[i] == '0') ++i;
+        else if (!digits()) return false;
+        if (i < text.size() && text[i] == '.') {
+            ++i;
+            if (!digits()) return false;
+        }
+        if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+            ++i;
+            if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+            if (!digits()) return false;
+        }
+        return i == text.size();
+    }
+
+    bool First = true;
+};
+
+void WriteTest(JsonWriter& json, const ReportTest& test) {
+    json.Open('{');
+    json.Key("Result");
+    json.Text(test.Result);
+    json.Key("Name");
+    json.Text(test.Name);
+    json.OptionalText("Description", test.Description);
+    json.OptionalNumber("Score", test.Score);
+    if (QuantityUnit unit; UnitOfQuantityText(test.TextRawResult, unit)) {
+        json.Key("Unit");
+        json.Open('{');
+        json.Key("Kind");
+        json.Integer(unit.Kind);
+        json.Key("Text");
+        json.Text(unit.BaseText);
+        json.Close('}');
+    }
+    json.OptionalText("TextRawResult", test.TextRawResult);
+    json.Key("RawResult");
+    json.NumberText(test.RawResult);
+    json.Key("Duration");
+    json.NumberText(test.Duration);
+    json.Key("Samples");
+    json.Open('[');
+    for (const ReportSample& sample : test.Samples) {
+        json.Open('{');
+        json.OptionalText("Name", sample.Name);
+        json.OptionalText("Parameter", sample.Parameter);
+        json.Key("Duration");
+        json.NumberText(sample.Duration);
+        json.OptionalText("TextValue", sample.TextValue);
+        json.Key("Value");
+        json.NumberText(sample.Value);
+        json.Close('}');
+    }
+    json.Close(']');
+    json.Close('}');
+}
+
+void WriteRepeat(JsonWriter& json, const RepeatSummary& repeat) {
+    json.Key("Repeat");
+    json.Open('{');
+    json.Key("Runs");
+    json.Integer(static_cast<long long>(repeat.Runs));
+    json.Key("UnstableAbove");
+    json.Number(UnstableVariation);
+    json.Key("Tests");
+    json.Open('[');
+    for (const TestStability& test : repeat.Tests) {
+        json.Open('{');
+        json.Key("GroupIndex");
+        json.Integer(static_cast<long long>(test.GroupIndex));
+        json.Key("Type");
+        json.Text(test.GroupType);
+        json.OptionalText("Id", test.AdapterId);
+        json.Key("Name");
+        json.Text(test.Name);
+        json.Key("Values");
+        json.Open('[');
+        for (double value : test.Values) json.Number(value);
+        json.Close(']');
+        json.Key("Median");
+        json.Number(test.Median);
+        json.Key("Min");
+        json.Number(test.Min);
+        json.Key("Max");
+        json.Number(test.Max);
+        json.Key("CoefficientOfVariation");
+        json.Number(test.Variation);
+        json.Key("Unstable");
+        json.Boolean(test.Unstable);
+        json.Close('}');
+    }
+    json.Close(']');
+    json.Close('}');
+}
+
+}  // namespace
+
+std::string ReportAsJson(const Report& report, const RepeatSummary* repeat) {
+    JsonWriter json;
+    json.Open('{');
+    json.Key("Format");
+    json.Text("qorvane-report");
+    json.Key("Version");
+    json.Integer(ReportJsonVersion);
+    json.Key("Date");
+    json.Text(report.Date);
+    json.Key("Profiles");
+    json.Open('[');
+    for (const ReportProfile& profile : report.Profiles) {
+        json.Open('{');
+        json.Key("Name");
+        json.Text(profile.Name);
+        json.Key("Result");
+        json.Text(profile.Result);
+        json.Key("Groups");
+        json.Open('[');
+        for (const ReportGroup& group : profile.Groups) {
+            json.Open('{');
+            json.Key("Result");
+            json.Text(group.Result);
+            json.Key("Type");
+            json.Text(group.Type);
+            json.OptionalNumber("Score", group.Score);
+            json.OptionalNumber("TotalScore", group.TotalScore);
+            json.OptionalText("Id", group.Id);
+            json.OptionalText("Description", group.Description);
+            json.Key("Duration");
+            json.NumberText(group.Duration);
+            json.Key("Tests");
+            json.Open('[');
+            for (const ReportTest& test : group.Tests) WriteTest(json, test);
+            json.Close(']');
+            json.Close('}');
+        }
+        json.Close(']');
+        json.Close('}');
+    }
+    json.Close(']');
+    json.Key("SystemInformation");
+    json.Text(report.SystemInformation);
+    if (repeat) WriteRepeat(json, *repeat);
+    json.Close('}');
+    json.Out += '\n';
+    return json.Out;
+}
+
+}  // namespace QorvaneCli

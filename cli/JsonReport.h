@@ -1,0 +1,17 @@
+// The XML report as JSON (format "qorvane-report", version in ReportJsonVersion; README
+// "Machine-readable output" documents it and cli/qorvane-report.schema.json states it).
+#pragma once
+
+#include <string>
+
+#include "Repeat.h"
+#include "ReportReader.h"
+
+namespace QorvaneCli {
+
+constexpr int ReportJsonVersion = 1;
+
+// `repeat` (may be null) adds the stability figures of repeated runs.
+std::string ReportAsJson(const Report& report, const RepeatSummary* repeat);
+
+}  // namespace QorvaneCli

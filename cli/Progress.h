@@ -1,0 +1,44 @@
+// Progress of a profile run. The library reports nothing while RunProfile runs, so what is shown
+// comes from what this command can see: the run goes on a thread of its own (the context's only
+// thread: the session is created, used and closed there), while this thread shows the elapsed
+// time and, once an earlier run's report gave every test's duration, the test that run was at
+// after the same time. After each run every test of its report gets its line. Nothing here
+// touches the library, so results are the same with or without progress.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "ConfigurationScan.h"
+#include "ReportReader.h"
+#include "Session.h"
+
+namespace QorvaneCli {
+
+class Progress {
+public:
+    enum class Mode { Quiet, Lines, Live };
+
+    // Live on a terminal, lines otherwise; quiet on request.
+    static Mode ModeFor(bool quiet);
+
+    Progress(Mode mode, std::string profileName, const ScannedProfile* scanned, size_t runs);
+
+    // Runs the session on a worker thread and waits for it, showing progress meanwhile.
+    SessionOutcome Run(const SessionRequest& request, size_t run);
+
+    // A finished run: its tests, one line each (and the timings for the next run's estimate).
+    void Finished(const Report& report, size_t run);
+
+private:
+    std::string StatusLine(double seconds, size_t run) const;
+
+    Mode Shown;
+    std::string ProfileName;
+    const ScannedProfile* Scanned;
+    size_t Runs;
+    Report Previous;
+    bool HavePrevious = false;
+};
+
+}  // namespace QorvaneCli

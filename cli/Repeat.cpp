@@ -1,0 +1,95 @@
+#include "Repeat.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "UnitText.h"
+
+namespace QorvaneCli {
+
+namespace {
+
+const ReportTest* FindTest(const ReportGroup& group, const std::string& name) {
+    for (const ReportTest& test : group.Tests)
+        if (test.Name == name) return &test;
+    return nullptr;
+}
+
+void Measure(TestStability& test) {
+    std::vector<double> sorted = test.Values;
+    std::sort(sorted.begin(), sorted.end());
+    const size_t n = sorted.size();
+    test.Min = sorted.front();
+    test.Max = sorted.back();
+    test.Median = n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
+    double mean = 0;
+    for (double v : sorted) mean += v;
+    mean /= static_cast<double>(n);
+    double squares = 0;
+    for (double v : sorted) squares += (v - mean) * (v - mean);
+    const double deviation = n > 1 ? std::sqrt(squares / static_cast<double>(n - 1)) : 0.0;
+    if (deviation == 0) test.Variation = 0;
+    else test.Variation = mean != 0 ? deviation / std::fabs(mean) : std::nan("");
+    test.Unstable = !(test.Variation <= UnstableVariation);
+}
+
+std::string WithUnit(const std::string& unit, double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.6g", value);
+    return unit.empty() ? std::string(text) : FormatWithUnit(unit, value);
+}
+
+}  // namespace
+
+RepeatSummary SummariseRuns(const std::vector<Report>& runs) {
+    RepeatSummary summary;
+    summary.Runs = runs.size();
+    if (runs.empty() || runs.front().Profiles.empty()) return summary;
+    const ReportProfile& first = runs.front().Profiles.front();
+    for (size_t g = 0; g < first.Groups.size(); ++g) {
+        const ReportGroup& group = first.Groups[g];
+        for (const ReportTest& test : group.Tests) {
+            TestStability stability{g, group.Type, group.Id, test.Name, {}, {}};
+            if (QuantityUnit unit; UnitOfQuantityText(test.TextRawResult, unit)) stability.Unit = unit.BaseText;
+            bool everywhere = true;
+            for (const Report& run : runs) {
+                const ReportTest* same = nullptr;
+                if (!run.Profiles.empty() && g < run.Profiles.front().Groups.size() &&
+                    run.Profiles.front().Groups[g].Type == group.Type && run.Profiles.front().Groups[g].Id == group.Id)
+                    same = FindTest(run.Profiles.front().Groups[g], test.Name);
+                if (!same) {
+                    everywhere = false;
+                    break;
+                }
+                stability.Values.push_back(std::strtod(same->RawResult.c_str(), nullptr));
+            }
+            if (!everywhere) continue;
+            Measure(stability);
+            summary.Tests.push_back(std::move(stability));
+        }
+    }
+    return summary;
+}
+
+void PrintRepeatSummary(std::ostream& out, const RepeatSummary& summary) {
+    out << "\nStability over " << summary.Runs << " runs (median, minimum, maximum, coefficient of variation):\n";
+    size_t width = 4;
+    for (const TestStability& test : summary.Tests) width = std::max(width, test.Name.size());
+    size_t lastGroup = static_cast<size_t>(-1);
+    for (const TestStability& test : summary.Tests) {
+        if (test.GroupIndex != lastGroup) {
+            out << test.GroupType << (test.AdapterId.empty() ? " (host)" : " (adapter " + test.AdapterId + ")") << ":\n";
+            lastGroup = test.GroupIndex;
+        }
+        char variation[32];
+        if (std::isnan(test.Variation)) std::snprintf(variation, sizeof variation, "n/a");
+        else std::snprintf(variation, sizeof variation, "%.2f %%", test.Variation * 100);
+        out << "  " << test.Name << std::string(width - test.Name.size() + 2, ' ') << WithUnit(test.Unit, test.Median)
+            << "  [" << WithUnit(test.Unit, test.Min) << " .. " << WithUnit(test.Unit, test.Max) << "]  CV "
+            << variation << (test.Unstable ? "  UNSTABLE (CV above 3 %)" : "") << "\n";
+    }
+}
+
+}  // namespace QorvaneCli

@@ -1,0 +1,230 @@
+#!/usr/bin/env python3
+"""The HTML page and the JSON of reports, checked the way people meet them.
+
+For the golden report (rendered with --from) and for a fresh host-only run: the JSON validates
+against the published schema and carries exactly the XML report's content; a real browser
+(headless chromium) renders the page, its DOM shows every test's name, value text and verdict in
+the report's order, and its screenshot is not blank.
+
+  check_page.py COMMAND SOURCE_DIR [--picture PATH]   (PATH: keep the golden page's screenshot)
+"""
+import json
+import math
+import os
+import re
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import xml.etree.ElementTree as ET
+import zlib
+from html.parser import HTMLParser
+
+import jsonschema
+
+
+def fail(message):
+    print("FAIL: " + message, file=sys.stderr)
+    sys.exit(1)
+
+
+def run(arguments, **kwargs):
+    result = subprocess.run(arguments, capture_output=True, text=True, timeout=240, **kwargs)
+    if result.returncode != 0:
+        fail(f"{arguments[0]} exited with {result.returncode}: {result.stderr[-2000:]}")
+    return result.stdout
+
+
+def number(text):
+    value = float(text)
+    return None if math.isnan(value) or math.isinf(value) else value
+
+
+def unit_pattern(base):
+    """A formatted quantity in the unit whose step-0 text is base (16.00GiB, 2.50GPixels/sec)."""
+    if base.startswith("Bytes"):
+        return r"-?[0-9]+\.[0-9]{2}(Bytes|[KMGT]iB)" + re.escape(base[len("Bytes"):])
+    return r"-?[0-9]+\.[0-9]{2}[KMGT]?" + re.escape(base)
+
+
+def check_json(report_xml, report_json, schema):
+    document = json.load(open(report_json, encoding="utf-8"))
+    jsonschema.validate(document, schema)
+    root = ET.parse(report_xml).getroot()
+    if document["Date"] != root.get("Date"):
+        fail("Date differs")
+    if document["SystemInformation"] != (root.findtext("SystemInformation") or ""):
+        fail("SystemInformation differs")
+
+    def same(json_object, element, texts, numbers):
+        for name in texts:
+            if json_object.get(name) != element.get(name):
+                fail(f"{name}: JSON {json_object.get(name)!r}, XML {element.get(name)!r}")
+        for name in numbers:
+            xml_value = element.get(name)
+            if (xml_value is None) != (name not in json_object):
+                fail(f"{name} present in one of JSON and XML only")
+            if xml_value is not None and json_object[name] != number(xml_value):
+                fail(f"{name}: JSON {json_object[name]!r}, XML {xml_value!r}")
+
+    profiles = root.findall("Profile")
+    if len(profiles) != len(document["Profiles"]):
+        fail("profile count differs")
+    for jp, xp in zip(document["Profiles"], profiles):
+        same(jp, xp, ["Name", "Result"], [])
+        groups = xp.findall("TestGroup")
+        if len(groups) != len(jp["Groups"]):
+            fail("group count differs")
+        for jg, xg in zip(jp["Groups"], groups):
+            same(jg, xg, ["Result", "Type", "Id", "Description"], ["Score", "TotalScore", "Duration"])
+            tests = xg.findall("Tests/Test")
+            if len(tests) != len(jg["Tests"]):
+                fail("test count differs")
+            for jt, xt in zip(jg["Tests"], tests):
+                same(jt, xt, ["Result", "Name", "Description", "TextRawResult"], ["Score", "RawResult", "Duration"])
+                if ("Unit" in jt) != (xt.get("TextRawResult") is not None):
+                    fail(f"{jt['Name']}: a unit without a unit text, or the reverse")
+                if "Unit" in jt and not re.fullmatch(unit_pattern(jt["Unit"]["Text"]), xt.get("TextRawResult")):
+                    fail(f"{jt['Name']}: unit {jt['Unit']} does not fit {xt.get('TextRawResult')}")
+                samples = xt.findall("Samples/Sample")
+                if len(samples) != len(jt["Samples"]):
+                    fail("sample count differs")
+                for js, xs in zip(jt["Samples"], samples):
+                    same(js, xs, ["Name", "Parameter", "TextValue"], ["Duration", "Value"])
+    return document
+
+
+class TestRows(HTMLParser):
+    """(name, value, verdict) of every <tr class="test">, in order; a name cell's text ends at
+    its first child element (description, samples)."""
+
+    def __init__(self):
+        super().__init__()
+        self.rows, self.row, self.cell, self.depth, self.in_name_text = [], None, None, 0, False
+
+    def handle_starttag(self, tag, attrs):
+        classes = (dict(attrs).get("class") or "").split()
+        if tag == "tr" and "test" in classes:
+            self.row, self.depth = [], 0
+        elif self.row is not None and tag == "tr":
+            self.depth += 1
+        elif self.row is not None and self.depth == 0 and tag == "td":
+            self.cell = ""
+            self.in_name_text = len(self.row) == 0
+        elif self.row is not None and self.cell is not None and tag in ("br", "details", "small"):
+            self.in_name_text = False if len(self.row) == 0 else self.in_name_text
+
+    def handle_endtag(self, tag):
+        if self.row is None:
+            return
+        if tag == "tr":
+            if self.depth:
+                self.depth -= 1
+            else:
+                self.rows.append(tuple(self.row[:3]))
+                self.row = None
+        elif tag == "td" and self.depth == 0 and self.cell is not None:
+            self.row.append(self.cell.strip())
+            self.cell = None
+
+    def handle_data(self, data):
+        if self.cell is not None and self.depth == 0 and (len(self.row) > 0 or self.in_name_text):
+            self.cell += data
+
+
+def png_is_not_blank(path):
+    data = open(path, "rb").read()
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        fail("the screenshot is not a PNG")
+    at, idat, width = 8, b"", 0
+    while at < len(data):
+        length, kind = struct.unpack(">I4s", data[at:at + 8])
+        body = data[at + 8:at + 8 + length]
+        if kind == b"IHDR":
+            width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", body)
+            if depth != 8 or colour not in (2, 6) or interlace:
+                fail(f"unexpected PNG layout (depth {depth}, colour {colour})")
+            channels = 3 if colour == 2 else 4
+        elif kind == b"IDAT":
+            idat += body
+        at += 12 + length
+    raw, stride = zlib.decompress(idat), width * channels
+    previous, colours, counts = bytearray(stride), set(), {}
+    for y in range(height):
+        line = raw[y * (stride + 1):(y + 1) * (stride + 1)]
+        kind, row = line[0], bytearray(line[1:])
+        for i in range(stride):
+            a = row[i - channels] if i >= channels else 0
+            b = previous[i]
+            c = previous[i - channels] if i >= channels else 0
+            if kind == 1:
+                row[i] = (row[i] + a) & 255
+            elif kind == 2:
+                row[i] = (row[i] + b) & 255
+            elif kind == 3:
+                row[i] = (row[i] + ((a + b) >> 1)) & 255
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                row[i] = (row[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        if y % 4 == 0:
+            for x in range(0, width, 4):
+                pixel = bytes(row[x * channels:x * channels + 3])
+                colours.add(pixel)
+                counts[pixel] = counts.get(pixel, 0) + 1
+        previous = row
+    background = max(counts.values())
+    drawn = 1 - background / sum(counts.values())
+    if len(colours) < 16 or drawn < 0.05:
+        fail(f"the screenshot looks blank: {len(colours)} colours, {drawn:.1%} off the background")
+    return len(colours), drawn
+
+
+def check_page(browser, html_path, report_xml, work, picture=None):
+    flags = [browser, "--headless", "--no-sandbox", "--disable-gpu", "--hide-scrollbars",
+             "--user-data-dir=" + os.path.join(work, "browser-profile"), "--window-size=1000,1400"]
+    url = "file://" + os.path.abspath(html_path)
+    dom = run(flags + ["--dump-dom", url])
+    parser = TestRows()
+    parser.feed(dom)
+    expected = []
+    for test in ET.parse(report_xml).getroot().iter("Test"):
+        expected.append((test.get("Name"), test.get("TextRawResult") or test.get("RawResult"), test.get("Result")))
+    if not expected or parser.rows != expected:
+        fail(f"{html_path}: the rendered rows {parser.rows} are not the report's tests {expected}")
+    shot = os.path.join(work, os.path.basename(html_path) + ".png")
+    run(flags + ["--screenshot=" + shot, url], cwd=work)
+    colours, drawn = png_is_not_blank(shot)
+    if picture:
+        shutil.copyfile(shot, picture)
+    print(f"{os.path.basename(html_path)}: {len(expected)} tests rendered, screenshot {colours} colours, "
+          f"{drawn:.0%} drawn")
+
+
+def main():
+    command, source = sys.argv[1], sys.argv[2]
+    picture = sys.argv[4] if len(sys.argv) > 4 and sys.argv[3] == "--picture" else None
+    browser = shutil.which("chromium") or fail("chromium is not installed (scripts/install-deps)")
+    schema = json.load(open(os.path.join(source, "cli", "qorvane-report.schema.json"), encoding="utf-8"))
+    jsonschema.Draft7Validator.check_schema(schema)
+    with tempfile.TemporaryDirectory() as work:
+        golden = os.path.join(source, "tests", "fixtures", "report", "golden.xml")
+        run([command, "--html", os.path.join(work, "golden.html"), "--json", os.path.join(work, "golden.json"),
+             "--from", golden, os.path.join(source, "tests", "fixtures", "report", "golden-configuration.xml")])
+        check_json(golden, os.path.join(work, "golden.json"), schema)
+        check_page(browser, os.path.join(work, "golden.html"), golden, work, picture)
+        if picture:
+            return
+
+        fresh = os.path.join(work, "host.xml")
+        run([command, "--quiet", "--repeat", "2", "--report", fresh, "--html", os.path.join(work, "host.html"),
+             "--json", os.path.join(work, "host.json"), os.path.join(source, "examples", "host-profile.xml")])
+        document = check_json(fresh, os.path.join(work, "host.json"), schema)
+        if document["Repeat"]["Runs"] != 2 or len(document["Repeat"]["Tests"]) != 3:
+            fail("the repeat figures of the host-only run are missing")
+        check_page(browser, os.path.join(work, "host.html"), fresh, work)
+
+
+if __name__ == "__main__":
+    main()
