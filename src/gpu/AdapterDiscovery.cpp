@@ -4,6 +4,7 @@
 #include <regex>
 
 #include "config/ResultMapping.h"
+#include "gpu/AgsGpuInfo.h"
 #include "gpu/D3DAdapterInstrumentGroup.h"
 #include "interface/QRVContext.h"
 
@@ -49,18 +50,9 @@ HRESULT RecordMonitors(Platform::DisplayAdapter& adapter, const LUID& luid, ::Sy
 
 double TierValue(uint32_t tier, uint32_t highest) { return (tier >= 1 && tier <= highest) ? tier : 0.0; }
 
-template <typename T>
-T ReadAt(const void* base, size_t offset) {
-    T value{};
-    std::memcpy(&value, static_cast<const uint8_t*>(base) + offset, sizeof(T));
-    return value;
-}
-
 // The teraflops figure of the AGS device whose display matches one of the adapter's attached
 // outputs; 0 when none matches.
 double AgsTeraFlops(Platform::DisplayAdapter& adapter, const void* agsGpuInfo) {
-    const int32_t deviceCount = ReadAt<int32_t>(agsGpuInfo, 32);
-    const auto* devices = ReadAt<const uint8_t*>(agsGpuInfo, 40);
     for (uint32_t j = 0;; ++j) {
         std::unique_ptr<Platform::DisplayOutput> output;
         if (FAILED(adapter.EnumOutputs(j, output))) return 0.0;
@@ -69,16 +61,8 @@ double AgsTeraFlops(Platform::DisplayAdapter& adapter, const void* agsGpuInfo) {
         if (!desc.AttachedToDesktop) continue;
         std::string monitorName;
         if (FAILED(output->GetMonitorDeviceName(monitorName))) continue;
-        for (int32_t d = 0; devices != nullptr && d < deviceCount; ++d) {
-            const uint8_t* device = devices + static_cast<size_t>(d) * 112;
-            const int32_t displayCount = ReadAt<int32_t>(device, 64);
-            const auto* displays = ReadAt<const uint8_t*>(device, 72);
-            for (int32_t k = 0; displays != nullptr && k < displayCount; ++k) {
-                const char* name = reinterpret_cast<const char*>(displays + static_cast<size_t>(k) * 464 + 256);
-                if (std::strncmp(name, monitorName.c_str(), 208) == 0)
-                    return static_cast<double>(ReadAt<float>(device, 44));
-            }
-        }
+        double teraFlops = 0.0;
+        if (AgsTeraFlopsOfDisplay(agsGpuInfo, monitorName.c_str(), teraFlops)) return teraFlops;
     }
 }
 

@@ -5,6 +5,7 @@
 #include <vkd3d_utils.h>
 
 #include "gpu/AdapterDiscovery.h"
+#include "gpu/AgsGpuInfo.h"
 #include "gpu/D3DAdapterInstrumentGroup.h"
 #include "interface/QRVContext.h"
 
