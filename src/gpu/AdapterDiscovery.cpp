@@ -1,9 +1,9 @@
 #include "gpu/AdapterDiscovery.h"
 
-#include <cstring>
 #include <regex>
 
 #include "config/ResultMapping.h"
+#include "framework/SystemRecord.h"
 #include "gpu/AgsGpuInfo.h"
 #include "gpu/D3DAdapterInstrumentGroup.h"
 #include "interface/QRVContext.h"
@@ -157,10 +157,7 @@ HRESULT ProbeAdapter(D3DAdapterInstrumentGroup& group, QRVContext& context, Adap
 
 HRESULT DiscoverAdapters(QRVContext& context) {
     ::SystemInformation& info = context.SystemInformation;
-    std::memset(&info, 0, sizeof(info));
-    info.StructureVersion = QRV_SYSTEM_INFORMATION_VERSION;
-    for (AdapterInformation& adapter : info.Adapters) adapter.StructureVersion = QRV_ADAPTER_INFORMATION_VERSION;
-    for (MonitorInformation& monitor : info.Monitors) monitor.StructureVersion = QRV_MONITOR_INFORMATION_VERSION;
+    ResetSystemRecord(info);
 
     std::vector<Platform::VideoController> controllers;
     const HRESULT inventoryStatus = context.Services.QueryVideoControllers(controllers);
@@ -187,8 +184,7 @@ HRESULT DiscoverAdapters(QRVContext& context) {
             const size_t slot = context.AdapterGroups.size();
             if (FAILED(ProbeAdapter(*group, context, info.Adapters[slot]))) {
                 // The slot is reused by the next adapter: start it afresh.
-                std::memset(&info.Adapters[slot], 0, sizeof(AdapterInformation));
-                info.Adapters[slot].StructureVersion = QRV_ADAPTER_INFORMATION_VERSION;
+                ResetAdapterRecord(info.Adapters[slot]);
                 continue;
             }
             context.AdapterGroups.push_back(std::move(group));

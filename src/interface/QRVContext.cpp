@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "config/ConfigurationReader.h"
+#include "framework/SystemRecord.h"
 #include "framework/Timing.h"
 #include "gpu/AdapterDiscovery.h"
 #include "gpu/D3DAdapterInstrumentGroup.h"
@@ -26,7 +27,7 @@ ContextServices ContextServices::Platform() {
 
 QRVContext::QRVContext() : Services(ContextServices::Platform()) {
     Desc.StructureVersion = QRV_CONTEXT_DESC_VERSION;
-    ResetSystemInformation();
+    ResetSystemRecord(SystemInformation);
     // Written last, so that no half-built object carries the signature.
     std::memcpy(Signature, kContextSignature, sizeof(Signature));
 }
@@ -40,15 +41,6 @@ QRVContext::~QRVContext() {
 
 bool QRVContext::IsContext(const void* pointer) {
     return pointer != nullptr && std::memcmp(pointer, kContextSignature, kContextSignatureLength) == 0;
-}
-
-void QRVContext::ResetSystemInformation() {
-    std::memset(&SystemInformation, 0, sizeof(SystemInformation));
-    SystemInformation.StructureVersion = QRV_SYSTEM_INFORMATION_VERSION;
-    for (AdapterInformation& adapter : SystemInformation.Adapters)
-        adapter.StructureVersion = QRV_ADAPTER_INFORMATION_VERSION;
-    for (MonitorInformation& monitor : SystemInformation.Monitors)
-        monitor.StructureVersion = QRV_MONITOR_INFORMATION_VERSION;
 }
 
 HRESULT QRVContext::BuildInstrumentTables() {
@@ -75,7 +67,7 @@ HRESULT QRVContext::ReadConfiguration(const uint8_t* bytes, uint32_t size) {
 
 HRESULT QRVContext::InitialiseSystem() {
     // The processor fields are filled by the first run of the "System" instrument.
-    ResetSystemInformation();
+    ResetSystemRecord(SystemInformation);
     return DiscoverAdapters(*this);
 }
 

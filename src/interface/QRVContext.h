@@ -77,9 +77,6 @@ public:
     double TargetFrameTime = 0.03;
 
     ContextServices Services;
-
-private:
-    void ResetSystemInformation();
 };
 
 }  // namespace QRVNativeInternal
