@@ -8,6 +8,7 @@
 #include "gpu/AdapterDiscovery.h"
 #include "gpu/D3DAdapterInstrumentGroup.h"
 #include "report/Formatting.h"
+#include "report/XmlReport.h"
 
 namespace QRVNativeInternal {
 
@@ -41,6 +42,11 @@ QRVContext::~QRVContext() {
 
 bool QRVContext::IsContext(const void* pointer) {
     return pointer != nullptr && std::memcmp(pointer, kContextSignature, kContextSignatureLength) == 0;
+}
+
+ReportSource QRVContext::LastRunReport() const {
+    return ReportSource{ProfileRuns, Configuration, SystemInformation, UnitByValueName,
+                        Services.Timestamp ? Services.Timestamp() : UtcTimestamp()};
 }
 
 HRESULT QRVContext::BuildInstrumentTables() {

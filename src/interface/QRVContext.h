@@ -20,6 +20,7 @@ namespace QRVNativeInternal {
 
 class D3DAdapterInstrumentGroup;
 class D3DExecutionKit;
+struct ReportSource;
 
 // What the context asks of the operating system, replaceable so that tests can stand in for a
 // machine. Production contexts use the platform's own.
@@ -51,6 +52,8 @@ public:
     HRESULT ReadConfiguration(const uint8_t* bytes, uint32_t size);
     HRESULT InitialiseSystem();
     uint32_t RequestFlags() const { return CurrentRequest ? CurrentRequest->Flags : 0; }
+    // What the XML report of the last run is written from, dated now.
+    ReportSource LastRunReport() const;
 
     char Signature[14] = {};
     ContextDesc Desc{};
