@@ -72,9 +72,11 @@ HRESULT QRVContext::ReadConfiguration(const uint8_t* bytes, uint32_t size) {
 }
 
 HRESULT QRVContext::InitialiseSystem() {
-    // The processor fields are filled by the first run of the "System" instrument.
-    ResetSystemRecord(SystemInformation);
-    return DiscoverAdapters(*this);
+    // Discovery starts the record afresh; the processor fields are filled by the first run of the
+    // "System" instrument.
+    const DiscoveryInputs inputs{Desc, Configuration, Services};
+    DiscoveryResults results{SystemInformation, DisplayDrivers, DxgiFactory, AdapterGroups};
+    return DiscoverAdapters(inputs, results);
 }
 
 }  // namespace QRVNativeInternal

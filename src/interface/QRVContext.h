@@ -10,10 +10,11 @@
 #include <vector>
 
 #include "config/ConfigurationModel.h"
+#include "framework/ContextServices.h"
 #include "framework/InstrumentGroup.h"
 #include "framework/InstrumentRegistry.h"
 #include "framework/ReportTree.h"
-#include "host/DisplayDriverInventory.h"
+#include "gpu/DisplayDriverInventory.h"
 #include "platform/DisplayAdapters.h"
 
 namespace QRVNativeInternal {
@@ -21,18 +22,6 @@ namespace QRVNativeInternal {
 class D3DAdapterInstrumentGroup;
 class D3DExecutionKit;
 struct ReportSource;
-
-// What the context asks of the operating system, replaceable so that tests can stand in for a
-// machine. Production contexts use the platform's own.
-struct ContextServices {
-    std::function<HRESULT(std::shared_ptr<Platform::DisplayFactory>&)> CreateDisplayFactory;
-    std::function<HRESULT(std::vector<Platform::VideoController>&)> QueryVideoControllers;
-    std::function<uint64_t()> TotalPhysicalMemory;
-    std::function<int64_t()> NowNanoseconds;
-    std::function<WideText()> Timestamp;
-
-    static ContextServices Platform();
-};
 
 constexpr char kContextSignature[] = "QRVContextSig";
 constexpr size_t kContextSignatureLength = 13;
