@@ -23,20 +23,28 @@ double Median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-double InstrumentRate(uint64_t& rendered) {
+struct Phases {
+    double Serial = 0, Parallel = 0, Total = 0;  // medians, seconds
+};
+
+double InstrumentRate(uint64_t& rendered, Phases* phases = nullptr) {
     QRVContext context;
     RunProfileRequest request{};
     request.Flags = QRV_REQUEST_FLAG_NO_SAMPLES;
     context.CurrentRequest = &request;
     TestSpec test;
     CPUPerformanceInstrument instrument;
-    std::vector<double> rates;
+    std::vector<double> rates, serial, parallel, total;
     for (int i = 0; i < kRepeats; ++i) {
         double value = 0.0;
         instrument.Run(context, test, value);
         rates.push_back(value);
+        serial.push_back(static_cast<double>(instrument.SerialNanoseconds) * 1e-9);
+        parallel.push_back(static_cast<double>(instrument.ParallelNanoseconds) * 1e-9);
+        total.push_back(static_cast<double>(instrument.TotalVertices) / value);
     }
     rendered = instrument.RenderedVertices;
+    if (phases) *phases = {Median(serial), Median(parallel), Median(total)};
     return Median(rates);
 }
 
@@ -131,19 +139,32 @@ double ScalarRate(uint64_t& rendered) {
 int main() {
     const uint32_t cores = Platform::NumberOfProcessors();
     uint64_t renderedAll = 0, renderedOne = 0, renderedScalar = 0;
-    const double all = InstrumentRate(renderedAll);
+    Phases allPhases, onePhases;
+    const double all = InstrumentRate(renderedAll, &allPhases);
     double one;
     {
         Platform::WorkerLimit limit(1);
-        one = InstrumentRate(renderedOne);
+        one = InstrumentRate(renderedOne, &onePhases);
     }
+    // What the split and the serial steps allow: the 32 groups go whole to the workers, so the
+    // parallel phase cannot run faster than in ceil(32 / N) rounds of one group.
+    const uint32_t groups = CPUPerformanceInstrument().TaskGroups;
+    const double rounds = std::ceil(static_cast<double>(groups) / cores);
+    const double splitBound = groups / rounds;
+    const double bound = onePhases.Total / (onePhases.Serial + onePhases.Parallel / splitBound);
     const double scalar = ScalarRate(renderedScalar);
 
     std::printf("logical processors             %u\n", cores);
     std::printf("instrument, all workers        %.3e vertices/s\n", all);
     std::printf("instrument, one worker         %.3e vertices/s\n", one);
     std::printf("scalar loop, one thread        %.3e vertices/s\n", scalar);
-    std::printf("speed-up all/one               %.2f\n", all / one);
+    std::printf("one worker: serial %.3f ms, parallel %.3f ms, total %.3f ms (medians)\n", onePhases.Serial * 1e3,
+                onePhases.Parallel * 1e3, onePhases.Total * 1e3);
+    std::printf("all workers: serial %.3f ms, parallel %.3f ms, total %.3f ms (medians)\n", allPhases.Serial * 1e3,
+                allPhases.Parallel * 1e3, allPhases.Total * 1e3);
+    std::printf("split bound                    %.2f (%u groups in %.0f rounds)\n", splitBound, groups, rounds);
+    std::printf("bound T1/(serial+parallel/split) %.2f\n", bound);
+    std::printf("speed-up all/one               %.2f (%.2f of the bound)\n", all / one, all / one / bound);
     std::printf("parallel efficiency            %.2f (speed-up / %u processors)\n", all / one / cores, cores);
     std::printf("all workers / scalar loop      %.2f\n", all / scalar);
     std::printf("one worker / scalar loop       %.2f\n", one / scalar);

@@ -85,32 +85,46 @@ void CPUPerformanceInstrument::ProcessTaskGroup(TaskGroup& group, const CpuScene
 HRESULT CPUPerformanceInstrument::Run(QRVContext& context, const TestSpec&, double& value) {
     if (ColourBuffer.empty() || Groups.empty()) return E_FAIL;
 
+    // The workers are started or woken before the clock starts: the test measures the work, not
+    // how long the runtime takes to bring up its threads.
+    Platform::WakeWorkers();
     const int64_t start = NowNanoseconds();
 
     std::mt19937 master(5489u);
     for (TaskGroup& group : Groups) group.Generator.seed(master());
 
     const CpuSceneMatrices matrices = BuildCpuSceneMatrices();
+    const int64_t parallelStart = NowNanoseconds();
     Platform::ParallelForEach(std::span<TaskGroup>(Groups),
                               [&](TaskGroup& group) { ProcessTaskGroup(group, matrices); });
+    ParallelNanoseconds = NowNanoseconds() - parallelStart;
 
     std::fill(ColourBuffer.begin(), ColourBuffer.end(), 0u);
     TotalVertices = 0;
     RenderedVertices = 0;
     Vector sum = Splat(0.0f);
+    // Half the vertices are clipped, at random, so a branch per vertex would be mispredicted half
+    // the time. Without one, a clipped vertex's colour goes to a scratch word instead (index 0 of
+    // the first target: its X and Y may be stale).
+    uint32_t scratch = 0;
+    uint32_t* const targets[2] = {&scratch, ColourBuffer.data()};
     for (const TaskGroup& group : Groups) {
+        uint64_t rendered = 0;
         for (const CpuVertex& vertex : group.Vertices) {
-            ++TotalVertices;
-            if (vertex.Clipped) continue;
-            ColourBuffer[static_cast<size_t>(vertex.Y) * ScreenWidth + vertex.X] = vertex.Colour;
-            ++RenderedVertices;
+            const size_t shown = static_cast<size_t>(!vertex.Clipped);
+            const size_t index = (static_cast<size_t>(vertex.Y) * ScreenWidth + vertex.X) & (0 - shown);
+            targets[shown][index] = vertex.Colour;
+            rendered += shown;
         }
+        TotalVertices += group.Vertices.size();
+        RenderedVertices += rendered;
         sum += group.AveragePosition;
     }
     const Vector average = sum / Splat(static_cast<float>(Groups.size()));
     for (int i = 0; i < 3; ++i) AveragePos[i] = average[i];
 
     const double seconds = SecondsSince(start);
+    SerialNanoseconds = static_cast<int64_t>(seconds * 1e9) - ParallelNanoseconds;
     value = static_cast<double>(TotalVertices) / seconds;
 
     if (SamplesWanted(context)) {

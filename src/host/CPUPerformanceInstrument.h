@@ -52,6 +52,10 @@ public:
     uint64_t TotalVertices = 0;
     uint64_t RenderedVertices = 0;
     float AveragePos[3] = {};
+    // Where the last run's time went, in nanoseconds: the parallel phase and the rest of the timed
+    // span (seeding, matrices, accumulation), for the benchmark's bound.
+    int64_t ParallelNanoseconds = 0;
+    int64_t SerialNanoseconds = 0;
 };
 
 }  // namespace QRVNativeInternal

@@ -30,6 +30,11 @@ void ParallelForEach(std::span<T> elements, F&& body) {
     ParallelForEachIndex(elements.size(), IndexBody(perIndex));
 }
 
+// Brings every worker the next loop may use to life and running before the caller goes on, so
+// that a timed loop right after it does not pay for starting or waking threads. Returns after at
+// most a few milliseconds even when some worker does not come.
+void WakeWorkers();
+
 // Caps the workers of every parallel loop while it lives (the one-worker baseline of the
 // benchmark, the thread-count independence of the tests).
 class WorkerLimit {

@@ -135,6 +135,13 @@ TEST(CPUPerformance, RunIsDeterministicAcrossRunsAndWorkerCounts) {
         EXPECT_TRUE(other->Colours == first.Colours) << label;
     }
 
+    // The colour buffer is what the vertices, taken in order, leave on the screen.
+    std::vector<uint32_t> expected(first.Colours.size(), 0u);
+    for (const CPUPerformanceInstrument::TaskGroup& group : instrument.Groups)
+        for (const CpuVertex& vertex : group.Vertices)
+            if (!vertex.Clipped) expected[vertex.Y * instrument.ScreenWidth + vertex.X] = vertex.Colour;
+    EXPECT_TRUE(expected == first.Colours);
+
     // Every rendered vertex lands on the screen with full alpha.
     size_t written = 0;
     for (uint32_t colour : first.Colours) {

@@ -3,14 +3,39 @@
 #include <tbb/global_control.h>
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace QRVNativeInternal::Platform {
 
 void ParallelForEachIndex(size_t count, IndexBody body) {
-    // Automatic partitioning; an index is always handled whole by the worker that takes its range.
-    tbb::parallel_for(tbb::blocked_range<size_t>(0, count), [&](const tbb::blocked_range<size_t>& range) {
-        for (size_t index = range.begin(); index != range.end(); ++index) body(index);
-    });
+    // One task per index, taken by whichever worker is free: with few long elements (the CPU
+    // test's 32 groups) the automatic partitioner's chunks of several elements leave workers idle
+    // while others still hold two or three.
+    tbb::parallel_for(
+        tbb::blocked_range<size_t>(0, count, 1),
+        [&](const tbb::blocked_range<size_t>& range) {
+            for (size_t index = range.begin(); index != range.end(); ++index) body(index);
+        },
+        tbb::simple_partitioner());
+}
+
+void WakeWorkers() {
+    const size_t workers = std::min<size_t>(tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism),
+                                            static_cast<size_t>(tbb::this_task_arena::max_concurrency()));
+    if (workers < 2) return;
+    // Every task waits until all have started, so each one must be run by a thread of its own.
+    std::atomic<size_t> arrived{0};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(5);
+    auto meet = [&](size_t) {
+        arrived.fetch_add(1);
+        while (arrived.load() < workers && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    };
+    ParallelForEachIndex(workers, IndexBody(meet));
 }
 
 struct WorkerLimit::State {
