@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "TextUtil.h"
 #include "UnitText.h"
 
 namespace QorvaneCli {
@@ -73,9 +74,9 @@ private:
         if (!First) Out += ',';
         First = false;
     }
-    void String(std::string_view text) {
+    void String(std::string_view raw) {
         Out += '"';
-        for (unsigned char c : text) {
+        for (unsigned char c : ValidUtf8(raw)) {
             switch (c) {
                 case '"': Out += "\\\""; break;
                 case '\\': Out += "\\\\"; break;

@@ -33,3 +33,11 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b);
 std::string Hex32(uint32_t value);
 
 }  // namespace QorvaneCli
+
+namespace QorvaneCli {
+
+// The text with every byte that does not belong to a well-formed UTF-8 sequence replaced by
+// U+FFFD, for outputs that must be valid UTF-8 whatever a saved report held.
+std::string ValidUtf8(std::string_view text);
+
+}  // namespace QorvaneCli

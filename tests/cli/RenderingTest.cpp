@@ -92,6 +92,7 @@ TEST(Rendering, HostileTextNeverBecomesMarkup) {
         "<svg/onload=alert(1)>",
         "\\\" back\\slash \"quote",
         "<!-- comment --><![CDATA[x]]>",
+        "bad \xFF\xC0\xAF UTF-8 <b>",  // broken sequences must not swallow the markup after them
     };
     TempDirectory work;
     for (const std::string& text : hostile) {
@@ -105,9 +106,11 @@ TEST(Rendering, HostileTextNeverBecomesMarkup) {
         const std::string page = ReadFile(html);
         for (const std::string& name : TagNames(page)) EXPECT_TRUE(markup.count(name)) << "markup <" << name << "> in the page";
         EXPECT_FALSE(std::regex_search(page, std::regex("<[^>]*\\son[a-z]+\\s*=", std::regex::icase)));
-        EXPECT_NE(page.find(HtmlText(text)), std::string::npos) << "the text is shown, escaped";
+        std::string shown = text;
+        for (size_t at; (at = shown.find_first_of("\xFF\xC0\xAF")) != std::string::npos;) shown.replace(at, 1, "\uFFFD");
+        EXPECT_NE(page.find(HtmlText(shown)), std::string::npos) << "the text is shown, escaped";
         std::string field = "\"Name\":\"";
-        field.append(JsonText(text)).push_back('"');
+        field.append(JsonText(shown)).push_back('"');
         EXPECT_NE(ReadFile(json).find(field), std::string::npos) << ReadFile(json);
     }
 }
