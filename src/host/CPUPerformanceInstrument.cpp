@@ -32,10 +32,13 @@ CpuSceneMatrices BuildCpuSceneMatrices() {
 }
 
 CPUPerformanceInstrument::CPUPerformanceInstrument() {
-    // A failed allocation leaves the tables empty, which Run reports.
+    // A failed allocation leaves the tables empty, which Run reports. The vertex storage is made
+    // (and its pages touched) here too: a profile runs the test once per context, so storage made
+    // by the first run would put the allocation and its page faults into the measured time.
     try {
         ColourBuffer.resize(static_cast<size_t>(ScreenWidth) * ScreenHeight);
         Groups.resize(TaskGroups);
+        for (TaskGroup& group : Groups) group.Vertices.resize(TasksPerGroup);
     } catch (const std::bad_alloc&) {
         ColourBuffer.clear();
         Groups.clear();
