@@ -31,10 +31,7 @@ protected:
     }
 
     static void AddBit(ProfileSpec& profile, uint32_t bit, std::u16string_view name) {
-        if (profile.Mapping.BitNames.size() <= bit) profile.Mapping.BitNames.resize(bit + 1);
-        profile.Mapping.BitNames[bit] = name;
-        profile.Mapping.MaskByName.emplace(WideText(name), 1u << bit);
-        profile.Mapping.MaxBit = std::max(profile.Mapping.MaxBit, bit);
+        profile.Mapping.AddBit(bit, WideText(name));
     }
 
     // A test whose verdict is `passed` when the value lies in [low, high).
