@@ -44,11 +44,6 @@ private:
     QRVContext& Context;
 };
 
-double SecondsFrom(const QRVContext& context, int64_t start) {
-    if (start < 0) return 0.0;
-    return static_cast<double>(context.Services.NowNanoseconds() - start) * 1e-9;
-}
-
 bool IsExcluded(const RunProfileRequest& request, const LUID& luid) {
     for (uint32_t k = 0; k < request.NumExcludedAdapters; ++k)
         if (request.ExcludedAdapters[k].LowPart == luid.LowPart && request.ExcludedAdapters[k].HighPart == luid.HighPart)
@@ -76,9 +71,9 @@ HRESULT RunOneTest(QRVContext& context, InstrumentGroup& group, const TestSpec& 
     context.Cursor.CurrentTestRun = &testRun;
 
     double value = 0.0;
-    const int64_t start = context.Services.NowNanoseconds();
+    const int64_t start = NowNanoseconds(context);
     const HRESULT hr = group.RunTest(context, test, value);
-    testRun.Duration = SecondsFrom(context, start);
+    testRun.Duration = SecondsSince(context, start);
     testRun.RawResult = value;
     testRun.Score = (value - test.RangeOrigin) * test.RangeScale;
     if (FAILED(hr)) {
@@ -100,7 +95,7 @@ void RunGroupPass(QRVContext& context, const GroupSpec& group, InstrumentGroup& 
     context.Cursor.CurrentTestRun = nullptr;
     context.CurrentGroup = &instrumentGroup;
 
-    const int64_t start = context.Services.NowNanoseconds();
+    const int64_t start = NowNanoseconds(context);
     outcome.Mask = Identity(mapping);
     for (const TestSpec& test : group.Tests) {
         context.CurrentTestSpec = &test;
@@ -112,7 +107,7 @@ void RunGroupPass(QRVContext& context, const GroupSpec& group, InstrumentGroup& 
         }
     }
     context.CurrentTestSpec = nullptr;
-    groupRun.Duration = SecondsFrom(context, start);
+    groupRun.Duration = SecondsSince(context, start);
 }
 
 // Fills the pass's mask and scores into the report tree and the next entry of the caller's
