@@ -33,6 +33,10 @@ void AddSample(QRVContext& context, double duration, double value, std::u16strin
 bool SamplesWanted(const QRVContext& context);
 // Sets the Description of the test being run (nothing when no test is being run).
 void DescribeTest(QRVContext& context, std::u16string_view text);
+// Leaves the test being run out of the report, or puts it back (nothing when no test is being run).
+void SetTestReported(QRVContext& context, bool reported);
+// The group running the test, or null outside a profile run.
+InstrumentGroup* CurrentGroup(const QRVContext& context);
 // A configuration property by exact name, or null.
 const WideText* ConfigurationProperty(const QRVContext& context, std::u16string_view name);
 // Seconds one timed pass should take (the property "TargetFrameTimeInMilliseconds").
