@@ -272,7 +272,7 @@ int main(int argc, char** argv) {
     const int repeats = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     QRVContext context;
     context.Desc.Flags = QRV_CONTEXT_FLAG_ACCEPT_SOFTWARE_ADAPTERS;
-    CHECK(DiscoverAdapters(context));
+    CHECK(context.InitialiseSystem());
     std::printf("adapter: %s\n", ToUtf8(context.AdapterGroups[0]->Description).c_str());
 
     std::shared_ptr<Platform::DisplayFactory> factory;

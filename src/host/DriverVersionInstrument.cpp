@@ -2,7 +2,7 @@
 // when the check does not apply to it (no vendor given, another vendor's adapter); else 0.0.
 #include <regex>
 
-#include "gpu/D3DAdapterInstrumentGroup.h"
+#include "framework/InstrumentGroup.h"
 #include "host/HostInstruments.h"
 
 namespace QRVNativeInternal {
@@ -24,8 +24,8 @@ bool DescriptionBeginsWithVendor(const std::wstring& vendor, const std::wstring&
 class DriverVersionInstrument final : public Instrument {
 public:
     HRESULT Run(QRVContext& context, const TestSpec& test, double& value) override {
-        auto* group = dynamic_cast<D3DAdapterInstrumentGroup*>(CurrentGroup(context));
-        if (group == nullptr) return E_FAIL;
+        InstrumentGroup* group = CurrentGroup(context);
+        if (group == nullptr || group->AdapterDescription() == nullptr) return E_FAIL;
 
         static const std::wregex kExpected(LR"(^(.+),(\d+)\.(\d+)\.(\d+)\.(\d+).*)",
                                            std::regex::ECMAScript | std::regex::icase);
@@ -35,12 +35,12 @@ public:
             value = 1.0;
             return S_OK;
         }
-        if (!DescriptionBeginsWithVendor(match[1].str(), ToWString(group->Description))) {
+        if (!DescriptionBeginsWithVendor(match[1].str(), ToWString(*group->AdapterDescription()))) {
             SetTestReported(context, false);
             value = 1.0;
             return S_OK;
         }
-        DescribeTest(context, u"Expected:" + test.Version + u" Actual:" + group->DriverVersionText);
+        DescribeTest(context, u"Expected:" + test.Version + u" Actual:" + *group->AdapterDriverVersion());
 
         static const char16_t* const kComponents[4] = {u"DisplayDriverVersion.Major", u"DisplayDriverVersion.Minor",
                                                        u"DisplayDriverVersion.Build", u"DisplayDriverVersion.Revision"};

@@ -6,6 +6,7 @@
 #include <vkd3d_utils.h>
 
 #include "gpu/AdapterDiscovery.h"
+#include "gpu/AgsGpuInfo.h"
 #include "gpu/D3DAdapterInstrumentGroup.h"
 #include "interface/QRVContext.h"
 #include "support/Requirement.h"
@@ -151,13 +152,13 @@ TEST_F(Discovery, SkipsSoftwareRemoteAndBasicRenderAdapters) {
     basic.Desc.VendorId = 0x1414;
     basic.Desc.DeviceId = 0x8C;
     Factory->Adapters = {software, remote, basic};
-    EXPECT_EQ(DiscoverAdapters(Context), kDxgiErrorUnsupported);
+    EXPECT_EQ(Context.InitialiseSystem(), kDxgiErrorUnsupported);
     EXPECT_EQ(Info().NumAdapters, 0u);
     EXPECT_EQ(Info().TotalPhysicalMemory, uint64_t{1} << 34);
 
     // A host that asks for software adapters gets that one, and only that one.
     Context.Desc.Flags = QRV_CONTEXT_FLAG_ACCEPT_SOFTWARE_ADAPTERS;
-    EXPECT_EQ(DiscoverAdapters(Context), S_OK);
+    EXPECT_EQ(Context.InitialiseSystem(), S_OK);
     ASSERT_EQ(Info().NumAdapters, 1u);
     EXPECT_EQ(FromFixed(Info().Adapters[0].Description), u"Software");
 }
@@ -166,7 +167,7 @@ TEST_F(Discovery, FillsRecordsAndNamedValues) {
     Factory->Adapters = {Hardware(0x42, u"Vendor GPU & <Co>", {{u"\\\\.\\DISPLAY1", true, ""}})};
     Controllers = {{u"Vendor GPU & <Co>", u"PCI\\VEN_10DE&DEV_1E87&SUBSYS_13AA10DE&REV_A1\\4&1", u"26.20.100.7870"}};
     Context.Configuration.GpuNameMappings = {{u"Known Model", 0x1E87, 0x10DE, 0xA1}};
-    ASSERT_EQ(DiscoverAdapters(Context), S_OK);
+    ASSERT_EQ(Context.InitialiseSystem(), S_OK);
     ASSERT_EQ(Info().NumAdapters, 1u);
     const AdapterInformation& record = Info().Adapters[0];
     EXPECT_EQ(record.AdapterLuid.LowPart, 0x42u);
@@ -203,7 +204,7 @@ TEST_F(Discovery, UnknownOrShortDriverVersionsReadAs9999) {
         Factory->Adapters = {Hardware(1, c.Version)};
         Controllers.clear();
         if (c.InInventory) Controllers = {{c.Version, u"PCI\\VEN_10DE&DEV_1E87&SUBSYS_13AA10DE&REV_A1", c.Version}};
-        ASSERT_EQ(DiscoverAdapters(Context), S_OK);
+        ASSERT_EQ(Context.InitialiseSystem(), S_OK);
         const AdapterInformation& record = Info().Adapters[0];
         EXPECT_EQ(record.DriverVersionMajor, 9999) << ToUtf8(c.Version);
         EXPECT_EQ(record.DriverVersionRevision, 9999) << ToUtf8(c.Version);
@@ -216,7 +217,7 @@ TEST_F(Discovery, StopsAfterFourGroupsAndSixMonitors) {
     std::vector<FakeOutputSetup> three = {{u"A", true, ""}, {u"B", false, ""}, {u"C", true, ""}, {u"D", true, ""}};
     Factory->Adapters = {Hardware(1, u"One", three), Hardware(2, u"Two", three), Hardware(3, u"Three", three),
                          Hardware(4, u"Four"), Hardware(5, u"Five", three)};
-    ASSERT_EQ(DiscoverAdapters(Context), S_OK);
+    ASSERT_EQ(Context.InitialiseSystem(), S_OK);
     EXPECT_EQ(Info().NumAdapters, 4u);
     EXPECT_EQ(Context.AdapterGroups.size(), 4u);
     // Detached outputs are not recorded; the sixth record ends the third adapter's walk.
@@ -232,7 +233,7 @@ TEST_F(Discovery, FailedAdapterLeavesItsMonitorsAndFreesItsSlot) {
     FakeAdapterSetup noDesc = Hardware(2, u"NoDesc2");
     noDesc.Desc2Result = E_FAIL;
     Factory->Adapters = {broken, noDesc, Hardware(3, u"Good")};
-    ASSERT_EQ(DiscoverAdapters(Context), S_OK);
+    ASSERT_EQ(Context.InitialiseSystem(), S_OK);
     ASSERT_EQ(Info().NumAdapters, 1u);
     EXPECT_EQ(FromFixed(Info().Adapters[0].Description), u"Good");
     EXPECT_EQ(Info().NumMonitors, 1u);
@@ -245,18 +246,18 @@ TEST_F(Discovery, StablePowerStateFailureFailsTheProbe) {
     Context.Desc.Flags = QRV_CONTEXT_FLAG_STABLE_POWER_STATE;
     const HRESULT stable = SharedDevice()->SetStablePowerState(FALSE);
     if (SUCCEEDED(stable)) GTEST_SKIP() << "this driver grants stable power state";
-    EXPECT_EQ(DiscoverAdapters(Context), kDxgiErrorUnsupported);
+    EXPECT_EQ(Context.InitialiseSystem(), kDxgiErrorUnsupported);
     EXPECT_EQ(Info().NumAdapters, 0u);
     EXPECT_EQ(Info().NumMonitors, 1u);
 }
 
 TEST_F(Discovery, RepeatedDiscoveryGivesTheSameRecordsAndFreshGroups) {
     Factory->Adapters = {Hardware(1, u"GPU", {{u"A", true, ""}})};
-    ASSERT_EQ(DiscoverAdapters(Context), S_OK);
+    ASSERT_EQ(Context.InitialiseSystem(), S_OK);
     const ::SystemInformation first = Info();
     const D3DAdapterInstrumentGroup* firstGroup = Context.AdapterGroups[0].get();
     Context.AdapterGroups[0]->SetValue(u"PixelFillRate", 5);
-    ASSERT_EQ(DiscoverAdapters(Context), S_OK);
+    ASSERT_EQ(Context.InitialiseSystem(), S_OK);
     EXPECT_EQ(std::memcmp(&first, &Info(), sizeof(first)), 0);
     EXPECT_EQ(Context.AdapterGroups.size(), 1u);
     EXPECT_EQ(Context.AdapterGroups[0]->Values.count(u"PixelFillRate"), 0u);
@@ -286,7 +287,7 @@ TEST_F(Discovery, TeraFlopsComeFromTheAgsDeviceShowingTheAdaptersDisplay) {
 
     Factory->Adapters = {Hardware(1, u"Shows 2", {{u"A", false, "\\\\.\\DISPLAY2"}, {u"B", true, "\\\\.\\DISPLAY2"}}),
                          Hardware(2, u"Shows 3", {{u"C", true, "\\\\.\\DISPLAY3"}})};
-    ASSERT_EQ(DiscoverAdapters(Context), S_OK);
+    ASSERT_EQ(Context.InitialiseSystem(), S_OK);
     EXPECT_EQ(Info().Adapters[0].TeraFlops, 12.5);
     EXPECT_EQ(Context.AdapterGroups[0]->Values.at(u"TeraFlops"), 12.5);
     EXPECT_EQ(Info().Adapters[1].TeraFlops, 0.0);
@@ -325,7 +326,7 @@ TEST(AgsDevicePath, NeedsAnAmdAdapterTheHostsPermissionAndADriverAfter18_7_1) {
 TEST(PlatformDiscovery, SoftwareAdapterFillsItsRecordWhenTheHostAcceptsIt) {
     QRVContext context;
     context.Desc.Flags = QRV_CONTEXT_FLAG_ACCEPT_SOFTWARE_ADAPTERS;
-    const HRESULT hr = DiscoverAdapters(context);
+    const HRESULT hr = context.InitialiseSystem();
     QRV_REQUIRE(hr == S_OK, "a Vulkan device for vkd3d (mesa-vulkan-drivers)");
     const ::SystemInformation& info = context.SystemInformation;
     ASSERT_GE(info.NumAdapters, 1u);
@@ -362,7 +363,7 @@ TEST(PlatformDiscovery, SoftwareAdapterFillsItsRecordWhenTheHostAcceptsIt) {
         EXPECT_EQ(info.NumMonitors, 0u);  // a CPU rasteriser has no outputs
         // Without the host's consent a software adapter takes no part.
         QRVContext refusing;
-        EXPECT_EQ(DiscoverAdapters(refusing), kDxgiErrorUnsupported);
+        EXPECT_EQ(refusing.InitialiseSystem(), kDxgiErrorUnsupported);
         EXPECT_EQ(refusing.SystemInformation.NumAdapters, 0u);
     }
 }

@@ -3,7 +3,7 @@
 
 #include <objbase.h>
 
-#include "host/DisplayDriverInventory.h"
+#include "gpu/DisplayDriverInventory.h"
 #include "platform/SystemServices.h"
 
 using namespace QRVNativeInternal;

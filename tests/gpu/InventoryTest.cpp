@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "host/DisplayDriverInventory.h"
+#include "gpu/DisplayDriverInventory.h"
 
 using namespace QRVNativeInternal;
 

@@ -1,4 +1,4 @@
-#include "host/DisplayDriverInventory.h"
+#include "gpu/DisplayDriverInventory.h"
 
 #include <regex>
 
