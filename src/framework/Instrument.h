@@ -14,6 +14,9 @@ namespace QRVNativeInternal {
 class QRVContext;
 class InstrumentGroup;
 class D3DExecutionKit;
+namespace Platform {
+class DisplayFactory;
+}
 
 class Instrument {
 public:
@@ -45,6 +48,9 @@ double TargetFrameTime(const QRVContext& context);
 // it for the length of one test.
 D3DExecutionKit* CurrentKit(const QRVContext& context);
 void SetCurrentKit(QRVContext& context, D3DExecutionKit* kit);
+// The display factory of the last discovery (the DXGI factory on Windows), or null; kits make their
+// presentation buffers with it.
+Platform::DisplayFactory* DisplayFactoryOf(const QRVContext& context);
 // The host group, whose named values the system instrument fills.
 InstrumentGroup& HostGroup(QRVContext& context);
 // The system-information record of the context.

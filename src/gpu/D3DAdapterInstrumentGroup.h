@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "framework/InstrumentGroup.h"
-#include "gpu/D3DExecutionKit.h"
+#include "gpu/kit/D3DExecutionKit.h"
 
 namespace QRVNativeInternal {
 

@@ -31,6 +31,8 @@ D3DExecutionKit* CurrentKit(const QRVContext& context) { return context.CurrentK
 
 void SetCurrentKit(QRVContext& context, D3DExecutionKit* kit) { context.CurrentKit = kit; }
 
+Platform::DisplayFactory* DisplayFactoryOf(const QRVContext& context) { return context.DxgiFactory.get(); }
+
 InstrumentGroup& HostGroup(QRVContext& context) { return context.SystemGroup; }
 
 ::SystemInformation& SystemRecord(QRVContext& context) { return context.SystemInformation; }

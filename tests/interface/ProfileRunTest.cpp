@@ -50,6 +50,8 @@ protected:
         group->AdapterLuid = LUID{luidLow, 0};
         group->Description = description;
         group->KnownDeviceName = description;
+        // These groups have no device: their kits count as ready so that only the run is tested.
+        group->Kit.Initialised = true;
         const uint32_t index = Context.SystemInformation.NumAdapters++;
         CopyToFixed(Context.SystemInformation.Adapters[index].Description, description);
         Context.SystemInformation.Adapters[index].AdapterLuid = QRVLuid{luidLow, 0};
