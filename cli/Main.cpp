@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <memory>
 #include <new>
 #include <sstream>
 #include <string>
@@ -178,6 +179,7 @@ int Run(int argc, char** argv) {
     session.Run = !profileName.empty();
     session.WantRaw = options.RawPath.has_value();
     session.IdentityFormat = options.IdentityFormat;
+    session.SoftwareFallback = options.SoftwareFallback && !options.SoftwareAdapters && !options.HardwareOnly;
 
     // The storage test file goes to the library as a second, one-property document read after
     // the host's. A property keeps its first value, so a file the configuration names itself
@@ -218,9 +220,18 @@ int Run(int argc, char** argv) {
     for (uint32_t run = 0; run < options.Repeat; ++run) {
         outcome = progress.Run(session, run);
         using Step = SessionOutcome::Step;
+        if (outcome.FellBack) {
+            Note("no hardware display adapter found; measuring " +
+                 (outcome.FallbackAdapter.empty() ? std::string("a software adapter")
+                                                  : "the software adapter \"" + outcome.FallbackAdapter + "\"") +
+                 " instead (--hardware-only refuses it)");
+            // Later runs take the same adapters at once.
+            session.ContextFlags |= QRV_CONTEXT_FLAG_ACCEPT_SOFTWARE_ADAPTERS;
+            session.SoftwareFallback = false;
+        }
         if (run == 0 && outcome.NoAdapter && outcome.FailedAt != Step::Configuration && outcome.FailedAt != Step::Context)
             Note(std::string("no usable display adapter found; adapter groups will report no adapter") +
-                 (options.SoftwareAdapters ? "" : " (--software-adapters accepts a software rasteriser)"));
+                 (options.SoftwareAdapters || options.HardwareOnly ? "" : " (--software-adapters accepts a software rasteriser)"));
         if (outcome.FailedAt == Step::Context) return Fail(ExitFailure, outcome.Status, "cannot create a profiling context");
         if (outcome.FailedAt == Step::Configuration)
             return Fail(ExitFailure, outcome.Status, "the library refused the configuration from " + source);

@@ -1,5 +1,7 @@
 #include "Session.h"
 
+#include "TextUtil.h"
+
 #include <chrono>
 #include <cstring>
 
@@ -30,16 +32,32 @@ SessionOutcome RunSession(const SessionRequest& request) {
     ContextDesc desc{};
     desc.StructureVersion = QRV_CONTEXT_DESC_VERSION;
     desc.Flags = request.ContextFlags;
-    ContextHolder context(api);
-    int32_t hr = api.CreateContext(&desc, context.Out());
+    auto context = std::make_unique<ContextHolder>(api);
+    int32_t hr = api.CreateContext(&desc, context->Out());
     if (hr < 0) return fail(Step::Context, hr);
 
     // A machine without a usable display adapter still runs its host groups.
-    hr = ReadDocument(api, context.Get(), *request.Document);
+    hr = ReadDocument(api, context->Get(), *request.Document);
     if (hr == QRV_DXGI_ERROR_UNSUPPORTED) outcome.NoAdapter = true;
     else if (hr < 0) return fail(Step::Configuration, hr);
+
+    if (outcome.NoAdapter && request.SoftwareFallback && !(desc.Flags & QRV_CONTEXT_FLAG_ACCEPT_SOFTWARE_ADAPTERS)) {
+        ContextDesc softwareDesc = desc;
+        softwareDesc.Flags |= QRV_CONTEXT_FLAG_ACCEPT_SOFTWARE_ADAPTERS;
+        auto software = std::make_unique<ContextHolder>(api);
+        if (api.CreateContext(&softwareDesc, software->Out()) >= 0 && ReadDocument(api, software->Get(), *request.Document) >= 0) {
+            SystemInformation found{};
+            found.StructureVersion = QRV_SYSTEM_INFORMATION_VERSION;
+            for (AdapterInformation& adapter : found.Adapters) adapter.StructureVersion = QRV_ADAPTER_INFORMATION_VERSION;
+            if (api.GetSystemInformation(software->Get(), &found) >= 0 && found.NumAdapters > 0)
+                outcome.FallbackAdapter = Utf8FromRecord(found.Adapters[0].Description, 128);
+            context = std::move(software);
+            outcome.NoAdapter = false;
+            outcome.FellBack = true;
+        }
+    }
     if (request.Properties) {
-        hr = ReadDocument(api, context.Get(), *request.Properties);
+        hr = ReadDocument(api, context->Get(), *request.Properties);
         if (hr == QRV_DXGI_ERROR_UNSUPPORTED) outcome.NoAdapter = true;
         else if (hr < 0) return fail(Step::Properties, hr);
     }
@@ -48,21 +66,21 @@ SessionOutcome RunSession(const SessionRequest& request) {
     outcome.Result.StructureVersion = QRV_RUN_PROFILE_RESULT_VERSION;
     BlobHolder report, raw;
     const auto start = std::chrono::steady_clock::now();
-    hr = api.RunProfile(context.Get(), &request.Request, &outcome.Result, report.Out(), request.WantRaw ? raw.Out() : nullptr);
+    hr = api.RunProfile(context->Get(), &request.Request, &outcome.Result, report.Out(), request.WantRaw ? raw.Out() : nullptr);
     outcome.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
     SystemInformation& system = outcome.System;
     system.StructureVersion = QRV_SYSTEM_INFORMATION_VERSION;
     for (AdapterInformation& adapter : system.Adapters) adapter.StructureVersion = QRV_ADAPTER_INFORMATION_VERSION;
     for (MonitorInformation& monitor : system.Monitors) monitor.StructureVersion = QRV_MONITOR_INFORMATION_VERSION;
-    outcome.HaveSystem = api.GetSystemInformation(context.Get(), &system) >= 0;
+    outcome.HaveSystem = api.GetSystemInformation(context->Get(), &system) >= 0;
     if (hr < 0) return fail(Step::Run, hr);
     outcome.Report = report.Bytes();
     outcome.Raw = raw.Bytes();
 
     if (request.IdentityFormat) {
         BlobHolder identity;
-        hr = api.GetSystemIdentityString(context.Get(), *request.IdentityFormat, identity.Out());
+        hr = api.GetSystemIdentityString(context->Get(), *request.IdentityFormat, identity.Out());
         if (hr < 0) return fail(Step::Identity, hr);
         outcome.Identity = identity.Bytes();
     }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -19,6 +20,9 @@ struct SessionRequest {
     const std::string* Document = nullptr;
     const std::string* Properties = nullptr;  // a second document read after the first; may be null
     bool Run = true;                          // false: stop after reading the documents
+    // When the configuration finds no usable adapter, a context that accepts software adapters
+    // replaces the first one if it finds one (the choice is made when a context is created).
+    bool SoftwareFallback = false;
     RunProfileRequest Request{};
     bool WantRaw = false;
     std::optional<uint32_t> IdentityFormat;
@@ -29,6 +33,8 @@ struct SessionOutcome {
     Step FailedAt = Step::Done;  // the step whose status is Status
     int32_t Status = 0;
     bool NoAdapter = false;
+    bool FellBack = false;        // the run is on a context that accepts software adapters
+    std::string FallbackAdapter;  // then its first adapter's description, when known
     RunProfileResult Result{};
     std::string Report, Raw, Identity;
     SystemInformation System{};

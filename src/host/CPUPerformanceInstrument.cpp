@@ -5,7 +5,6 @@
 #include <numbers>
 #include <span>
 
-#include "framework/Timing.h"
 #include "host/HostInstruments.h"
 #include "platform/ParallelFor.h"
 
@@ -91,16 +90,16 @@ HRESULT CPUPerformanceInstrument::Run(QRVContext& context, const TestSpec&, doub
     // The workers are started or woken before the clock starts: the test measures the work, not
     // how long the runtime takes to bring up its threads.
     Platform::WakeWorkers();
-    const int64_t start = NowNanoseconds();
+    const int64_t start = NowNanoseconds(context);
 
     std::mt19937 master(5489u);
     for (TaskGroup& group : Groups) group.Generator.seed(master());
 
     const CpuSceneMatrices matrices = BuildCpuSceneMatrices();
-    const int64_t parallelStart = NowNanoseconds();
+    const int64_t parallelStart = NowNanoseconds(context);
     Platform::ParallelForEach(std::span<TaskGroup>(Groups),
                               [&](TaskGroup& group) { ProcessTaskGroup(group, matrices); });
-    ParallelNanoseconds = NowNanoseconds() - parallelStart;
+    ParallelNanoseconds = NowNanoseconds(context) - parallelStart;
 
     std::fill(ColourBuffer.begin(), ColourBuffer.end(), 0u);
     TotalVertices = 0;
@@ -126,7 +125,7 @@ HRESULT CPUPerformanceInstrument::Run(QRVContext& context, const TestSpec&, doub
     const Vector average = sum / Splat(static_cast<float>(Groups.size()));
     for (int i = 0; i < 3; ++i) AveragePos[i] = average[i];
 
-    const double seconds = SecondsSince(start);
+    const double seconds = SecondsSince(context, start);
     SerialNanoseconds = static_cast<int64_t>(seconds * 1e9) - ParallelNanoseconds;
     value = static_cast<double>(TotalVertices) / seconds;
 
