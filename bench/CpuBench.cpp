@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <vector>
 
@@ -16,7 +17,12 @@ using namespace QRVNativeInternal;
 
 namespace {
 
-constexpr int kRepeats = 9;
+// QRV_BENCH_CPU_RUNS overrides the number of runs per figure.
+const int kRepeats = [] {
+    const char* text = std::getenv("QRV_BENCH_CPU_RUNS");
+    const int runs = text ? std::atoi(text) : 0;
+    return runs > 0 ? runs : 9;
+}();
 
 double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
@@ -25,7 +31,10 @@ double Median(std::vector<double> values) {
 
 struct Phases {
     double Serial = 0, Parallel = 0, Total = 0;  // medians, seconds
+    double BestSerial = 0, BestParallel = 0, BestTotal = 0;  // the shortest of the runs
 };
+
+double Least(const std::vector<double>& values) { return *std::min_element(values.begin(), values.end()); }
 
 double InstrumentRate(uint64_t& rendered, Phases* phases = nullptr) {
     QRVContext context;
@@ -44,7 +53,8 @@ double InstrumentRate(uint64_t& rendered, Phases* phases = nullptr) {
         total.push_back(static_cast<double>(instrument.TotalVertices) / value);
     }
     rendered = instrument.RenderedVertices;
-    if (phases) *phases = {Median(serial), Median(parallel), Median(total)};
+    if (phases)
+        *phases = {Median(serial), Median(parallel), Median(total), Least(serial), Least(parallel), Least(total)};
     return Median(rates);
 }
 
@@ -152,6 +162,10 @@ int main() {
     const double rounds = std::ceil(static_cast<double>(groups) / cores);
     const double splitBound = groups / rounds;
     const double bound = onePhases.Total / (onePhases.Serial + onePhases.Parallel / splitBound);
+    // On a busy machine the medians carry other programs' load; the shortest runs show what the
+    // code does when undisturbed.
+    const double bestBound = onePhases.BestTotal / (onePhases.BestSerial + onePhases.BestParallel / splitBound);
+    const double bestSpeedUp = onePhases.BestTotal / allPhases.BestTotal;
     const double scalar = ScalarRate(renderedScalar);
 
     std::printf("logical processors             %u\n", cores);
@@ -165,6 +179,10 @@ int main() {
     std::printf("split bound                    %.2f (%u groups in %.0f rounds)\n", splitBound, groups, rounds);
     std::printf("bound T1/(serial+parallel/split) %.2f\n", bound);
     std::printf("speed-up all/one               %.2f (%.2f of the bound)\n", all / one, all / one / bound);
+    std::printf("shortest runs: one worker serial %.3f ms, parallel %.3f ms; all workers %.3f ms\n",
+                onePhases.BestSerial * 1e3, onePhases.BestParallel * 1e3, allPhases.BestTotal * 1e3);
+    std::printf("shortest runs: bound %.2f, speed-up %.2f (%.2f of the bound)\n", bestBound, bestSpeedUp,
+                bestSpeedUp / bestBound);
     std::printf("parallel efficiency            %.2f (speed-up / %u processors)\n", all / one / cores, cores);
     std::printf("all workers / scalar loop      %.2f\n", all / scalar);
     std::printf("one worker / scalar loop       %.2f\n", one / scalar);
