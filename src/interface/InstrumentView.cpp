@@ -15,6 +15,12 @@ void DescribeTest(QRVContext& context, std::u16string_view text) {
     if (context.Cursor.CurrentTestRun != nullptr) context.Cursor.CurrentTestRun->Description = WideText(text);
 }
 
+void SetTestReported(QRVContext& context, bool reported) {
+    if (context.Cursor.CurrentTestRun != nullptr) context.Cursor.CurrentTestRun->Reported = reported;
+}
+
+InstrumentGroup* CurrentGroup(const QRVContext& context) { return context.CurrentGroup; }
+
 const WideText* ConfigurationProperty(const QRVContext& context, std::u16string_view name) {
     return context.Configuration.FindProperty(name);
 }
@@ -24,6 +30,8 @@ double TargetFrameTime(const QRVContext& context) { return context.TargetFrameTi
 D3DExecutionKit* CurrentKit(const QRVContext& context) { return context.CurrentKit; }
 
 void SetCurrentKit(QRVContext& context, D3DExecutionKit* kit) { context.CurrentKit = kit; }
+
+Platform::DisplayFactory* DisplayFactoryOf(const QRVContext& context) { return context.DxgiFactory.get(); }
 
 InstrumentGroup& HostGroup(QRVContext& context) { return context.SystemGroup; }
 

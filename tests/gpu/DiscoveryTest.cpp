@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <regex>
 #include <vkd3d_utils.h>
 
 #include "gpu/AdapterDiscovery.h"
@@ -314,6 +315,52 @@ TEST(AgsDevicePath, NeedsAnAmdAdapterTheHostsPermissionAndADriverAfter18_7_1) {
     desc.AgsGpuInfo = gpuInfo;
     std::memcpy(gpuInfo + 24, &none, sizeof(none));
     EXPECT_FALSE(AgsDevicePathAllowed(0x1002, desc));
+}
+
+// The machine itself: its Vulkan devices through the platform's adapter source and inventory.
+TEST(PlatformDiscovery, SoftwareAdapterFillsItsRecordWhenTheHostAcceptsIt) {
+    QRVContext context;
+    context.Desc.Flags = QRV_CONTEXT_FLAG_ACCEPT_SOFTWARE_ADAPTERS;
+    const HRESULT hr = context.InitialiseSystem();
+    QRV_REQUIRE(hr == S_OK, "a Vulkan device for vkd3d (mesa-vulkan-drivers)");
+    const ::SystemInformation& info = context.SystemInformation;
+    ASSERT_GE(info.NumAdapters, 1u);
+    const AdapterInformation& record = info.Adapters[0];
+    const D3DAdapterInstrumentGroup& group = *context.AdapterGroups[0];
+
+    VkPhysicalDeviceProperties properties{};
+    vkGetPhysicalDeviceProperties(vkd3d_get_vk_physical_device(group.Kit.Device.Get()), &properties);
+    EXPECT_EQ(FromFixed(record.Description), FromUtf8(properties.deviceName));
+    EXPECT_EQ(record.VendorId, properties.vendorID);
+    EXPECT_EQ(record.DeviceId, properties.deviceID);
+    LUID luid{};
+    group.Kit.Device->GetAdapterLuid(&luid);
+    EXPECT_EQ(record.AdapterLuid.LowPart, luid.LowPart);
+    EXPECT_EQ(record.AdapterLuid.HighPart, luid.HighPart);
+    EXPECT_TRUE(luid.LowPart != 0 || luid.HighPart != 0);
+    EXPECT_EQ(record.FeatureLevel, 0xb000u);
+    EXPECT_GE(record.ResourceBindingTier, 1u);
+    EXPECT_GE(record.ResourceHeapTier, 1u);
+    EXPECT_EQ(group.Values.at(u"ResourceHeapTier"), static_cast<double>(record.ResourceHeapTier));
+    EXPECT_GT(record.DedicatedVideoMemory + record.DedicatedSystemMemory + record.SharedSystemMemory, 0u);
+    if (properties.deviceType == VK_PHYSICAL_DEVICE_TYPE_CPU) {
+        EXPECT_EQ(record.DedicatedVideoMemory, 0u);
+        EXPECT_GT(record.SharedSystemMemory, 0u);
+    }
+    // The inventory found the adapter's driver: four numbers, none of them the unknown 9999.
+    const std::string driver = ToUtf8(FromFixed(record.DriverVersion));
+    EXPECT_TRUE(std::regex_match(driver, std::regex(R"(\d+\.\d+\.\d+\.0)"))) << driver;
+    EXPECT_NE(record.DriverVersionMajor, 9999);
+    EXPECT_EQ(record.DriverVersionRevision, 0);
+    EXPECT_EQ(group.DriverVersionText, FromFixed(record.DriverVersion));
+
+    if (properties.deviceType == VK_PHYSICAL_DEVICE_TYPE_CPU && info.NumAdapters == 1) {
+        EXPECT_EQ(info.NumMonitors, 0u);  // a CPU rasteriser has no outputs
+        // Without the host's consent a software adapter takes no part.
+        QRVContext refusing;
+        EXPECT_EQ(refusing.InitialiseSystem(), kDxgiErrorUnsupported);
+        EXPECT_EQ(refusing.SystemInformation.NumAdapters, 0u);
+    }
 }
 
 }  // namespace

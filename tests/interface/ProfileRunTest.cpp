@@ -49,6 +49,8 @@ protected:
         group->AdapterLuid = LUID{luidLow, 0};
         group->Description = description;
         group->KnownDeviceName = description;
+        // These groups have no device: their kits count as ready so that only the run is tested.
+        group->Kit.Initialised = true;
         const uint32_t index = Context.SystemInformation.NumAdapters++;
         CopyToFixed(Context.SystemInformation.Adapters[index].Description, description);
         Context.SystemInformation.Adapters[index].AdapterLuid = QRVLuid{luidLow, 0};
@@ -276,6 +278,7 @@ TEST_F(ProfileRunTest, NothingInTheContextPointsAtTheHostsRecordsAfterARun) {
         for (int i = 0; i < c.HostGroups; ++i) profile.Groups.emplace_back().Tests = {Test(u"A", 0, 10, 0b1)};
         auto probe = std::make_shared<ProbeInstrument>(c.End);
         auto adapter = std::make_shared<D3DAdapterInstrumentGroup>();
+        adapter->Kit.Initialised = true;  // no device behind this made-up adapter
         adapter->Instruments[u"Probe"] = probe;
         context.AdapterGroups.push_back(adapter);
         context.SystemInformation.NumAdapters = 1;
