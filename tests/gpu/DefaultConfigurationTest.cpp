@@ -10,7 +10,7 @@
 #include "config/ConfigurationModel.h"
 #include "config/ResultMapping.h"
 #include "gpu/D3DAdapterInstrumentGroup.h"
-#include "interface/ProfileRun.h"
+#include "interface/ProfileRunner.h"
 #include "FakeMachine.h"
 
 extern const unsigned char DefaultConfigurationBytes[];

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +11,7 @@
 
 #include "interface/QRVContext.h"
 #include "platform/DisplayAdapters.h"
+#include "support/Requirement.h"
 
 namespace QRVNativeInternal::FakeMachine {
 
@@ -29,13 +29,13 @@ struct FakeAdapterSetup {
 };
 
 inline ID3D12Device* SharedDevice() {
-    static ID3D12Device* device = [] {
-        ID3D12Device* created = nullptr;
-        if (FAILED(D3D12CreateDevice(nullptr, D3D_FEATURE_LEVEL_11_0, IID_ID3D12Device, reinterpret_cast<void**>(&created))))
-            return static_cast<ID3D12Device*>(nullptr);
+    static const ComPtr<ID3D12Device> device = [] {
+        ComPtr<ID3D12Device> created;
+        if (FAILED(D3D12CreateDevice(nullptr, D3D_FEATURE_LEVEL_11_0, IID_ID3D12Device, created.ReleaseAndGetVoidAddress())))
+            created.Reset();
         return created;
     }();
-    return device;
+    return device.Get();
 }
 
 class FakeOutput final : public Platform::DisplayOutput {
@@ -119,11 +119,7 @@ inline FakeAdapterSetup Hardware(uint32_t luid, const char16_t* name, std::vecto
 class MadeUpMachine : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (SharedDevice() == nullptr) {
-            if (const char* ci = std::getenv("CI"); ci && std::string(ci) == "true")
-                FAIL() << "no Vulkan device for vkd3d (mesa-vulkan-drivers)";
-            GTEST_SKIP() << "no Vulkan device for vkd3d (install mesa-vulkan-drivers)";
-        }
+        QRV_REQUIRE(SharedDevice() != nullptr, "a Vulkan device for vkd3d (package mesa-vulkan-drivers)");
         Factory = std::make_shared<FakeFactory>();
         Context.Services.CreateDisplayFactory = [this](std::shared_ptr<Platform::DisplayFactory>& factory) {
             factory = Factory;
