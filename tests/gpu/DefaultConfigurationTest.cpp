@@ -34,7 +34,7 @@ struct Band {
 const Band kBands[] = {
     {u"NumProcessors", false, {2, 4, 8}},
     {u"SystemMemory", false, {3.5 * GiB, 7.5 * GiB, 15 * GiB}},
-    {u"CPUPerformance", false, {8e6, 15e6, 24e6}},
+    {u"CPUPerformance", false, {5e6, 15e6, 24e6}},
     {u"StorageSpeed", false, {50 * MiB, 250 * MiB, 1 * GiB}},
     {u"FeatureLevel", true, {11.0, 12.0, 12.1}},
     {u"DedicatedVideoMemory", true, {64 * MiB, 3.5 * GiB, 5.5 * GiB}},
