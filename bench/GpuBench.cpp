@@ -232,6 +232,15 @@ InstrumentFigures RunInstrument(QRVContext& context, const char16_t* name, int r
         double value = 0;
         CHECK(group.RunTest(context, test, value));
         values.push_back(value);
+        std::string passes;
+        for (const Sample& sample : run.Samples) {
+            char text[96];
+            std::snprintf(text, sizeof(text), " %s:%.1fms:%.3g", ToUtf8(sample.Parameter).c_str() + 10,
+                          sample.Duration * 1e3, sample.Value);
+            passes += text;
+        }
+        std::printf("  %s run %d: %.4g/s; passes (draws:time:value)%s\n", ToUtf8(name).c_str(), i + 1, value,
+                    passes.c_str());
         if (!run.Samples.empty())
             figures.DrawCount = static_cast<uint32_t>(std::stoul(ToUtf8(run.Samples.back().Parameter).substr(10)));
         context.Cursor.CurrentTestRun = nullptr;
@@ -272,6 +281,7 @@ int main(int argc, char** argv) {
     const int repeats = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     QRVContext context;
     context.Desc.Flags = QRV_CONTEXT_FLAG_ACCEPT_SOFTWARE_ADAPTERS;
+    CHECK(context.BuildInstrumentTables());
     CHECK(context.InitialiseSystem());
     std::printf("adapter: %s\n", ToUtf8(context.AdapterGroups[0]->Description).c_str());
 
