@@ -22,6 +22,7 @@ constexpr uint32_t kWin32NotReady = 21;                // ERROR_NOT_READY
 constexpr uint32_t kWin32NotSupported = 50;            // ERROR_NOT_SUPPORTED
 constexpr uint32_t kWin32DiskFull = 112;               // ERROR_DISK_FULL
 constexpr uint32_t kWin32InsufficientBuffer = 122;     // ERROR_INSUFFICIENT_BUFFER
+constexpr uint32_t kWin32ModuleNotFound = 126;         // ERROR_MOD_NOT_FOUND
 constexpr uint32_t kWin32Busy = 170;                   // ERROR_BUSY
 constexpr uint32_t kWin32FileNameTooLong = 206;        // ERROR_FILENAME_EXCED_RANGE
 constexpr uint32_t kWin32BadFileType = 222;            // ERROR_BAD_FILE_TYPE

@@ -57,6 +57,8 @@ InstrumentGroup& HostGroup(QRVContext& context);
 ::SystemInformation& SystemRecord(QRVContext& context);
 // The context's clock, in nanoseconds (replaceable by tests).
 int64_t NowNanoseconds(const QRVContext& context);
+// Seconds on the context's clock from a start reading to now; 0 when the start reading was negative.
+double SecondsSince(const QRVContext& context, int64_t startNanoseconds);
 // A fresh instrument of the registered kind, or null when none is registered under that name.
 std::shared_ptr<Instrument> CreateInstrument(const QRVContext& context, std::u16string_view instrumentName);
 // The name of the instrument that measures a test's value, or null.

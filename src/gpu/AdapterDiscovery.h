@@ -8,7 +8,7 @@
 #include "base/HResult.h"
 #include "config/ConfigurationModel.h"
 #include "framework/ContextServices.h"
-#include "gpu/DisplayDriverInventory.h"
+#include "host/DisplayDriverInventory.h"
 
 namespace QRVNativeInternal {
 

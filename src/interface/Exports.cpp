@@ -4,7 +4,7 @@
 #include <new>
 #include <string>
 
-#include "interface/ProfileRun.h"
+#include "interface/ProfileRunner.h"
 #include "interface/QRVContext.h"
 #include "platform/Blob.h"
 #include "report/IdentityText.h"

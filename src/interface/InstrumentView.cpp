@@ -39,6 +39,11 @@ InstrumentGroup& HostGroup(QRVContext& context) { return context.SystemGroup; }
 
 int64_t NowNanoseconds(const QRVContext& context) { return context.Services.NowNanoseconds(); }
 
+double SecondsSince(const QRVContext& context, int64_t startNanoseconds) {
+    if (startNanoseconds < 0) return 0.0;
+    return static_cast<double>(NowNanoseconds(context) - startNanoseconds) * 1e-9;
+}
+
 std::shared_ptr<Instrument> CreateInstrument(const QRVContext& context, std::u16string_view instrumentName) {
     const auto factory = context.InstrumentFactories.find(WideText(instrumentName));
     if (factory == context.InstrumentFactories.end() || factory->second == nullptr) return nullptr;

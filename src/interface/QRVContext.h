@@ -14,7 +14,7 @@
 #include "framework/InstrumentGroup.h"
 #include "framework/InstrumentRegistry.h"
 #include "framework/ReportTree.h"
-#include "gpu/DisplayDriverInventory.h"
+#include "host/DisplayDriverInventory.h"
 #include "platform/DisplayAdapters.h"
 
 namespace QRVNativeInternal {

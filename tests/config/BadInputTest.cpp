@@ -7,7 +7,7 @@
 
 #include "ConfigurationTestSupport.h"
 #include "base/HResult.h"
-#include "interface/ProfileRun.h"
+#include "interface/ProfileRunner.h"
 #include "interface/QRVContext.h"
 #include "support/Wine.h"
 

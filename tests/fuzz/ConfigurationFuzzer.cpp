@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "interface/ProfileRun.h"
+#include "interface/ProfileRunner.h"
 #include "interface/QRVContext.h"
 #include "report/XmlReport.h"
 

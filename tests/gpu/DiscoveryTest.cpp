@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <regex>
 #include <vkd3d_utils.h>
@@ -31,13 +30,13 @@ struct FakeAdapterSetup {
 };
 
 ID3D12Device* SharedDevice() {
-    static ID3D12Device* device = [] {
-        ID3D12Device* created = nullptr;
-        if (FAILED(D3D12CreateDevice(nullptr, D3D_FEATURE_LEVEL_11_0, IID_ID3D12Device, reinterpret_cast<void**>(&created))))
-            return static_cast<ID3D12Device*>(nullptr);
+    static const ComPtr<ID3D12Device> device = [] {
+        ComPtr<ID3D12Device> created;
+        if (FAILED(D3D12CreateDevice(nullptr, D3D_FEATURE_LEVEL_11_0, IID_ID3D12Device, created.ReleaseAndGetVoidAddress())))
+            created.Reset();
         return created;
     }();
-    return device;
+    return device.Get();
 }
 
 class FakeOutput final : public Platform::DisplayOutput {
@@ -119,11 +118,7 @@ FakeAdapterSetup Hardware(uint32_t luid, const char16_t* name, std::vector<FakeO
 class Discovery : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (SharedDevice() == nullptr) {
-            if (const char* ci = std::getenv("CI"); ci && std::string(ci) == "true")
-                FAIL() << "no Vulkan device for vkd3d (mesa-vulkan-drivers)";
-            GTEST_SKIP() << "no Vulkan device for vkd3d (install mesa-vulkan-drivers)";
-        }
+        QRV_REQUIRE(SharedDevice() != nullptr, "a Vulkan device for vkd3d (package mesa-vulkan-drivers)");
         Factory = std::make_shared<FakeFactory>();
         Context.Services.CreateDisplayFactory = [this](std::shared_ptr<Platform::DisplayFactory>& factory) {
             factory = Factory;

@@ -1,7 +1,9 @@
 # Dependencies between the areas of src/ point one way: every `#include "<area>/..."` in a source
 # file must be allowed by its own area's row below (an area always includes itself). A new folder
-# of src/ needs a row before it builds. cli/ is a host: besides the public header it may take only
-# the header-only list of XmlLite codes.
+# of src/ needs a row before it builds. An entry naming a file allows that file only: adapter
+# discovery looks drivers up in the host's display-driver inventory and reaches no further into
+# host/. cli/ is a host: besides the public header it may take only the header-only list of
+# XmlLite codes.
 cmake_minimum_required(VERSION 3.25)
 
 set(allowed_base "")
@@ -10,7 +12,7 @@ set(allowed_config base/ platform/)
 set(allowed_framework base/ config/ platform/)
 set(allowed_report base/ config/ framework/ platform/)
 set(allowed_host base/ config/ framework/ platform/ report/)
-set(allowed_gpu base/ config/ framework/ platform/ report/)
+set(allowed_gpu base/ config/ framework/ platform/ report/ host/DisplayDriverInventory.h)
 set(allowed_interface base/ config/ framework/ platform/ report/ host/ gpu/)
 set(allowed_cli base/XmlStatus.h)
 

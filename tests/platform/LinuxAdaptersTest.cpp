@@ -4,7 +4,7 @@
 #include <fstream>
 #include <regex>
 
-#include "gpu/DisplayDriverInventory.h"
+#include "host/DisplayDriverInventory.h"
 #include "platform/DisplayAdapters.h"
 #include "platform/SystemServices.h"
 #include "platform/linux/VulkanDevices.h"

@@ -72,11 +72,7 @@ protected:
 
     static ResultMapping Mapping(std::initializer_list<const char16_t*> bitNames) {
         ResultMapping mapping;
-        for (const char16_t* name : bitNames) {
-            mapping.MaskByName.emplace(name, 1u << mapping.BitNames.size());
-            mapping.BitNames.emplace_back(name);
-        }
-        mapping.MaxBit = static_cast<uint32_t>(mapping.BitNames.size() - 1);
+        for (const char16_t* name : bitNames) mapping.AddBit(static_cast<uint32_t>(mapping.BitNames.size()), name);
         return mapping;
     }
 

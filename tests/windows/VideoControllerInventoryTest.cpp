@@ -3,7 +3,7 @@
 
 #include <objbase.h>
 
-#include "gpu/DisplayDriverInventory.h"
+#include "host/DisplayDriverInventory.h"
 #include "platform/SystemServices.h"
 
 using namespace QRVNativeInternal;

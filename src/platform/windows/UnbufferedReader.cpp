@@ -84,7 +84,7 @@ HRESULT UnbufferedReader::Open(std::u16string_view path, uint32_t capacity, Wide
     if (GetFileType(file.Get()) != FILE_TYPE_DISK || !GetFileInformationByHandle(file.Get(), &information) ||
         (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
         reason = u"the path does not name a regular file";
-        return HRESULT_FROM_WIN32(ERROR_BAD_FILE_TYPE);
+        return kBadFileType;
     }
     for (uint32_t id = 0; id < capacity; ++id) {
         Os->Events[id] = ScopedHandle(CreateEventExW(nullptr, nullptr, CREATE_EVENT_MANUAL_RESET, kEventAllAccess));
@@ -105,7 +105,7 @@ HRESULT UnbufferedReader::Open(std::u16string_view path, uint32_t capacity, Wide
 HRESULT UnbufferedReader::StartRead(uint32_t id, uint64_t offset, void* buffer, uint32_t bytes, WideText& reason) {
     if (!Os->File.Valid()) {
         reason = u"no file is open";
-        return E_UNEXPECTED;
+        return kUnexpected;
     }
     if (id >= Os->Capacity || Os->InFlight[id] || buffer == nullptr ||
         reinterpret_cast<uintptr_t>(buffer) % kUnbufferedAlignment != 0 || offset % kUnbufferedAlignment != 0 ||

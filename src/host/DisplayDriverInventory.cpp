@@ -1,4 +1,4 @@
-#include "gpu/DisplayDriverInventory.h"
+#include "host/DisplayDriverInventory.h"
 
 #include <regex>
 

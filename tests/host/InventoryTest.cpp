@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "gpu/DisplayDriverInventory.h"
+#include "host/DisplayDriverInventory.h"
 
 using namespace QRVNativeInternal;
 
