@@ -4,8 +4,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <sstream>
 
+#include "Quantities.h"
 #include "TextUtil.h"
 #include "UnitText.h"
 
@@ -45,27 +47,50 @@ enum class Verdict { Pass, Fail, Unknown };
 const char* VerdictClass(Verdict v) { return v == Verdict::Pass ? "pass" : v == Verdict::Fail ? "fail" : "unknown"; }
 const char* VerdictColour(Verdict v) { return v == Verdict::Pass ? "#2e8b47" : v == Verdict::Fail ? "#c62828" : "#6b7b8c"; }
 
-bool InRange(const ScannedRange& range, double value) {
+// A test's thresholds as numbers.
+struct Range {
+    std::optional<double> Low, High;
+    std::string Passed;
+};
+
+struct Bounds {
+    Range Limits;
+    std::vector<Range> Regions;
+};
+
+Range ReadRange(const ScannedRange& scanned) {
+    Range range;
+    if (scanned.Low) range.Low = ParseQuantity(*scanned.Low);
+    if (scanned.High) range.High = ParseQuantity(*scanned.High);
+    range.Passed = scanned.Passed.value_or(std::string());
+    return range;
+}
+
+bool InRange(const Range& range, double value) {
     // Low inclusive, high exclusive, as the library judges.
     return (!range.Low || value >= *range.Low) && (!range.High || value < *range.High);
 }
 
-const ScannedBounds* BoundsOf(const ScannedProfile* profile, const std::string& type, const std::string& name) {
-    if (!profile) return nullptr;
+std::optional<Bounds> BoundsOf(const ScannedProfile* profile, const std::string& type, const std::string& name) {
+    if (!profile) return std::nullopt;
     for (const ScannedGroup& group : profile->Groups) {
         if (group.Type != type) continue;
-        for (size_t i = 0; i < group.Tests.size() && i < group.Bounds.size(); ++i)
-            if (group.Tests[i] == name) return &group.Bounds[i];
+        for (const ScannedTest& test : group.Details) {
+            if (test.Name != name) continue;
+            Bounds bounds{ReadRange(test.Limits), {}};
+            for (const ScannedRange& region : test.Regions) bounds.Regions.push_back(ReadRange(region));
+            return bounds;
+        }
     }
-    return nullptr;
+    return std::nullopt;
 }
 
-Verdict Judge(const ScannedBounds* bounds, double value) {
+Verdict Judge(const Bounds* bounds, double value) {
     if (!bounds || !std::isfinite(value)) return bounds ? Verdict::Fail : Verdict::Unknown;
     if (bounds->Limits.Low || bounds->Limits.High) return InRange(bounds->Limits, value) ? Verdict::Pass : Verdict::Fail;
     // Without limits, passing any region counts.
     bool anyRegion = false;
-    for (const ScannedRange& region : bounds->Regions) {
+    for (const Range& region : bounds->Regions) {
         if (!region.Low && !region.High) continue;
         anyRegion = true;
         if (InRange(region, value)) return Verdict::Pass;
@@ -75,12 +100,7 @@ Verdict Judge(const ScannedBounds* bounds, double value) {
 
 std::string ValueText(const ReportTest& test) { return test.TextRawResult.empty() ? test.RawResult : test.TextRawResult; }
 
-std::string AxisText(const std::string& unit, double value) {
-    if (!unit.empty()) return FormatWithUnit(unit, value);
-    char text[32];
-    std::snprintf(text, sizeof text, "%.6g", value);
-    return text;
-}
+std::string AxisText(int unitKind, double value) { return FormatWithUnit(unitKind, value); }
 
 std::string Number(double value) {
     char text[32];
@@ -98,18 +118,19 @@ void WriteChart(std::ostringstream& out, const ReportGroup& group, const Scanned
         << height << "\" xmlns=\"http://www.w3.org/2000/svg\" font-family=\"system-ui,sans-serif\" font-size=\"13\">";
     double y = 4;
     for (const ReportTest& test : group.Tests) {
-        const ScannedBounds* bounds = BoundsOf(configured, group.Type, test.Name);
+        const std::optional<Bounds> found = BoundsOf(configured, group.Type, test.Name);
+        const Bounds* bounds = found ? &*found : nullptr;
         const double value = std::strtod(test.RawResult.c_str(), nullptr);
         const Verdict verdict = Judge(bounds, value);
         QuantityUnit unit;
-        const std::string unitText = UnitOfQuantityText(test.TextRawResult, unit) ? unit.BaseText : std::string();
+        const int unitKind = UnitOfQuantityText(test.TextRawResult, unit) ? unit.Kind : 0;
 
         std::vector<double> marks;
         if (std::isfinite(value)) marks.push_back(value);
         if (bounds) {
             if (bounds->Limits.Low) marks.push_back(*bounds->Limits.Low);
             if (bounds->Limits.High) marks.push_back(*bounds->Limits.High);
-            for (const ScannedRange& region : bounds->Regions) {
+            for (const Range& region : bounds->Regions) {
                 if (region.Low) marks.push_back(*region.Low);
                 if (region.High) marks.push_back(*region.High);
             }
@@ -140,7 +161,7 @@ void WriteChart(std::ostringstream& out, const ReportGroup& group, const Scanned
         }
         if (bounds) {
             int shade = 0;
-            for (const ScannedRange& region : bounds->Regions) {
+            for (const Range& region : bounds->Regions) {
                 if (!region.Low && !region.High) continue;
                 const double x0 = at(region.Low ? *region.Low : lo);
                 const double x1 = at(region.High ? *region.High : hi);
@@ -161,9 +182,9 @@ void WriteChart(std::ostringstream& out, const ReportGroup& group, const Scanned
             out << "<circle cx=\"" << Number(at(value)) << "\" cy=\"" << Number(mid) << "\" r=\"6\" fill=\""
                 << VerdictColour(verdict) << "\" stroke=\"#fff\" stroke-width=\"1.5\"/>";
         out << "<text x=\"" << TrackLeft << "\" y=\"" << Number(mid + 22) << "\" font-size=\"10\" fill=\"#5b6475\">"
-            << EscapeHtml(AxisText(unitText, lo)) << "</text>";
+            << EscapeHtml(AxisText(unitKind, lo)) << "</text>";
         out << "<text x=\"" << TrackRight << "\" y=\"" << Number(mid + 22)
-            << "\" font-size=\"10\" fill=\"#5b6475\" text-anchor=\"end\">" << EscapeHtml(AxisText(unitText, hi)) << "</text>";
+            << "\" font-size=\"10\" fill=\"#5b6475\" text-anchor=\"end\">" << EscapeHtml(AxisText(unitKind, hi)) << "</text>";
         out << "<text x=\"" << TrackRight + 14 << "\" y=\"" << Number(mid + 4) << "\" font-weight=\"600\">"
             << EscapeHtml(ValueText(test)) << "</text>";
         out << "<text x=\"" << TrackRight + 150 << "\" y=\"" << Number(mid + 4) << "\" fill=\"" << VerdictColour(verdict) << "\">"
@@ -176,7 +197,8 @@ void WriteChart(std::ostringstream& out, const ReportGroup& group, const Scanned
 void WriteTests(std::ostringstream& out, const ReportGroup& group, const ScannedProfile* configured) {
     out << "<table class=\"tests\"><tr><th>Test</th><th>Value</th><th>Verdict</th><th>Score</th><th>Duration</th></tr>";
     for (const ReportTest& test : group.Tests) {
-        const Verdict verdict = Judge(BoundsOf(configured, group.Type, test.Name), std::strtod(test.RawResult.c_str(), nullptr));
+        const std::optional<Bounds> found = BoundsOf(configured, group.Type, test.Name);
+        const Verdict verdict = Judge(found ? &*found : nullptr, std::strtod(test.RawResult.c_str(), nullptr));
         out << "<tr class=\"test\"><td class=\"name\">" << EscapeHtml(test.Name);
         if (!test.Description.empty()) out << "<br><small>" << EscapeHtml(test.Description) << "</small>";
         if (!test.Samples.empty()) {
@@ -249,9 +271,9 @@ void WriteRepeat(std::ostringstream& out, const RepeatSummary& repeat) {
         if (std::isnan(test.Variation)) std::snprintf(cv, sizeof cv, "n/a");
         else std::snprintf(cv, sizeof cv, "%.2f %%", test.Variation * 100);
         out << "<tr><td>" << EscapeHtml(test.GroupType) << (test.AdapterId.empty() ? "" : " #" + EscapeHtml(test.AdapterId))
-            << "</td><td>" << EscapeHtml(test.Name) << "</td><td class=\"num\">" << EscapeHtml(AxisText(test.Unit, test.Median))
-            << "</td><td class=\"num\">" << EscapeHtml(AxisText(test.Unit, test.Min)) << "</td><td class=\"num\">"
-            << EscapeHtml(AxisText(test.Unit, test.Max)) << "</td><td class=\"num" << (test.Unstable ? " unstable" : "")
+            << "</td><td>" << EscapeHtml(test.Name) << "</td><td class=\"num\">" << EscapeHtml(AxisText(test.UnitKind, test.Median))
+            << "</td><td class=\"num\">" << EscapeHtml(AxisText(test.UnitKind, test.Min)) << "</td><td class=\"num\">"
+            << EscapeHtml(AxisText(test.UnitKind, test.Max)) << "</td><td class=\"num" << (test.Unstable ? " unstable" : "")
             << "\">" << cv << (test.Unstable ? " unstable" : "") << "</td></tr>";
     }
     out << "</table></section>";

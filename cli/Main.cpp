@@ -23,6 +23,7 @@
 #include "JsonReport.h"
 #include "LibraryLoader.h"
 #include "Options.h"
+#include "ProfileListing.h"
 #include "Progress.h"
 #include "Repeat.h"
 #include "ReportReader.h"
@@ -152,8 +153,9 @@ int Run(int argc, char** argv) {
     const ScannedConfiguration scan = ScanConfiguration(DocumentAsUtf8(document));
     if (options.ListProfiles) {
         if (scan.Profiles.empty()) return Fail(ExitFailure, QRV_E_FAIL, "no profile found in " + source);
-        for (const ScannedProfile& profile : scan.Profiles) std::cout << profile.Name << "\n";
-        return 0;
+        PrintProfileListing(std::cout, scan);
+        std::cout.flush();
+        return std::cout ? 0 : Fail(ExitFailure, QRV_E_FAIL, "cannot write to standard output");
     }
 
     if (options.FromReportPath) return RenderSavedReport(options, scan);

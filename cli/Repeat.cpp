@@ -35,12 +35,6 @@ void Measure(TestStability& test) {
     test.Unstable = !(test.Variation <= UnstableVariation);
 }
 
-std::string WithUnit(const std::string& unit, double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.6g", value);
-    return unit.empty() ? std::string(text) : FormatWithUnit(unit, value);
-}
-
 }  // namespace
 
 RepeatSummary SummariseRuns(const std::vector<Report>& runs) {
@@ -51,8 +45,8 @@ RepeatSummary SummariseRuns(const std::vector<Report>& runs) {
     for (size_t g = 0; g < first.Groups.size(); ++g) {
         const ReportGroup& group = first.Groups[g];
         for (const ReportTest& test : group.Tests) {
-            TestStability stability{g, group.Type, group.Id, test.Name, {}, {}};
-            if (QuantityUnit unit; UnitOfQuantityText(test.TextRawResult, unit)) stability.Unit = unit.BaseText;
+            TestStability stability{g, group.Type, group.Id, test.Name, 0, {}};
+            if (QuantityUnit unit; UnitOfQuantityText(test.TextRawResult, unit)) stability.UnitKind = unit.Kind;
             bool everywhere = true;
             for (const Report& run : runs) {
                 const ReportTest* same = nullptr;
@@ -86,8 +80,8 @@ void PrintRepeatSummary(std::ostream& out, const RepeatSummary& summary) {
         char variation[32];
         if (std::isnan(test.Variation)) std::snprintf(variation, sizeof variation, "n/a");
         else std::snprintf(variation, sizeof variation, "%.2f %%", test.Variation * 100);
-        out << "  " << test.Name << std::string(width - test.Name.size() + 2, ' ') << WithUnit(test.Unit, test.Median)
-            << "  [" << WithUnit(test.Unit, test.Min) << " .. " << WithUnit(test.Unit, test.Max) << "]  CV "
+        out << "  " << test.Name << std::string(width - test.Name.size() + 2, ' ') << FormatWithUnit(test.UnitKind, test.Median)
+            << "  [" << FormatWithUnit(test.UnitKind, test.Min) << " .. " << FormatWithUnit(test.UnitKind, test.Max) << "]  CV "
             << variation << (test.Unstable ? "  UNSTABLE (CV above 3 %)" : "") << "\n";
     }
 }

@@ -15,7 +15,8 @@ constexpr double UnstableVariation = 0.03;
 
 struct TestStability {
     size_t GroupIndex = 0;  // the group pass, in run order
-    std::string GroupType, AdapterId, Name, Unit;
+    std::string GroupType, AdapterId, Name;
+    int UnitKind = 0;  // of the report's value text, 0 for none
     std::vector<double> Values;  // one per run, in run order
     double Median = 0, Min = 0, Max = 0;
     double Variation = 0;  // sample standard deviation / mean; NaN when the mean is 0 and values differ

@@ -1,4 +1,4 @@
-// The unit texts the library prints quantities with, and the quantity texts of thresholds.
+// The unit of a quantity the report printed, read back from its text.
 #pragma once
 
 #include <string>
@@ -16,13 +16,8 @@ struct QuantityUnit {
 // does not end in one of the library's unit texts right after a digit.
 bool UnitOfQuantityText(std::string_view text, QuantityUnit& unit);
 
-// value in the unit whose step-0 text is baseText, at the largest step that keeps it at least 1,
-// with two decimals ("2.50GPixels/sec"); a plain number for an unknown unit.
-std::string FormatWithUnit(std::string_view baseText, double value);
-
-// A threshold as the library reads it from a configuration: a number with at most two
-// decimals, an optional K/M/G/T suffix (with B or iB: powers of 1024) and an optional unit word
-// at the end. Anything else reads as 0, as it does in the library.
-double ParseThreshold(std::string_view text);
+// value in the unit of that kind, as the report prints it ("2.50GPixels/sec"); a plain number
+// for kind 0.
+std::string FormatWithUnit(int kind, double value);
 
 }  // namespace QorvaneCli
