@@ -4,7 +4,8 @@
 // a line "<<<END>>>". QRV_FAKE_READ: HRESULT of ReadConfiguration (hex, default: no adapter).
 // QRV_FAKE_RUN: HRESULT of RunProfile (hex, default 0). QRV_FAKE_RUN_MS: how long RunProfile
 // takes (decimal milliseconds, default 0). QRV_FAKE_SOFTWARE_ADAPTER: the name of a software
-// adapter that a context accepting software adapters finds (its read succeeds).
+// adapter that a context accepting software adapters finds (its read succeeds). QRV_FAKE_VARY:
+// the report's NumProcessors grows by one with every run of the process.
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -147,7 +148,17 @@ QRV_API QRV_HRESULT RunProfile(QRVContextHandle, const RunProfileRequest* reques
         std::this_thread::sleep_for(std::chrono::milliseconds(std::strtoul(ms, nullptr, 10)));
     const QRV_HRESULT hr = FromEnvironment("QRV_FAKE_RUN", QRV_S_OK);
     if (hr < 0) return hr;
-    if (report) *report = TextBlob(CannedReport);
+    static int runs = 0;  // runs in this process
+    std::string text = CannedReport;
+    if (std::getenv("QRV_FAKE_VARY")) {
+        // NumProcessors reads 4, 5, 6, ... in successive runs.
+        const std::string fixed = "Name=\"NumProcessors\" Score=\"1.25\" RawResult=\"4.0\"";
+        const size_t at = text.find(fixed);
+        if (at != std::string::npos)
+            text.replace(at, fixed.size(), "Name=\"NumProcessors\" Score=\"1.25\" RawResult=\"" + std::to_string(4 + runs) + ".0\"");
+    }
+    ++runs;
+    if (report) *report = TextBlob(text);
     if (rawValues) *rawValues = TextBlob("NumProcessors\n4.0\nSystemMemory\n17179869184.0\n");
     return hr;
 }

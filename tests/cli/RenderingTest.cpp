@@ -181,6 +181,27 @@ TEST_F(FakeRuns, RepeatRunsEachOnAFreshContext) {
     EXPECT_NE(text.find("\"Values\":[17179869184,17179869184,17179869184],\"Median\":17179869184"), std::string::npos) << text;
 }
 
+TEST_F(FakeRuns, StabilityFiguresOfVaryingValues) {
+    struct Case {
+        std::string Runs, Figures;
+    };
+    // Values 4, 5, 6, ...: the sample standard deviation over the mean, flagged above 3 %.
+    const Case cases[] = {
+        {"1", "NumProcessors +4.0 +\\[4.0 \\.\\. 4.0\\] +CV 0.00 %\n"},
+        {"3", "NumProcessors +5.0 +\\[4.0 \\.\\. 6.0\\] +CV 20.00 % +UNSTABLE"},
+        {"4", "NumProcessors +5.5 +\\[4.0 \\.\\. 7.0\\] +CV 23.47 % +UNSTABLE"},
+    };
+    for (const Case& c : cases) {
+        const CommandResult result = Run({"--repeat", c.Runs, "--quiet", Fixture("Profiles.xml").string()}, {{"QRV_FAKE_VARY", "1"}});
+        ASSERT_EQ(result.ExitStatus, 0) << result.Err;
+        if (c.Runs == "1") {
+            EXPECT_EQ(result.Out.find("Stability over"), std::string::npos) << "one run has no figures";
+            continue;
+        }
+        EXPECT_TRUE(std::regex_search(result.Out, std::regex(c.Figures))) << c.Runs << "\n" << result.Out;
+    }
+}
+
 TEST_F(FakeRuns, ProgressLinesQuietAndLive) {
     const std::string profiles = Fixture("Profiles.xml").string();
     // Without a terminal: one line per test after the run.
