@@ -27,24 +27,27 @@ struct QorvaneExports {
     }
 };
 
+// The seven functions of an opened library; Complete() tells whether all were found.
+inline QorvaneExports BindExports(void* handle) {
+    QorvaneExports q;
+    q.Handle = handle;
+    if (q.Handle == nullptr) return q;
+    auto bind = [&](auto& slot, const char* name) {
+        slot = reinterpret_cast<std::decay_t<decltype(slot)>>(FindSymbol(q.Handle, name));
+    };
+    bind(q.CreateContext, "CreateContext");
+    bind(q.CloseContext, "CloseContext");
+    bind(q.CreateBlob, "CreateBlob");
+    bind(q.ReadConfiguration, "ReadConfiguration");
+    bind(q.GetSystemInformation, "GetSystemInformation");
+    bind(q.GetSystemIdentityString, "GetSystemIdentityString");
+    bind(q.RunProfile, "RunProfile");
+    return q;
+}
+
 // The library named by QRV_LIBRARY, opened once per process and never closed.
 inline const QorvaneExports& Qorvane() {
-    static const QorvaneExports exports = [] {
-        QorvaneExports q;
-        q.Handle = OpenLibrary(std::getenv("QRV_LIBRARY"));
-        if (q.Handle == nullptr) return q;
-        auto bind = [&](auto& slot, const char* name) {
-            slot = reinterpret_cast<std::decay_t<decltype(slot)>>(FindSymbol(q.Handle, name));
-        };
-        bind(q.CreateContext, "CreateContext");
-        bind(q.CloseContext, "CloseContext");
-        bind(q.CreateBlob, "CreateBlob");
-        bind(q.ReadConfiguration, "ReadConfiguration");
-        bind(q.GetSystemInformation, "GetSystemInformation");
-        bind(q.GetSystemIdentityString, "GetSystemIdentityString");
-        bind(q.RunProfile, "RunProfile");
-        return q;
-    }();
+    static const QorvaneExports exports = BindExports(OpenLibrary(std::getenv("QRV_LIBRARY")));
     return exports;
 }
 
