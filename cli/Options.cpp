@@ -158,10 +158,20 @@ bool ParseOptions(int argc, const char* const* argv, Options& options, std::stri
         } else if (name == "--software-adapters") {
             if (!noValue()) return false;
             options.SoftwareAdapters = true;
+        } else if (name == "--software-fallback") {
+            if (!noValue()) return false;
+            options.SoftwareFallback = true;
+        } else if (name == "--hardware-only") {
+            if (!noValue()) return false;
+            options.HardwareOnly = true;
         } else {
             error = "unknown option '" + std::string(arg) + "' (see --help)";
             return false;
         }
+    }
+    if (options.HardwareOnly && options.SoftwareAdapters) {
+        error = "--hardware-only and --software-adapters contradict each other";
+        return false;
     }
     return true;
 }
@@ -177,7 +187,8 @@ built-in default configuration is used (profiles "Default" and "Host").
 Options:
   --profile NAME        run the profile NAME (letter case does not matter);
                         default: the first profile of the document
-  --list-profiles       print the profile names of the document and exit
+  --list-profiles       print the profiles of the document with their groups and tests,
+                        each test's bands in the unit of its value, and exit
   --report FILE         write the XML report of the run to FILE
   --raw FILE            write the raw values of the run (name and value lines) to FILE
   --identity [FORMAT]   after the run, print the system identity text in FORMAT
@@ -188,6 +199,9 @@ Options:
   --highest-only        name only the highest result of the profile's mask
   --no-samples          do not record the individual passes of each measurement
   --software-adapters   accept software display adapters (for example a CPU rasteriser)
+  --software-fallback   accept software display adapters only when no other adapter is
+                        usable, and say so (scripts/profile passes it)
+  --hardware-only       refuse software display adapters (overrides --software-fallback)
   -h, --help            print this help and exit
 
 Storage test: unless the configuration names a StorageSpeedTestFile, a 128 MiB file of random

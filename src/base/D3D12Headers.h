@@ -13,3 +13,11 @@
 #endif
 
 #include <qorvane/qorvane.h>
+
+// The interface id of a Direct3D or DXGI interface type: the compiler's __uuidof on Windows, the
+// IID_ constants on Linux (vkd3d's __uuidof needs GNU extensions we do not build with).
+#if defined(_WIN32)
+#define QRV_IID(Interface) __uuidof(Interface)
+#else
+#define QRV_IID(Interface) IID_##Interface
+#endif

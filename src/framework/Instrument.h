@@ -14,6 +14,9 @@ namespace QRVNativeInternal {
 class QRVContext;
 class InstrumentGroup;
 class D3DExecutionKit;
+namespace Platform {
+class DisplayFactory;
+}
 
 class Instrument {
 public:
@@ -33,6 +36,10 @@ void AddSample(QRVContext& context, double duration, double value, std::u16strin
 bool SamplesWanted(const QRVContext& context);
 // Sets the Description of the test being run (nothing when no test is being run).
 void DescribeTest(QRVContext& context, std::u16string_view text);
+// Leaves the test being run out of the report, or puts it back (nothing when no test is being run).
+void SetTestReported(QRVContext& context, bool reported);
+// The group running the test, or null outside a profile run.
+InstrumentGroup* CurrentGroup(const QRVContext& context);
 // A configuration property by exact name, or null.
 const WideText* ConfigurationProperty(const QRVContext& context, std::u16string_view name);
 // Seconds one timed pass should take (the property "TargetFrameTimeInMilliseconds").
@@ -41,12 +48,17 @@ double TargetFrameTime(const QRVContext& context);
 // it for the length of one test.
 D3DExecutionKit* CurrentKit(const QRVContext& context);
 void SetCurrentKit(QRVContext& context, D3DExecutionKit* kit);
+// The display factory of the last discovery (the DXGI factory on Windows), or null; kits make their
+// presentation buffers with it.
+Platform::DisplayFactory* DisplayFactoryOf(const QRVContext& context);
 // The host group, whose named values the system instrument fills.
 InstrumentGroup& HostGroup(QRVContext& context);
 // The system-information record of the context.
 ::SystemInformation& SystemRecord(QRVContext& context);
 // The context's clock, in nanoseconds (replaceable by tests).
 int64_t NowNanoseconds(const QRVContext& context);
+// Seconds on the context's clock from a start reading to now; 0 when the start reading was negative.
+double SecondsSince(const QRVContext& context, int64_t startNanoseconds);
 // A fresh instrument of the registered kind, or null when none is registered under that name.
 std::shared_ptr<Instrument> CreateInstrument(const QRVContext& context, std::u16string_view instrumentName);
 // The name of the instrument that measures a test's value, or null.

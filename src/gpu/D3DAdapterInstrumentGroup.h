@@ -5,13 +5,15 @@
 #include <memory>
 
 #include "framework/InstrumentGroup.h"
-#include "gpu/D3DExecutionKit.h"
+#include "gpu/kit/D3DExecutionKit.h"
 
 namespace QRVNativeInternal {
 
 class D3DAdapterInstrumentGroup final : public InstrumentGroup {
 public:
     HRESULT RunTest(QRVContext& context, const TestSpec& test, double& value) override;
+    const WideText* AdapterDescription() const override { return &Description; }
+    const WideText* AdapterDriverVersion() const override { return &DriverVersionText; }
 
     std::unique_ptr<Platform::DisplayAdapter> Adapter;
     D3DExecutionKit Kit;

@@ -5,7 +5,6 @@
 #include <numbers>
 #include <span>
 
-#include "framework/Timing.h"
 #include "host/HostInstruments.h"
 #include "platform/ParallelFor.h"
 
@@ -87,7 +86,7 @@ HRESULT CPUPerformanceInstrument::Run(QRVContext& context, const TestSpec&, doub
 
     // Outlives the timed span: joining the workers at its end is not part of the measurement.
     Platform::ParallelSession session;
-    const int64_t start = NowNanoseconds();
+    const int64_t start = NowNanoseconds(context);
 
     std::mt19937 master(5489u);
     for (TaskGroup& group : Groups) group.Generator.seed(master());
@@ -112,7 +111,7 @@ HRESULT CPUPerformanceInstrument::Run(QRVContext& context, const TestSpec&, doub
     const Vector average = sum / Splat(static_cast<float>(Groups.size()));
     for (int i = 0; i < 3; ++i) AveragePos[i] = average[i];
 
-    const double seconds = SecondsSince(start);
+    const double seconds = SecondsSince(context, start);
     value = static_cast<double>(TotalVertices) / seconds;
 
     if (SamplesWanted(context)) {

@@ -13,13 +13,13 @@ const InstrumentKind InstrumentRegistry[] = {
     {u"8xAntiAliasPerformance", 1, UnitKind::PixelsPerSecond, nullptr},
     {u"ComputeShaderPerformance", 1, UnitKind::OperationsPerSecond, nullptr},
     {u"CPUPerformance", 1, UnitKind::VerticesPerSecond, CreateCPUPerformanceInstrument},
-    {u"DriverVersion", 1, UnitKind::None, nullptr},
+    {u"DriverVersion", 1, UnitKind::None, CreateDriverVersionInstrument},
     {u"DepthStencilFillRate", 1, UnitKind::VerticesPerSecond, nullptr},
     {u"DrawBundlePerformance", 1, UnitKind::None, nullptr},
-    {u"PixelFillRate", 1, UnitKind::PixelsPerSecond, nullptr},
+    {u"PixelFillRate", 1, UnitKind::PixelsPerSecond, CreatePixelFillRateInstrument},
     {u"StorageSpeed", 1, UnitKind::BytesPerSecond, CreateHDDAnalyser},
     {u"TextureFetchRate", 1, UnitKind::TexelsPerSecond, nullptr},
-    {u"VertexThroughput", 1, UnitKind::VerticesPerSecond, nullptr},
+    {u"VertexThroughput", 1, UnitKind::VerticesPerSecond, CreateVertexRateInstrument},
     {u"System", 0, UnitKind::None, CreateSystemInstrument},
 };
 

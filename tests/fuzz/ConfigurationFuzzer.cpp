@@ -14,7 +14,7 @@
 
 #include "framework/Instrument.h"
 #include "framework/WeightedAverage.h"
-#include "interface/ProfileRun.h"
+#include "interface/ProfileRunner.h"
 #include "interface/QRVContext.h"
 #include "report/XmlReport.h"
 
@@ -105,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         result.StructureVersion = QRV_RUN_PROFILE_RESULT_VERSION;
         if (FAILED(RunProfileCore(context, request, result))) continue;
         std::string report;
-        WriteReport(context, report);
+        WriteReport(context.LastRunReport(), report);
         RawValuesText(context);
     }
     return 0;

@@ -7,4 +7,7 @@
 
 namespace QRVNativeInternal {
 
+std::shared_ptr<Instrument> CreatePixelFillRateInstrument();
+std::shared_ptr<Instrument> CreateVertexRateInstrument();
+
 }  // namespace QRVNativeInternal

@@ -8,43 +8,23 @@
 #include <array>
 #include <cerrno>
 
+#include "base/UniqueHandle.h"
 #include "platform/linux/ErrnoStatus.h"
 
 namespace QRVNativeInternal::Platform {
 
 namespace {
 
-constexpr HRESULT kBadFileType = static_cast<HRESULT>(0x800700DE);  // ERROR_BAD_FILE_TYPE
-constexpr HRESULT kNotSupported = static_cast<HRESULT>(0x80070032);  // ERROR_NOT_SUPPORTED
-constexpr HRESULT kUnexpected = static_cast<HRESULT>(0x8000FFFF);   // E_UNEXPECTED
 // Cancellation requests complete too; their user data is marked so they are told apart.
 constexpr uint64_t kCancelTag = uint64_t{1} << 63;
 
-class ScopedFd {
-public:
-    ScopedFd() = default;
-    explicit ScopedFd(int fd) : Fd(fd) {}
-    ~ScopedFd() { Reset(); }
-    ScopedFd(const ScopedFd&) = delete;
-    ScopedFd& operator=(const ScopedFd&) = delete;
-    ScopedFd& operator=(ScopedFd&& other) noexcept {
-        if (this != &other) {
-            Reset();
-            Fd = other.Fd;
-            other.Fd = -1;
-        }
-        return *this;
-    }
-    int Get() const { return Fd; }
-    bool Valid() const { return Fd >= 0; }
-    void Reset() {
-        if (Fd >= 0) ::close(Fd);
-        Fd = -1;
-    }
-
-private:
-    int Fd = -1;
+struct FdTraits {
+    using Type = int;
+    static constexpr Type None = -1;
+    static bool IsValid(int fd) { return fd >= 0; }
+    static void Close(int fd) { ::close(fd); }
 };
+using ScopedFd = UniqueHandle<FdTraits>;
 
 const char16_t* FileTypeName(mode_t mode) {
     if (S_ISDIR(mode)) return u"a directory";
@@ -232,7 +212,7 @@ HRESULT UnbufferedReader::StartRead(uint32_t id, uint64_t offset, void* buffer, 
     io_uring_sqe* sqe = io_uring_get_sqe(&Os->Ring);
     if (sqe == nullptr) {
         reason = u"no room for another read";
-        return HResultFromWin32(170);  // ERROR_BUSY
+        return kBusy;
     }
     io_uring_prep_read(sqe, Os->File.Get(), buffer, bytes, offset);
     io_uring_sqe_set_data64(sqe, id);

@@ -1,0 +1,106 @@
+// The Direct3D 12 machinery of one adapter, shared by every GPU instrument of its group. Discovery
+// creates the device; the rest (queue, presentation buffers, command list, fence and wait event,
+// timestamp and pipeline-statistics queries) is made on the group's first test by Initialise.
+//
+// A submission (ExecuteAndWait, Present, SubmitTimed) closes the command list; ResetCommandList
+// reopens it (ExecuteAndWait and BeginTimedPass do so themselves). All work goes through one
+// direct queue and every submission is followed by a blocking fence wait, so measurements never
+// overlap and the allocator is never reset while the GPU still reads it. Not thread-safe.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+
+#include "base/ComPtr.h"
+#include "base/HResult.h"
+#include "gpu/kit/RenderTarget.h"
+#include "platform/DisplayAdapters.h"
+#include "platform/Presentation.h"
+#include "platform/WaitEvent.h"
+
+namespace QRVNativeInternal {
+
+class QRVContext;
+
+class D3DExecutionKit {
+public:
+    static constexpr uint32_t kTimestampBytes = 16;
+    static constexpr uint32_t kStatisticsBytes = sizeof(D3D12_QUERY_DATA_PIPELINE_STATISTICS);
+    static_assert(kStatisticsBytes == 88, "eleven 64-bit counters");
+
+    D3DExecutionKit() = default;
+    D3DExecutionKit(const D3DExecutionKit&) = delete;
+    D3DExecutionKit& operator=(const D3DExecutionKit&) = delete;
+
+    // Device creation: through AGS where allowed, else D3D12CreateDevice; stable power state when
+    // the host asks for it.
+    HRESULT CreateDevice(Platform::DisplayAdapter& adapter, const ContextDesc& desc);
+    // Creates everything but the device, with the context's display factory. The first failing
+    // creation is returned; a kit whose initialisation failed must not be used.
+    HRESULT Initialise(QRVContext& context);
+    HRESULT Initialise(Platform::DisplayFactory* factory);
+
+    // Resets the allocator, then the current list with no pipeline state.
+    void ResetCommandList();
+    // ResetCommandList unless the kit's list is already recording (after a Present, for instance).
+    void EnsureRecording();
+    // Pipeline-statistics query 0 begins, timestamp 0 is written.
+    void OpenQueries();
+    // Timestamp 1 is written, the statistics query ends, both are resolved into the read-back buffers.
+    void CloseQueries();
+    // ResetCommandList; binds `target` (the back buffer when null) at mip 0 with transition and the
+    // optional clear; OpenQueries.
+    void BeginTimedPass(RenderTarget* target, const ClearColour* clear);
+    // Optionally CloseQueries; Present; SignalAndWait; reads the two timestamps and the statistics.
+    // Returns the GPU seconds between the two timestamps (0 when the read-back cannot be mapped).
+    double SubmitTimed(bool closeQueries);
+    // Untimed, unpresented submission for preparation work (uploads, painting, mip chains): closes
+    // open queries first and reopens them after; leaves the list recording again.
+    void ExecuteAndWait();
+    // Signals the next fence value on the queue and waits for it without a time-out.
+    void SignalAndWait();
+    // Makes `list` current, saving the current one; RestoreCommandList brings back the first saved.
+    void UseCommandList(ComPtr<ID3D12GraphicsCommandList> list);
+    void RestoreCommandList();
+    // Moves the back buffer to the present state, submits the list, presents, and rewraps the next
+    // buffer in the back-buffer render target (its view rewritten in place).
+    void Present();
+
+    // The list operations record into (the kit's own unless UseCommandList replaced it).
+    ID3D12GraphicsCommandList* List() const { return CommandList.Get(); }
+
+    uint32_t Width = 1024;
+    uint32_t Height = 1024;
+    uint32_t BufferCount = 2;
+    uint32_t VendorId = 0;
+    uint32_t CurrentBuffer = 0;
+    ComPtr<ID3D12Device> Device;
+    ComPtr<ID3D12CommandQueue> Queue;
+    // Stands where a swap chain stands on Windows; offscreen buffers on Linux.
+    std::unique_ptr<Platform::Presentation> Presentation;
+    ComPtr<ID3D12CommandAllocator> Allocator;
+    ComPtr<ID3D12GraphicsCommandList> CommandList;
+    std::deque<ComPtr<ID3D12GraphicsCommandList>> SavedCommandLists;
+    D3D_FEATURE_LEVEL FeatureLevel = static_cast<D3D_FEATURE_LEVEL>(0);
+    // Wraps the current presentation buffer.
+    RenderTarget BackBuffer;
+    ComPtr<ID3D12Fence> Fence;
+    uint64_t NextFenceValue = 1;
+    Platform::WaitEvent WaitEvent;
+    ComPtr<ID3D12QueryHeap> TimestampQueries;
+    ComPtr<ID3D12Resource> TimestampReadback;
+    ComPtr<ID3D12QueryHeap> StatisticsQueries;
+    ComPtr<ID3D12Resource> StatisticsReadback;
+    uint64_t TimestampFrequency = 0;
+    // Of the last timed pass.
+    D3D12_QUERY_DATA_PIPELINE_STATISTICS PipelineStatistics{};
+    uint64_t WindowHandle = 0;
+    bool Initialised = false;
+    bool QueriesOpen = false;
+    HRESULT InitialiseResult = S_OK;
+    // Whether the kit's list is open for recording.
+    bool Recording = false;
+};
+
+}  // namespace QRVNativeInternal
