@@ -19,6 +19,10 @@
 
 #include "support/QorvaneExports.h"
 
+#if defined(QRV_TEST_SANITIZED)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
 
 using namespace QRVNativeInternal::Testing;
@@ -40,6 +44,15 @@ int ThreadCount() {
 }
 
 constexpr int kConcurrentReaders = 8;
+
+// In the sanitizer build a child process ends with a leak check. The Vulkan driver that the loader
+// unloads with the last context leaves allocations behind that can no longer be told apart from
+// ours then, so those children run without a Vulkan driver.
+void WithoutVulkanDriverWhenCheckingLeaks() {
+#if defined(QRV_TEST_SANITIZED)
+    setenv("VK_ICD_FILENAMES", "/nonexistent/no-driver.json", 1);
+#endif
+}
 
 [[noreturn]] void Fail(const char* step) {
     std::fprintf(stderr, "%s\n", step);
@@ -80,6 +93,7 @@ const char* RunOnce(const QorvaneExports& q) {
 // A second host thread, when asked for, runs its own context at the same time and is still
 // alive, idle, when the library goes.
 [[noreturn]] void LoadRunCloseUnload(bool secondThread) {
+    WithoutVulkanDriverWhenCheckingLeaks();
     const int threadsBefore = ThreadCount();
     const QorvaneExports q = BindExports(OpenLibrary(std::getenv("QRV_LIBRARY")));
     if (!q.Complete()) Fail("the library did not load");
@@ -89,6 +103,11 @@ const char* RunOnce(const QorvaneExports& q) {
     std::thread other;
     if (secondThread)
         other = std::thread([&] {
+#if defined(QRV_TEST_SANITIZED)
+            // libxml2 keeps a little state per thread that used it; a thread that outlives the
+            // library's unloading never gives it back. Only this thread's allocations go unchecked.
+            __lsan_disable();
+#endif
             otherDone.set_value(RunOnce(q));
             otherMayEnd.get_future().wait();
         });
@@ -123,6 +142,7 @@ namespace {
 // Every thread creates its context, then all read their first document at once. In the sanitizer
 // build the process's exit checks for leaks and fails the test when there are any.
 [[noreturn]] void ConcurrentFirstReads() {
+    WithoutVulkanDriverWhenCheckingLeaks();
     const QorvaneExports q = BindExports(OpenLibrary(std::getenv("QRV_LIBRARY")));
     if (!q.Complete()) Fail("the library did not load");
     std::atomic<int> waiting{kConcurrentReaders};
@@ -154,7 +174,8 @@ namespace {
 
 TEST(HostProcess, ConcurrentFirstConfigurationReadsOnSeparateContexts) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    for (int process = 0; process < 5; ++process)
+    // The race shows in some of the processes only.
+    for (int process = 0; process < 10; ++process)
         EXPECT_EXIT(ConcurrentFirstReads(), ::testing::ExitedWithCode(0), "") << "process " << process;
 }
 
