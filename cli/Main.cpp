@@ -13,11 +13,13 @@
 #include <new>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <qorvane/qorvane.h>
 
 #include "ConfigurationScan.h"
+#include "Diagnosis.h"
 #include "HResultText.h"
 #include "HtmlReport.h"
 #include "JsonReport.h"
@@ -42,8 +44,15 @@ namespace {
 constexpr int ExitFailure = 1;
 constexpr int ExitUsage = 2;
 
+// A failure of the library ends with its status code and the code's name.
 int Fail(int status, int32_t hr, const std::string& message) {
     std::cerr << "qorvane-profile: error: " << message << " (" << DescribeHResult(hr) << ")\n";
+    return status;
+}
+
+// The command's own failures (the command line, files, the cache) are said in words alone.
+int Fail(int status, const std::string& message) {
+    std::cerr << "qorvane-profile: error: " << message << "\n";
     return status;
 }
 
@@ -116,20 +125,20 @@ bool WriteRenderings(const Options& options, const Report& report, const Scanned
 int RenderSavedReport(const Options& options, const ScannedConfiguration& scan) {
     std::string bytes, error;
     if (!ReadWholeFile(*options.FromReportPath, bytes, error))
-        return Fail(ExitFailure, QRV_E_FAIL, "cannot read the report '" + *options.FromReportPath + "': " + std::strerror(errno));
+        return Fail(ExitFailure, "cannot read the report '" + *options.FromReportPath + "': " + std::strerror(errno));
     Report report;
     if (!ReadReport(DocumentAsUtf8(bytes), report))
-        return Fail(ExitFailure, QRV_E_INVALIDARG, "'" + *options.FromReportPath + "' holds no Qorvane report");
+        return Fail(ExitFailure, "'" + *options.FromReportPath + "' holds no Qorvane report");
     const ScannedProfile* configured =
         report.Profiles.empty() ? nullptr : FindScannedProfile(scan, report.Profiles.front().Name);
-    if (!WriteRenderings(options, report, configured, nullptr, nullptr, error)) return Fail(ExitFailure, QRV_E_FAIL, error);
+    if (!WriteRenderings(options, report, configured, nullptr, nullptr, error)) return Fail(ExitFailure, error);
     return 0;
 }
 
 int Run(int argc, char** argv) {
     Options options;
     std::string error;
-    if (!ParseOptions(argc, argv, options, error)) return Fail(ExitUsage, QRV_E_INVALIDARG, error);
+    if (!ParseOptions(argc, argv, options, error)) return Fail(ExitUsage, error);
     if (options.Help) {
         std::cout << UsageText();
         return 0;
@@ -145,17 +154,26 @@ int Run(int argc, char** argv) {
         document.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
         source = "standard input";
     } else {
-        if (!ReadWholeFile(*options.ConfigurationPath, document, error)) return Fail(ExitFailure, QRV_E_FAIL, error);
+        if (const std::string problem = ConfigurationPathProblem(*options.ConfigurationPath); !problem.empty())
+            return Fail(ExitFailure, problem);
+        if (!ReadWholeFile(*options.ConfigurationPath, document, error)) return Fail(ExitFailure, error);
         source = "'" + *options.ConfigurationPath + "'";
     }
-    if (document.size() > 0xFFFFFFFFull) return Fail(ExitFailure, QRV_E_INVALIDARG, "the configuration is larger than 4 GiB");
+    if (document.size() > 0xFFFFFFFFull) return Fail(ExitFailure, "the configuration is larger than 4 GiB");
+    if (IsBlankDocument(document)) return Fail(ExitFailure, "the configuration from " + source + " is empty");
+    // Outputs that cannot be written are found before the run, not after it.
+    for (const auto& [output, what] : {std::pair{&options.ReportPath, "the report"}, std::pair{&options.RawPath, "the raw values"},
+                                       std::pair{&options.HtmlPath, "the page"}, std::pair{&options.JsonPath, "the JSON report"}})
+        if (*output)
+            if (const std::string problem = OutputProblem(**output); !problem.empty())
+                return Fail(ExitUsage, std::string("cannot write ") + what + " to '" + **output + "': " + problem);
 
     const ScannedConfiguration scan = ScanConfiguration(DocumentAsUtf8(document));
     if (options.ListProfiles) {
-        if (scan.Profiles.empty()) return Fail(ExitFailure, QRV_E_FAIL, "no profile found in " + source);
+        if (scan.Profiles.empty()) return Fail(ExitFailure, "no profile found in " + source);
         PrintProfileListing(std::cout, scan);
         std::cout.flush();
-        return std::cout ? 0 : Fail(ExitFailure, QRV_E_FAIL, "cannot write to standard output");
+        return std::cout ? 0 : Fail(ExitFailure, "cannot write to standard output");
     }
 
     if (options.FromReportPath) return RenderSavedReport(options, scan);
@@ -166,7 +184,7 @@ int Run(int argc, char** argv) {
     session.Request.StructureVersion = QRV_RUN_PROFILE_REQUEST_VERSION;
     RunProfileRequest& request = session.Request;
     if (!Utf16IntoRecord(profileName, request.ProfileName, 64))
-        return Fail(ExitUsage, QRV_E_INVALIDARG, "the profile name is not UTF-8 text of at most 63 characters");
+        return Fail(ExitUsage, "the profile name is not UTF-8 text of at most 63 characters");
     request.Flags = (options.HighestOnly ? QRV_REQUEST_FLAG_HIGHEST_RESULT_ONLY : 0u) |
                     (options.NoSamples ? QRV_REQUEST_FLAG_NO_SAMPLES : 0u);
     request.NumExcludedAdapters = static_cast<uint32_t>(options.ExcludedAdapters.size());
@@ -174,7 +192,7 @@ int Run(int argc, char** argv) {
     const ScannedProfile* scanned = FindScannedProfile(scan, profileName);
 
     LoadedLibrary library;
-    if (!library.Load(error)) return Fail(ExitFailure, QRV_E_FAIL, error);
+    if (!library.Load(error)) return Fail(ExitFailure, error);
     session.Api = &library.Api();
     session.ContextFlags = options.SoftwareAdapters ? QRV_CONTEXT_FLAG_ACCEPT_SOFTWARE_ADAPTERS : 0u;
     session.Document = &document;
@@ -189,17 +207,19 @@ int Run(int argc, char** argv) {
     // Splicing the property into the host's text instead would mean editing XML we do not
     // parse fully. Both reads come before the run: each one redoes adapter discovery, which is
     // harmless then (the processor facts are collected by the run's first "System" test).
+    std::string storagePath = scan.StorageTestFile;
     std::string properties;
     if (scanned && scanned->HasTest("StorageSpeed") && !scan.NamesStorageTestFile) {
-        std::string path;
+        std::string& path = storagePath;
         bool created = false;
         const uint64_t bytes = StorageTestFileBytes();
-        if (!EnsureStorageTestFile(bytes, path, created, error)) return Fail(ExitFailure, QRV_E_FAIL, error);
+        if (!EnsureStorageTestFile(bytes, path, created, error))
+            return Fail(ExitFailure, error + "; " + StorageTestFileAlternatives());
         if (created) Note("created the storage test file " + path + " (" + std::to_string(bytes >> 20) + " MiB)");
         properties =
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<QorvaneHostProperties><PropertyGroup><StorageSpeedTestFile>";
         if (!EscapeXml(path, properties))
-            return Fail(ExitFailure, QRV_E_INVALIDARG, "the cache path cannot be written into XML: " + path);
+            return Fail(ExitFailure, "the cache path cannot be written into XML: " + path);
         properties += "</StorageSpeedTestFile></PropertyGroup></QorvaneHostProperties>\n";
         session.Properties = &properties;
     }
@@ -235,11 +255,14 @@ int Run(int argc, char** argv) {
             Note(std::string("no usable display adapter found; adapter groups will report no adapter") +
                  (options.SoftwareAdapters || options.HardwareOnly ? "" : " (--software-adapters accepts a software rasteriser)"));
         if (outcome.FailedAt == Step::Context) return Fail(ExitFailure, outcome.Status, "cannot create a profiling context");
-        if (outcome.FailedAt == Step::Configuration)
-            return Fail(ExitFailure, outcome.Status, "the library refused the configuration from " + source);
+        if (outcome.FailedAt == Step::Configuration) {
+            const std::string reason = RefusalReason(outcome.Status, document);
+            return Fail(ExitFailure, outcome.Status,
+                        "the library refused the configuration from " + source + (reason.empty() ? "" : ": " + reason));
+        }
         if (outcome.FailedAt == Step::Properties)
             return Fail(ExitFailure, outcome.Status, "the library refused the storage test file property");
-        if (!session.Run) return Fail(ExitFailure, QRV_E_FAIL, "no profile found in " + source);
+        if (!session.Run) return Fail(ExitFailure, "no profile found in " + source);
 
         char timing[64];
         std::snprintf(timing, sizeof timing, "%.2f s", outcome.Seconds);
@@ -247,11 +270,11 @@ int Run(int argc, char** argv) {
         Note(std::string(outcome.FailedAt != Step::Run ? "profile finished in " : "profile stopped after ") + timing + which);
         if (outcome.FailedAt == Step::Run) {
             const RunProfileResult& result = outcome.Result;
-            if (result.NumGroupResults > 0) PrintRecordSummary(std::cout, result);
+            PrintFailedRunSummary(std::cout, result);
             std::cout.flush();
             if (!scanned && result.NumGroupResults == 0 && outcome.Status == QRV_E_FAIL)
                 return Fail(ExitFailure, outcome.Status, "no profile named \"" + profileName + "\" in " + source);
-            return Fail(ExitFailure, outcome.Status, "the profile run failed");
+            return Fail(ExitFailure, outcome.Status, "the profile run failed" + FailedRunReason(result, scanned, storagePath));
         }
         Report parsed;
         ReadReport(outcome.Report, parsed);
@@ -259,14 +282,16 @@ int Run(int argc, char** argv) {
         runs.push_back(std::move(parsed));
     }
 
+    // The summary is printed even when an output cannot be written after all.
     const RepeatSummary repeat = SummariseRuns(runs);
     const RepeatSummary* stability = options.Repeat > 1 ? &repeat : nullptr;
-    if (options.ReportPath && !WriteWholeFile(*options.ReportPath, outcome.Report, error))
-        return Fail(ExitFailure, QRV_E_FAIL, error);
-    if (options.RawPath && !WriteWholeFile(*options.RawPath, outcome.Raw, error))
-        return Fail(ExitFailure, QRV_E_FAIL, error);
-    if (!WriteRenderings(options, runs.back(), scanned, outcome.HaveSystem ? &outcome.System : nullptr, stability, error))
-        return Fail(ExitFailure, QRV_E_FAIL, error);
+    std::string outputError, writeError;
+    if (options.ReportPath && !WriteWholeFile(*options.ReportPath, outcome.Report, writeError)) outputError = writeError;
+    if (options.RawPath && !WriteWholeFile(*options.RawPath, outcome.Raw, writeError) && outputError.empty())
+        outputError = writeError;
+    if (!WriteRenderings(options, runs.back(), scanned, outcome.HaveSystem ? &outcome.System : nullptr, stability, writeError) &&
+        outputError.empty())
+        outputError = writeError;
 
     if (outcome.HaveSystem) PrintMachine(std::cout, outcome.System);
     if (!runs.back().Profiles.empty()) PrintReportSummary(std::cout, runs.back(), outcome.Result, scanned);
@@ -279,7 +304,8 @@ int Run(int argc, char** argv) {
         std::cout << "\n" << outcome.Identity;
     }
     std::cout.flush();
-    return std::cout ? 0 : Fail(ExitFailure, QRV_E_FAIL, "cannot write to standard output");
+    if (!outputError.empty()) return Fail(ExitFailure, outputError);
+    return std::cout ? 0 : Fail(ExitFailure, "cannot write to standard output");
 }
 
 }  // namespace
@@ -290,8 +316,8 @@ int main(int argc, char** argv) {
     try {
         return QorvaneCli::Run(argc, argv);
     } catch (const std::bad_alloc&) {
-        return QorvaneCli::Fail(1, QRV_E_OUTOFMEMORY, "out of memory");
+        return QorvaneCli::Fail(1, "out of memory");
     } catch (const std::exception& e) {
-        return QorvaneCli::Fail(1, QRV_E_FAIL, e.what());
+        return QorvaneCli::Fail(1, e.what());
     }
 }

@@ -87,8 +87,10 @@ void CPUPerformanceInstrument::ProcessTaskGroup(TaskGroup& group, const CpuScene
 HRESULT CPUPerformanceInstrument::Run(QRVContext& context, const TestSpec&, double& value) {
     if (ColourBuffer.empty() || Groups.empty()) return E_FAIL;
 
-    // The workers are started or woken before the clock starts: the test measures the work, not
-    // how long the runtime takes to bring up its threads.
+    // Outlives the timed span: joining the workers at its end is not part of the measurement.
+    Platform::ParallelSession session;
+    // The workers are started or woken inside the session but before the clock starts: the test
+    // measures the work, not how long the runtime takes to bring up its threads.
     Platform::WakeWorkers();
     const int64_t start = NowNanoseconds(context);
 

@@ -10,9 +10,41 @@
 #include <chrono>
 #include <thread>
 
+#include <new>
+
 namespace QRVNativeInternal::Platform {
 
+namespace {
+
+thread_local unsigned SessionsOnThread = 0;
+
+}  // namespace
+
+// oneTBB keeps its workers after a loop and ends them without waiting when the library is
+// unloaded, so a worker may wake up in code that is gone. A scheduler handle finalized in
+// blocking mode joins them instead. When another thread's session is still open the finalizing
+// fails harmlessly and that session's end joins them; it also fails when the host uses the
+// runtime itself, and then the host keeps it loaded.
+struct ParallelSession::State {
+    tbb::task_scheduler_handle Handle{tbb::attach{}};
+};
+
+ParallelSession::ParallelSession() {
+    if (SessionsOnThread++ != 0) return;
+    try {
+        Held = std::make_unique<State>();
+    } catch (const std::bad_alloc&) {
+        // Without a handle the loops still run; only the joining at the end is lost.
+    }
+}
+
+ParallelSession::~ParallelSession() {
+    --SessionsOnThread;
+    if (Held) tbb::finalize(Held->Handle, std::nothrow);
+}
+
 void ParallelForEachIndex(size_t count, IndexBody body) {
+    ParallelSession session;
     // One task per index, taken by whichever worker is free: with few long elements (the CPU
     // test's 32 groups) the automatic partitioner's chunks of several elements leave workers idle
     // while others still hold two or three.
