@@ -54,7 +54,8 @@ TEST_F(PreparationFailures, EachFailingCreationIsReturnedAndNothingLeaks) {
          [&](D3DExecutionKit& kit, double&) {
              // The views are made on demand: drop them so that their creation is counted too.
              chain.ShaderResourceViews.Reset();
-             const HRESULT hr = MipChainBlitter().GenerateMipChain(kit, chain);
+             MipChainBlitter blitter;  // outlives the submission of what it recorded
+             const HRESULT hr = blitter.GenerateMipChain(kit, chain);
              kit.ExecuteAndWait();
              chain.ShaderResourceViews.Reset();
              return hr;

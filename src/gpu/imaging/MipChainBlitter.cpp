@@ -63,13 +63,26 @@ HRESULT MipChainBlitter::GenerateMipChain(D3DExecutionKit& kit, RenderTarget& ta
     }
     if (FAILED(CreateResult) || target.MipLevels < 2) return CreateResult;
     // Without views there is nothing to filter from: that failure is the caller's to see too.
-    const HRESULT views = target.CreateShaderResourceViews(kit);
-    if (FAILED(views)) return views;
+    DescriptorHeapRange& views = LevelViews.emplace_back();
+    const HRESULT made = views.Create(kit, D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, target.MipLevels - 1);
+    if (FAILED(made)) {
+        LevelViews.pop_back();
+        return made;
+    }
+    for (uint32_t level = 0; level + 1 < target.MipLevels; ++level) {
+        D3D12_SHADER_RESOURCE_VIEW_DESC view{};
+        view.Format = target.Format;
+        view.ViewDimension = D3D12_SRV_DIMENSION_TEXTURE2D;
+        view.Shader4ComponentMapping = D3D12_DEFAULT_SHADER_4_COMPONENT_MAPPING;
+        view.Texture2D.MostDetailedMip = level;
+        view.Texture2D.MipLevels = 1;
+        kit.Device->CreateShaderResourceView(target.Resource.Get(), &view, views.Cpu(level));
+    }
 
     constexpr D3D12_RESOURCE_STATES kShaderResource = D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE;
     target.TransitionTo(kit, kShaderResource);
     ID3D12GraphicsCommandList* list = kit.List();
-    ID3D12DescriptorHeap* heap = target.ShaderResourceViews.Heap.Get();
+    ID3D12DescriptorHeap* heap = views.Heap.Get();
     for (uint32_t level = 1; level < target.MipLevels; ++level) {
         const D3D12_RESOURCE_BARRIER toTarget =
             TransitionBarrier(target.Resource.Get(), kShaderResource, D3D12_RESOURCE_STATE_RENDER_TARGET, level);
@@ -83,7 +96,7 @@ HRESULT MipChainBlitter::GenerateMipChain(D3DExecutionKit& kit, RenderTarget& ta
         list->OMSetRenderTargets(1, &view, FALSE, nullptr);
         list->SetGraphicsRootSignature(RootSignature.Get());
         list->SetDescriptorHeaps(1, &heap);
-        list->SetGraphicsRootDescriptorTable(0, target.ShaderResourceViews.Gpu(level - 1));
+        list->SetGraphicsRootDescriptorTable(0, views.Gpu(level - 1));
         list->IASetPrimitiveTopology(D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
         list->IASetVertexBuffers(0, 1, &VertexView);
         list->SetPipelineState(Pipeline.Get());

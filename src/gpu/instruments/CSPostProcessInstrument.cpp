@@ -65,7 +65,11 @@ HRESULT CSPostProcessInstrument::PaintSource(D3DExecutionKit& kit) {
     if (SUCCEEDED(hr)) hr = Source.Create(kit, image.Width, image.Height, false, PassDescriptors, kSourceView);
     RenderTarget target;
     if (SUCCEEDED(hr)) hr = PaintImage(kit, painter, image, target);
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr)) {
+        // While the painter and target still exist.
+        FlushFailedPreparation(kit);
+        return hr;
+    }
     target.CopyToTexture(kit, Source);
     Source.TransitionTo(kit, kShaderResource);
     kit.SubmitTimed(true);
@@ -108,7 +112,7 @@ HRESULT CSPostProcessInstrument::Prepare(D3DExecutionKit& kit) {
         hr = CreateComputePipeline(kit.Device.Get(), RootSignature.Get(), Shaders::BlurHorizontalCS(),
                                    HorizontalPipeline);
     if (FAILED(hr)) {
-        DiscardRecording(kit);
+        FlushFailedPreparation(kit);
         return hr;
     }
     kit.SubmitTimed(true);

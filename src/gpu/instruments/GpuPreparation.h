@@ -5,13 +5,17 @@
 
 namespace QRVNativeInternal {
 
-// After a failed preparation: drops what was recorded but not submitted (it may name objects that
-// are about to be released): the list is closed unexecuted, with no queries open, and the next
-// pass resets it.
-inline void DiscardRecording(D3DExecutionKit& kit) {
-    if (kit.Recording) kit.List()->Close();
+// After a failed preparation step, while the objects its recording names still exist: submits what
+// was recorded (so that the resource states the records noted hold on the GPU too), waits, and
+// leaves the list closed with no queries open, as a timed pass leaves it.
+inline void FlushFailedPreparation(D3DExecutionKit& kit) {
+    if (!kit.Recording) return;
+    if (kit.QueriesOpen) kit.CloseQueries();
+    kit.List()->Close();
     kit.Recording = false;
-    kit.QueriesOpen = false;
+    ID3D12CommandList* lists[] = {kit.List()};
+    kit.Queue->ExecuteCommandLists(1, lists);
+    kit.SignalAndWait();
 }
 
 }  // namespace QRVNativeInternal

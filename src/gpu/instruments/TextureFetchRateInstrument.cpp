@@ -99,15 +99,15 @@ void TextureFetchRateInstrument::Release() {
 HRESULT TextureFetchRateInstrument::PaintTextures(D3DExecutionKit& kit) {
     kit.BeginTimedPass(nullptr, nullptr);
     SpritePainter painter;
+    MipChainBlitter blitter;
+    RenderTarget target;
     HRESULT hr = painter.Create(kit);
     if (SUCCEEDED(hr)) hr = Descriptors.Create(kit, D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, kTextureFetchSlots);
     const std::array<PaintedImage, kTextureFetchSlots> images = TextureFetchImages();
     for (uint32_t slot = 0; slot < kTextureFetchSlots && SUCCEEDED(hr); ++slot)
         hr = Textures[slot].Create(kit, images[slot].Width, images[slot].Height, images[slot].FullMipChain, Descriptors,
                                    slot);
-    MipChainBlitter blitter;
     for (uint32_t slot = 0; slot < kTextureFetchSlots && SUCCEEDED(hr); ++slot) {
-        RenderTarget target;
         hr = PaintImage(kit, painter, images[slot], target);
         if (SUCCEEDED(hr) && target.MipLevels > 1) {
             hr = blitter.GenerateMipChain(kit, target);
@@ -119,13 +119,27 @@ HRESULT TextureFetchRateInstrument::PaintTextures(D3DExecutionKit& kit) {
                                              D3D12_RESOURCE_STATE_NON_PIXEL_SHADER_RESOURCE);
         kit.ExecuteAndWait();
     }
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr)) {
+        // While the painter, blitter and target still exist.
+        FlushFailedPreparation(kit);
+        return hr;
+    }
     kit.SubmitTimed(true);
     return S_OK;
 }
 
 HRESULT TextureFetchRateInstrument::CreatePipeline(D3DExecutionKit& kit) {
     kit.BeginTimedPass(nullptr, nullptr);
+    const HRESULT hr = CreatePipelineObjects(kit);
+    if (FAILED(hr)) {
+        FlushFailedPreparation(kit);
+        return hr;
+    }
+    kit.SubmitTimed(true);
+    return S_OK;
+}
+
+HRESULT TextureFetchRateInstrument::CreatePipelineObjects(D3DExecutionKit& kit) {
     ID3D12Device* device = kit.Device.Get();
     const D3D12_DESCRIPTOR_RANGE ranges[] = {DescriptorRange(D3D12_DESCRIPTOR_RANGE_TYPE_SRV, kTextureFetchSlots, 0)};
     const D3D12_ROOT_PARAMETER parameters[] = {DescriptorTableParameter(ranges, D3D12_SHADER_VISIBILITY_PIXEL)};
@@ -172,15 +186,13 @@ HRESULT TextureFetchRateInstrument::CreatePipeline(D3DExecutionKit& kit) {
     QuadView = VertexBufferView(QuadBuffer.Get(), sizeof(kQuad), sizeof(QuadVertex));
     IndexView = IndexBufferView(IndexBuffer.Get(), sizeof(kQuadIndices), DXGI_FORMAT_R16_UINT);
     LayerView = VertexBufferView(LayerBuffer.Get(), sizeof(layers), sizeof(TextureFetchLayer));
-    kit.SubmitTimed(true);
     return S_OK;
 }
 
 HRESULT TextureFetchRateInstrument::Prepare(D3DExecutionKit& kit) {
-    HRESULT hr = PaintTextures(kit);
-    if (SUCCEEDED(hr)) hr = CreatePipeline(kit);
-    if (FAILED(hr)) DiscardRecording(kit);
-    return hr;
+    const HRESULT hr = PaintTextures(kit);
+    if (FAILED(hr)) return hr;
+    return CreatePipeline(kit);
 }
 
 void TextureFetchRateInstrument::RecordPass(D3DExecutionKit& kit, uint32_t drawCount) {

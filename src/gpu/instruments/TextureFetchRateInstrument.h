@@ -54,6 +54,9 @@ public:
     D3D12_INDEX_BUFFER_VIEW IndexView{};
     ComPtr<ID3D12Resource> LayerBuffer;
     D3D12_VERTEX_BUFFER_VIEW LayerView{};
+
+private:
+    HRESULT CreatePipelineObjects(D3DExecutionKit& kit);
 };
 
 }  // namespace QRVNativeInternal
