@@ -3,28 +3,32 @@
 #include <qorvane/qorvane.h>
 
 #include "TextUtil.h"
+#include "base/XmlStatus.h"
 
 namespace QorvaneCli {
 
 namespace {
 
 struct NamedCode {
-    uint32_t Code;
+    QRV_HRESULT Code;
     const char* Name;
 };
 
+// Not among the public header's codes, but what a stand-in library or an unfinished one returns.
+constexpr QRV_HRESULT kNotImplemented = static_cast<QRV_HRESULT>(0x80004001u);  // E_NOTIMPL
+
 constexpr NamedCode Names[] = {
-    {0x00000000u, "S_OK"},
-    {0x00000001u, "S_FALSE"},
-    {0x80004001u, "E_NOTIMPL"},
-    {0x80004005u, "E_FAIL"},
-    {0x8007000Eu, "E_OUTOFMEMORY"},
-    {0x80070057u, "E_INVALIDARG"},
-    {0x8007000Du, "ERROR_INVALID_DATA"},
-    {0x8007007Au, "ERROR_INSUFFICIENT_BUFFER"},
-    {0x887A0002u, "DXGI_ERROR_NOT_FOUND"},
-    {0x887A0004u, "DXGI_ERROR_UNSUPPORTED"},
-    {0xC00CEE4Fu, "WC_E_DTDPROHIBITED"},
+    {QRV_S_OK, "S_OK"},
+    {QRV_S_FALSE, "S_FALSE"},
+    {kNotImplemented, "E_NOTIMPL"},
+    {QRV_E_FAIL, "E_FAIL"},
+    {QRV_E_OUTOFMEMORY, "E_OUTOFMEMORY"},
+    {QRV_E_INVALIDARG, "E_INVALIDARG"},
+    {QRV_E_INVALIDDATA, "ERROR_INVALID_DATA"},
+    {QRV_E_TOO_MANY_GROUP_RUNS, "ERROR_INSUFFICIENT_BUFFER"},
+    {QRV_DXGI_ERROR_NOT_FOUND, "DXGI_ERROR_NOT_FOUND"},
+    {QRV_DXGI_ERROR_UNSUPPORTED, "DXGI_ERROR_UNSUPPORTED"},
+    {QRV_WC_E_DTDPROHIBITED, "WC_E_DTDPROHIBITED"},
 };
 
 }  // namespace
@@ -32,9 +36,9 @@ constexpr NamedCode Names[] = {
 std::string DescribeHResult(int32_t hr) {
     const auto code = static_cast<uint32_t>(hr);
     for (const NamedCode& named : Names)
-        if (named.Code == code) return Hex32(code) + " " + named.Name;
+        if (named.Code == hr) return Hex32(code) + " " + named.Name;
     // The XML reader's own codes share one facility; naming the family beats "unknown".
-    if ((code & 0xFFFFFF00u) == 0xC00CEE00u) return Hex32(code) + " XML reader error";
+    if (QRVNativeInternal::IsXmlReaderStatus(hr)) return Hex32(code) + " XML reader error";
     return Hex32(code) + " unknown";
 }
 

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <memory>
 #include <new>
 #include <sstream>
 #include <string>
@@ -134,15 +135,35 @@ int Run(int argc, char** argv) {
     ContextDesc desc{};
     desc.StructureVersion = QRV_CONTEXT_DESC_VERSION;
     desc.Flags = options.SoftwareAdapters ? QRV_CONTEXT_FLAG_ACCEPT_SOFTWARE_ADAPTERS : 0u;
-    ContextHolder context(api);
-    int32_t hr = api.CreateContext(&desc, context.Out());
+    auto context = std::make_unique<ContextHolder>(api);
+    int32_t hr = api.CreateContext(&desc, context->Out());
     if (hr < 0) return Fail(ExitFailure, hr, "cannot create a profiling context");
 
     // A machine without a usable display adapter still runs its host groups.
     bool noAdapter = false;
-    hr = ReadDocument(api, context.Get(), document);
+    hr = ReadDocument(api, context->Get(), document);
     if (hr == QRV_DXGI_ERROR_UNSUPPORTED) noAdapter = true;
     else if (hr < 0) return Fail(ExitFailure, hr, "the library refused the configuration from " + source);
+
+    // Software adapters as a fallback: a second context that accepts them replaces the first
+    // when it finds an adapter (the choice is made when a context is created).
+    if (noAdapter && options.SoftwareFallback && !options.SoftwareAdapters && !options.HardwareOnly) {
+        ContextDesc softwareDesc = desc;
+        softwareDesc.Flags |= QRV_CONTEXT_FLAG_ACCEPT_SOFTWARE_ADAPTERS;
+        auto software = std::make_unique<ContextHolder>(api);
+        if (api.CreateContext(&softwareDesc, software->Out()) >= 0 &&
+            ReadDocument(api, software->Get(), document) >= 0) {
+            SystemInformation found{};
+            found.StructureVersion = QRV_SYSTEM_INFORMATION_VERSION;
+            for (AdapterInformation& adapter : found.Adapters) adapter.StructureVersion = QRV_ADAPTER_INFORMATION_VERSION;
+            std::string name = "a software adapter";
+            if (api.GetSystemInformation(software->Get(), &found) >= 0 && found.NumAdapters > 0)
+                name = "the software adapter \"" + Utf8FromRecord(found.Adapters[0].Description, 128) + "\"";
+            Note("no hardware display adapter found; measuring " + name + " instead (--hardware-only refuses it)");
+            context = std::move(software);
+            noAdapter = false;
+        }
+    }
 
     // The storage test file goes to the library as a second, one-property document read after
     // the host's. A property keeps its first value, so a file the configuration names itself
@@ -161,13 +182,13 @@ int Run(int argc, char** argv) {
         if (!EscapeXml(path, properties))
             return Fail(ExitFailure, QRV_E_INVALIDARG, "the cache path cannot be written into XML: " + path);
         properties += "</StorageSpeedTestFile></PropertyGroup></QorvaneHostProperties>\n";
-        hr = ReadDocument(api, context.Get(), properties);
+        hr = ReadDocument(api, context->Get(), properties);
         if (hr == QRV_DXGI_ERROR_UNSUPPORTED) noAdapter = true;
         else if (hr < 0) return Fail(ExitFailure, hr, "the library refused the storage test file property");
     }
     if (noAdapter)
         Note(std::string("no usable display adapter found; adapter groups will report no adapter") +
-             (options.SoftwareAdapters ? "" : " (--software-adapters accepts a software rasteriser)"));
+             (options.SoftwareAdapters || options.HardwareOnly ? "" : " (--software-adapters accepts a software rasteriser)"));
 
     if (profileName.empty()) return Fail(ExitFailure, QRV_E_FAIL, "no profile found in " + source);
     if (scanned) {
@@ -185,7 +206,7 @@ int Run(int argc, char** argv) {
     result.StructureVersion = QRV_RUN_PROFILE_RESULT_VERSION;
     BlobHolder report, raw;
     const auto start = std::chrono::steady_clock::now();
-    hr = api.RunProfile(context.Get(), &request, &result, report.Out(), options.RawPath ? raw.Out() : nullptr);
+    hr = api.RunProfile(context->Get(), &request, &result, report.Out(), options.RawPath ? raw.Out() : nullptr);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     char timing[64];
     std::snprintf(timing, sizeof timing, "%.2f s", seconds);
@@ -195,7 +216,7 @@ int Run(int argc, char** argv) {
     system.StructureVersion = QRV_SYSTEM_INFORMATION_VERSION;
     for (AdapterInformation& adapter : system.Adapters) adapter.StructureVersion = QRV_ADAPTER_INFORMATION_VERSION;
     for (MonitorInformation& monitor : system.Monitors) monitor.StructureVersion = QRV_MONITOR_INFORMATION_VERSION;
-    const bool haveSystem = api.GetSystemInformation(context.Get(), &system) >= 0;
+    const bool haveSystem = api.GetSystemInformation(context->Get(), &system) >= 0;
 
     if (hr < 0) {
         if (result.NumGroupResults > 0) PrintRecordSummary(std::cout, result);
@@ -218,7 +239,7 @@ int Run(int argc, char** argv) {
 
     if (options.IdentityFormat) {
         BlobHolder identity;
-        hr = api.GetSystemIdentityString(context.Get(), *options.IdentityFormat, identity.Out());
+        hr = api.GetSystemIdentityString(context->Get(), *options.IdentityFormat, identity.Out());
         if (hr < 0) return Fail(ExitFailure, hr, "cannot get the system identity text");
         std::cout << "\n" << identity.Bytes();
     }

@@ -154,10 +154,20 @@ bool ParseOptions(int argc, const char* const* argv, Options& options, std::stri
         } else if (name == "--software-adapters") {
             if (!noValue()) return false;
             options.SoftwareAdapters = true;
+        } else if (name == "--software-fallback") {
+            if (!noValue()) return false;
+            options.SoftwareFallback = true;
+        } else if (name == "--hardware-only") {
+            if (!noValue()) return false;
+            options.HardwareOnly = true;
         } else {
             error = "unknown option '" + std::string(arg) + "' (see --help)";
             return false;
         }
+    }
+    if (options.HardwareOnly && options.SoftwareAdapters) {
+        error = "--hardware-only and --software-adapters contradict each other";
+        return false;
     }
     return true;
 }
@@ -184,6 +194,9 @@ Options:
   --highest-only        name only the highest result of the profile's mask
   --no-samples          do not record the individual passes of each measurement
   --software-adapters   accept software display adapters (for example a CPU rasteriser)
+  --software-fallback   accept software display adapters only when no other adapter is
+                        usable, and say so (scripts/profile passes it)
+  --hardware-only       refuse software display adapters (overrides --software-fallback)
   -h, --help            print this help and exit
 
 Storage test: unless the configuration names a StorageSpeedTestFile, a 128 MiB file of random

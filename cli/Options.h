@@ -22,6 +22,8 @@ struct Options {
     bool HighestOnly = false;
     bool NoSamples = false;
     bool SoftwareAdapters = false;
+    bool SoftwareFallback = false;  // software adapters only when no other adapter is usable
+    bool HardwareOnly = false;
     bool Help = false;
 };
 

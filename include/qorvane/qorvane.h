@@ -222,16 +222,81 @@ typedef struct RunProfileResult {
 
 /* ---- Functions --------------------------------------------------------------------------- */
 
+/*
+ * Threads: every call runs on the caller's thread. Calls on one context must not overlap; use a
+ * context from one thread at a time (separate contexts are independent). Arguments are checked in
+ * the order listed, and the first check that fails decides the code; a failed check changes
+ * nothing. Records passed in stay the host's. Once the checks have passed, every out pointer is
+ * set to NULL before any work. A blob handed out belongs to the host, which releases it (Release)
+ * when done, whatever code the call returned. No exception leaves a function; a failed allocation
+ * anywhere inside gives QRV_E_OUTOFMEMORY.
+ */
+
 #ifdef __cplusplus
 extern "C" {
 #endif
 
+/* Creates a profiling context with an empty configuration and a system record in which only the
+ * StructureVersion fields are set (discovery runs with ReadConfiguration).
+ * Checks: desc not NULL with StructureVersion QRV_CONTEXT_DESC_VERSION, then context not NULL;
+ * either fails with QRV_E_INVALIDARG.
+ * The description is copied; the AGS context and GPU information it points at are read again by
+ * every ReadConfiguration, so they must stay valid while the context lives.
+ * Returns QRV_S_OK or QRV_E_OUTOFMEMORY. */
 QRV_API QRV_HRESULT CreateContext(const ContextDesc* desc, QRVContextHandle* context);
+
+/* Destroys a context and everything it owns (devices, report, configuration). The handle is
+ * invalid afterwards; blobs handed out earlier stay valid.
+ * Returns QRV_S_OK, or QRV_E_INVALIDARG when context is NULL or not a live context. */
 QRV_API QRV_HRESULT CloseContext(QRVContextHandle context);
+
+/* A blob of `size` bytes (0 allowed) for the host to fill, for example with a configuration
+ * document; the host releases it.
+ * Returns QRV_S_OK, QRV_E_INVALIDARG when blob is NULL, or QRV_E_OUTOFMEMORY. */
 QRV_API QRV_HRESULT CreateBlob(uint32_t size, QRVBlob** blob);
+
+/* Reads an XML configuration document into the context, then discovers the machine again:
+ * display drivers, adapters (at most four, each with a device) and monitors, filling the system
+ * record afresh. The document blob stays the host's and is not kept. Documents read into one
+ * context add to each other. A malformed document keeps what it configured before the fault and
+ * stops before discovery.
+ * Checks: context a live context and document not NULL, then a document with no buffer but a
+ * non-zero size; each fails with QRV_E_INVALIDARG.
+ * Returns QRV_S_OK; an XmlLite status (0xC00CEExx) for a malformed document, among them
+ * QRV_WC_E_DTDPROHIBITED for any DOCTYPE; QRV_E_INVALIDDATA for a GpuNameMapping number that
+ * does not parse or fit; or QRV_DXGI_ERROR_UNSUPPORTED when no usable adapter was found, also
+ * when the display-driver inventory or the display factory failed (the configuration is kept). */
 QRV_API QRV_HRESULT ReadConfiguration(QRVContextHandle context, QRVBlob* document);
+
+/* Copies the context's system record (the whole SystemInformation) into *information.
+ * Checks: information not NULL with StructureVersion QRV_SYSTEM_INFORMATION_VERSION and each of
+ * its Adapters with QRV_ADAPTER_INFORMATION_VERSION, then context a live context; each fails with
+ * QRV_E_INVALIDARG. The processor fields are filled by the first profile run that runs the
+ * "System" test, and are 0 before it.
+ * Returns QRV_S_OK or QRV_E_INVALIDARG. */
 QRV_API QRV_HRESULT GetSystemInformation(QRVContextHandle context, SystemInformation* information);
+
+/* The system record as a line-oriented identity text, UTF-8 without byte-order mark or
+ * terminating NUL, in a new blob. `format` selects optional lines: 0 gives the most.
+ * Checks: context a live context and text not NULL, else QRV_E_INVALIDARG.
+ * Returns QRV_S_OK, QRV_E_INVALIDARG or QRV_E_OUTOFMEMORY. */
 QRV_API QRV_HRESULT GetSystemIdentityString(QRVContextHandle context, uint32_t format, QRVBlob** text);
+
+/* Runs the configured profile named by request->ProfileName (ignoring case): every group in
+ * order, the host group once and an adapter group once per discovered adapter that the request
+ * does not exclude. Fills *result (mask, name, one GroupResult per pass, the best adapter pass),
+ * and on success optionally writes the XML report and the raw-values text (a name line and a value
+ * line per reported test) into new blobs. `report` and `rawValues` may each be NULL when the host
+ * does not want that output.
+ * Checks: context a live context; request not NULL with StructureVersion
+ * QRV_RUN_PROFILE_REQUEST_VERSION; request->NumExcludedAdapters at most
+ * QRV_MAX_EXCLUDED_ADAPTERS; result not NULL with StructureVersion QRV_RUN_PROFILE_RESULT_VERSION;
+ * each fails with QRV_E_INVALIDARG and touches nothing.
+ * Returns QRV_S_OK (or another success code an instrument passed on); QRV_E_FAIL for an unknown
+ * profile, leaving *result untouched; QRV_E_TOO_MANY_GROUP_RUNS when the run needs more than
+ * QRV_MAX_GROUP_RESULTS group passes; or the first failure of a test, which ends the run. After a
+ * failing run *result holds the passes made so far and no blob is written; the report stays in
+ * *report when only the raw-values blob fails. */
 QRV_API QRV_HRESULT RunProfile(QRVContextHandle context, const RunProfileRequest* request,
                                RunProfileResult* result, QRVBlob** report, QRVBlob** rawValues);
 

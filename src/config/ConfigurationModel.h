@@ -38,6 +38,10 @@ struct GroupSpec {
 };
 
 struct ResultMapping {
+    // Names bit `bit` (0 to 31): the bit table takes the later of two names for one bit, the
+    // mask-by-name table keeps the first mask of one name.
+    void AddBit(uint32_t bit, WideText name);
+
     ResultOperation Operation = ResultOperation::And;
     uint32_t MaxBit = 0;
     std::vector<WideText> BitNames;

@@ -209,11 +209,7 @@ private:
             // or huge number ever indexes the bit table.
             const int32_t bit = ReadLeadingInt(text);
             if (bit < 0 || bit > 31) return S_OK;
-            const auto index = static_cast<size_t>(bit);
-            if (index >= mapping.BitNames.size()) mapping.BitNames.resize(index + 1);
-            mapping.BitNames[index] = name;
-            mapping.MaskByName.emplace(std::move(name), 1u << bit);  // the first stays
-            mapping.MaxBit = std::max(mapping.MaxBit, static_cast<uint32_t>(bit));
+            mapping.AddBit(static_cast<uint32_t>(bit), std::move(name));
             return S_OK;
         }
         if (FAILED(hr = Attribute(u"Value", text))) return hr;

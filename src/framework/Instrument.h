@@ -36,6 +36,10 @@ void AddSample(QRVContext& context, double duration, double value, std::u16strin
 bool SamplesWanted(const QRVContext& context);
 // Sets the Description of the test being run (nothing when no test is being run).
 void DescribeTest(QRVContext& context, std::u16string_view text);
+// Leaves the test being run out of the report, or puts it back (nothing when no test is being run).
+void SetTestReported(QRVContext& context, bool reported);
+// The group running the test, or null outside a profile run.
+InstrumentGroup* CurrentGroup(const QRVContext& context);
 // A configuration property by exact name, or null.
 const WideText* ConfigurationProperty(const QRVContext& context, std::u16string_view name);
 // Seconds one timed pass should take (the property "TargetFrameTimeInMilliseconds").
@@ -53,6 +57,8 @@ InstrumentGroup& HostGroup(QRVContext& context);
 ::SystemInformation& SystemRecord(QRVContext& context);
 // The context's clock, in nanoseconds (replaceable by tests).
 int64_t NowNanoseconds(const QRVContext& context);
+// Seconds on the context's clock from a start reading to now; 0 when the start reading was negative.
+double SecondsSince(const QRVContext& context, int64_t startNanoseconds);
 // A fresh instrument of the registered kind, or null when none is registered under that name.
 std::shared_ptr<Instrument> CreateInstrument(const QRVContext& context, std::u16string_view instrumentName);
 // The name of the instrument that measures a test's value, or null.

@@ -18,6 +18,10 @@ public:
     virtual ~InstrumentGroup() = default;
 
     virtual HRESULT RunTest(QRVContext& context, const TestSpec& test, double& value);
+    // The adapter of an adapter group (its description and display driver version text); null for
+    // a group that measures no adapter.
+    virtual const WideText* AdapterDescription() const { return nullptr; }
+    virtual const WideText* AdapterDriverVersion() const { return nullptr; }
 
     void SetValue(const WideText& name, double value) { Values[name] = value; }
     std::shared_ptr<Instrument> GetInstrument(QRVContext& context, const TestSpec& test);

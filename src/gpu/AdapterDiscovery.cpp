@@ -1,11 +1,11 @@
 #include "gpu/AdapterDiscovery.h"
 
-#include <cstring>
 #include <regex>
 
 #include "config/ResultMapping.h"
+#include "framework/SystemRecord.h"
+#include "gpu/AgsGpuInfo.h"
 #include "gpu/D3DAdapterInstrumentGroup.h"
-#include "interface/QRVContext.h"
 
 namespace QRVNativeInternal {
 
@@ -49,18 +49,9 @@ HRESULT RecordMonitors(Platform::DisplayAdapter& adapter, const LUID& luid, ::Sy
 
 double TierValue(uint32_t tier, uint32_t highest) { return (tier >= 1 && tier <= highest) ? tier : 0.0; }
 
-template <typename T>
-T ReadAt(const void* base, size_t offset) {
-    T value{};
-    std::memcpy(&value, static_cast<const uint8_t*>(base) + offset, sizeof(T));
-    return value;
-}
-
 // The teraflops figure of the AGS device whose display matches one of the adapter's attached
 // outputs; 0 when none matches.
 double AgsTeraFlops(Platform::DisplayAdapter& adapter, const void* agsGpuInfo) {
-    const int32_t deviceCount = ReadAt<int32_t>(agsGpuInfo, 32);
-    const auto* devices = ReadAt<const uint8_t*>(agsGpuInfo, 40);
     for (uint32_t j = 0;; ++j) {
         std::unique_ptr<Platform::DisplayOutput> output;
         if (FAILED(adapter.EnumOutputs(j, output))) return 0.0;
@@ -69,37 +60,13 @@ double AgsTeraFlops(Platform::DisplayAdapter& adapter, const void* agsGpuInfo) {
         if (!desc.AttachedToDesktop) continue;
         std::string monitorName;
         if (FAILED(output->GetMonitorDeviceName(monitorName))) continue;
-        for (int32_t d = 0; devices != nullptr && d < deviceCount; ++d) {
-            const uint8_t* device = devices + static_cast<size_t>(d) * 112;
-            const int32_t displayCount = ReadAt<int32_t>(device, 64);
-            const auto* displays = ReadAt<const uint8_t*>(device, 72);
-            for (int32_t k = 0; displays != nullptr && k < displayCount; ++k) {
-                const char* name = reinterpret_cast<const char*>(displays + static_cast<size_t>(k) * 464 + 256);
-                if (std::strncmp(name, monitorName.c_str(), 208) == 0)
-                    return static_cast<double>(ReadAt<float>(device, 44));
-            }
-        }
+        double teraFlops = 0.0;
+        if (AgsTeraFlopsOfDisplay(agsGpuInfo, monitorName.c_str(), teraFlops)) return teraFlops;
     }
 }
 
-}  // namespace
-
-double FeatureLevelValue(uint32_t code) {
-    switch (code) {
-        case 0x9100: return 9.1;
-        case 0x9200: return 9.2;
-        case 0x9300: return 9.3;
-        case 0xa000: return 10.0;
-        case 0xa100: return 10.1;
-        case 0xb000: return 11.0;
-        case 0xb100: return 11.1;
-        case 0xc000: return 12.0;
-        case 0xc100: return 12.1;
-        default: return 0.0;
-    }
-}
-
-HRESULT ProbeAdapter(D3DAdapterInstrumentGroup& group, QRVContext& context, AdapterInformation& record) {
+HRESULT ProbeAdapter(D3DAdapterInstrumentGroup& group, const DiscoveryInputs& inputs,
+                     const std::vector<DisplayDriverRecord>& drivers, AdapterInformation& record) {
     Platform::DisplayAdapter& adapter = *group.Adapter;
     HRESULT hr = adapter.QueryAdapter3();
     if (FAILED(hr)) return hr;
@@ -109,9 +76,9 @@ HRESULT ProbeAdapter(D3DAdapterInstrumentGroup& group, QRVContext& context, Adap
     uint32_t vendorId = 0;
     (void)adapter.GetVendorId(vendorId);  // its status is not examined
     group.Kit.VendorId = vendorId;
-    group.Kit.WindowHandle = context.Desc.WindowHandle;
+    group.Kit.WindowHandle = inputs.Desc.WindowHandle;
 
-    hr = group.Kit.CreateDevice(adapter, context.Desc);
+    hr = group.Kit.CreateDevice(adapter, inputs.Desc);
     if (FAILED(hr)) return hr;
     D3D12_FEATURE_DATA_D3D12_OPTIONS options{};
     hr = group.Kit.Device->CheckFeatureSupport(D3D12_FEATURE_D3D12_OPTIONS, &options, sizeof(options));
@@ -119,7 +86,7 @@ HRESULT ProbeAdapter(D3DAdapterInstrumentGroup& group, QRVContext& context, Adap
 
     group.AdapterLuid = desc.AdapterLuid;
     group.Description = desc.Description;
-    auto mapped = GpuDeviceName(context.Configuration, desc.VendorId, desc.DeviceId, desc.Revision);
+    auto mapped = GpuDeviceName(inputs.Configuration, desc.VendorId, desc.DeviceId, desc.Revision);
     group.KnownDeviceName = mapped ? *mapped : desc.Description;
 
     CopyToFixed(record.Description, group.Description);
@@ -136,7 +103,7 @@ HRESULT ProbeAdapter(D3DAdapterInstrumentGroup& group, QRVContext& context, Adap
     record.DedicatedVideoMemory = desc.DedicatedVideoMemory;
     record.DedicatedSystemMemory = desc.DedicatedSystemMemory;
     record.SharedSystemMemory = desc.SharedSystemMemory;
-    if (context.Desc.AgsGpuInfo != nullptr) record.TeraFlops = AgsTeraFlops(adapter, context.Desc.AgsGpuInfo);
+    if (inputs.Desc.AgsGpuInfo != nullptr) record.TeraFlops = AgsTeraFlops(adapter, inputs.Desc.AgsGpuInfo);
 
     group.SetValue(u"FeatureLevel", FeatureLevelValue(record.FeatureLevel));
     group.SetValue(u"ResourceBindingTier", TierValue(record.ResourceBindingTier, 3));
@@ -149,7 +116,7 @@ HRESULT ProbeAdapter(D3DAdapterInstrumentGroup& group, QRVContext& context, Adap
 
     double version[4] = {kUnknownDriverComponent, kUnknownDriverComponent, kUnknownDriverComponent,
                          kUnknownDriverComponent};
-    if (const DisplayDriverRecord* driver = FindDisplayDriver(context.DisplayDrivers, desc.Description, desc.VendorId,
+    if (const DisplayDriverRecord* driver = FindDisplayDriver(drivers, desc.Description, desc.VendorId,
                                                               desc.DeviceId, desc.SubSysId, desc.Revision)) {
         group.DriverVersionText = driver->DriverVersion;
         CopyToFixed(record.DriverVersion, driver->DriverVersion);
@@ -171,48 +138,61 @@ HRESULT ProbeAdapter(D3DAdapterInstrumentGroup& group, QRVContext& context, Adap
     return S_OK;
 }
 
-HRESULT DiscoverAdapters(QRVContext& context) {
-    ::SystemInformation& info = context.SystemInformation;
-    std::memset(&info, 0, sizeof(info));
-    info.StructureVersion = QRV_SYSTEM_INFORMATION_VERSION;
-    for (AdapterInformation& adapter : info.Adapters) adapter.StructureVersion = QRV_ADAPTER_INFORMATION_VERSION;
-    for (MonitorInformation& monitor : info.Monitors) monitor.StructureVersion = QRV_MONITOR_INFORMATION_VERSION;
+}  // namespace
+
+double FeatureLevelValue(uint32_t code) {
+    switch (code) {
+        case 0x9100: return 9.1;
+        case 0x9200: return 9.2;
+        case 0x9300: return 9.3;
+        case 0xa000: return 10.0;
+        case 0xa100: return 10.1;
+        case 0xb000: return 11.0;
+        case 0xb100: return 11.1;
+        case 0xc000: return 12.0;
+        case 0xc100: return 12.1;
+        default: return 0.0;
+    }
+}
+
+HRESULT DiscoverAdapters(const DiscoveryInputs& inputs, DiscoveryResults& results) {
+    ::SystemInformation& info = results.System;
+    ResetSystemRecord(info);
 
     std::vector<Platform::VideoController> controllers;
-    const HRESULT inventoryStatus = context.Services.QueryVideoControllers(controllers);
-    HRESULT hr = CollectDisplayDrivers(context.DisplayDrivers, inventoryStatus, controllers);
+    const HRESULT inventoryStatus = inputs.Services.QueryVideoControllers(controllers);
+    HRESULT hr = CollectDisplayDrivers(results.DisplayDrivers, inventoryStatus, controllers);
     std::shared_ptr<Platform::DisplayFactory> factory;
     if (SUCCEEDED(hr)) {
-        hr = context.Services.CreateDisplayFactory(factory);
-        context.DxgiFactory = SUCCEEDED(hr) ? factory : nullptr;
+        hr = inputs.Services.CreateDisplayFactory(factory);
+        results.DisplayFactory = SUCCEEDED(hr) ? factory : nullptr;
     }
 
-    context.AdapterGroups.clear();
+    results.AdapterGroups.clear();
     if (factory) {
-        for (uint32_t i = 0; context.AdapterGroups.size() < QRV_MAX_ADAPTERS; ++i) {
+        for (uint32_t i = 0; results.AdapterGroups.size() < QRV_MAX_ADAPTERS; ++i) {
             std::unique_ptr<Platform::DisplayAdapter> adapter;
             hr = factory->EnumAdapters(i, adapter);
             if (hr == kDxgiErrorNotFound) break;
             if (FAILED(hr) || !adapter) continue;
             Platform::AdapterDescription desc;
-            if (FAILED(adapter->GetDesc1(desc)) || SkipAdapter(desc, context.Desc)) continue;
+            if (FAILED(adapter->GetDesc1(desc)) || SkipAdapter(desc, inputs.Desc)) continue;
             if (FAILED(RecordMonitors(*adapter, desc.AdapterLuid, info))) continue;
 
             auto group = std::make_shared<D3DAdapterInstrumentGroup>();
             group->Adapter = std::move(adapter);
-            const size_t slot = context.AdapterGroups.size();
-            if (FAILED(ProbeAdapter(*group, context, info.Adapters[slot]))) {
+            const size_t slot = results.AdapterGroups.size();
+            if (FAILED(ProbeAdapter(*group, inputs, results.DisplayDrivers, info.Adapters[slot]))) {
                 // The slot is reused by the next adapter: start it afresh.
-                std::memset(&info.Adapters[slot], 0, sizeof(AdapterInformation));
-                info.Adapters[slot].StructureVersion = QRV_ADAPTER_INFORMATION_VERSION;
+                ResetAdapterRecord(info.Adapters[slot]);
                 continue;
             }
-            context.AdapterGroups.push_back(std::move(group));
+            results.AdapterGroups.push_back(std::move(group));
         }
     }
-    info.NumAdapters = static_cast<uint32_t>(context.AdapterGroups.size());
-    info.TotalPhysicalMemory = context.Services.TotalPhysicalMemory();
-    return context.AdapterGroups.empty() ? kDxgiErrorUnsupported : S_OK;
+    info.NumAdapters = static_cast<uint32_t>(results.AdapterGroups.size());
+    info.TotalPhysicalMemory = inputs.Services.TotalPhysicalMemory();
+    return results.AdapterGroups.empty() ? kDxgiErrorUnsupported : S_OK;
 }
 
 }  // namespace QRVNativeInternal

@@ -12,6 +12,8 @@ namespace QRVNativeInternal {
 class D3DAdapterInstrumentGroup final : public InstrumentGroup {
 public:
     HRESULT RunTest(QRVContext& context, const TestSpec& test, double& value) override;
+    const WideText* AdapterDescription() const override { return &Description; }
+    const WideText* AdapterDriverVersion() const override { return &DriverVersionText; }
 
     std::unique_ptr<Platform::DisplayAdapter> Adapter;
     D3DExecutionKit Kit;

@@ -5,7 +5,6 @@
 #include <numbers>
 #include <span>
 
-#include "framework/Timing.h"
 #include "host/HostInstruments.h"
 #include "platform/ParallelFor.h"
 
@@ -85,7 +84,7 @@ void CPUPerformanceInstrument::ProcessTaskGroup(TaskGroup& group, const CpuScene
 HRESULT CPUPerformanceInstrument::Run(QRVContext& context, const TestSpec&, double& value) {
     if (ColourBuffer.empty() || Groups.empty()) return E_FAIL;
 
-    const int64_t start = NowNanoseconds();
+    const int64_t start = NowNanoseconds(context);
 
     std::mt19937 master(5489u);
     for (TaskGroup& group : Groups) group.Generator.seed(master());
@@ -110,7 +109,7 @@ HRESULT CPUPerformanceInstrument::Run(QRVContext& context, const TestSpec&, doub
     const Vector average = sum / Splat(static_cast<float>(Groups.size()));
     for (int i = 0; i < 3; ++i) AveragePos[i] = average[i];
 
-    const double seconds = SecondsSince(start);
+    const double seconds = SecondsSince(context, start);
     value = static_cast<double>(TotalVertices) / seconds;
 
     if (SamplesWanted(context)) {

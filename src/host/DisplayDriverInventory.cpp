@@ -27,7 +27,9 @@ bool ParsePnpDeviceId(std::u16string_view pnpDeviceId, DisplayDriverRecord& reco
 HRESULT CollectDisplayDrivers(std::vector<DisplayDriverRecord>& drivers, HRESULT queryStatus,
                               const std::vector<Platform::VideoController>& controllers) {
     for (const Platform::VideoController& controller : controllers)
-        drivers.push_back(DisplayDriverRecord{controller.Name, controller.PNPDeviceID, controller.DriverVersion});
+        drivers.push_back(DisplayDriverRecord{controller.Name, controller.PNPDeviceID, controller.DriverVersion,
+                                              controller.VendorId, controller.DeviceId, controller.SubSysId,
+                                              controller.RevisionId});
     for (DisplayDriverRecord& record : drivers) ParsePnpDeviceId(record.PNPDeviceID, record);
     return queryStatus;
 }

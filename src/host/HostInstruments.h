@@ -10,5 +10,6 @@ namespace QRVNativeInternal {
 std::shared_ptr<Instrument> CreateSystemInstrument();
 std::shared_ptr<Instrument> CreateCPUPerformanceInstrument();
 std::shared_ptr<Instrument> CreateHDDAnalyser();
+std::shared_ptr<Instrument> CreateDriverVersionInstrument();
 
 }  // namespace QRVNativeInternal

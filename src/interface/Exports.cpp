@@ -4,7 +4,7 @@
 #include <new>
 #include <string>
 
-#include "interface/ProfileRun.h"
+#include "interface/ProfileRunner.h"
 #include "interface/QRVContext.h"
 #include "platform/Blob.h"
 #include "report/IdentityText.h"
@@ -102,7 +102,7 @@ QRV_API QRV_HRESULT RunProfile(QRVContextHandle context, const RunProfileRequest
         HRESULT hr = RunProfileCore(ctx, *request, *result);
         if (report && SUCCEEDED(hr)) {
             std::string bytes;
-            hr = WriteReport(ctx, bytes);
+            hr = WriteReport(ctx.LastRunReport(), bytes);
             if (SUCCEEDED(hr)) hr = BytesToBlob(bytes, report);
         }
         if (rawValues && SUCCEEDED(hr)) hr = BytesToBlob(ToUtf8(RawValuesText(ctx)), rawValues);

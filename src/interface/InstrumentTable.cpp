@@ -13,7 +13,7 @@ const InstrumentKind InstrumentRegistry[] = {
     {u"8xAntiAliasPerformance", 1, UnitKind::PixelsPerSecond, nullptr},
     {u"ComputeShaderPerformance", 1, UnitKind::OperationsPerSecond, CreateCSPostProcessInstrument},
     {u"CPUPerformance", 1, UnitKind::VerticesPerSecond, CreateCPUPerformanceInstrument},
-    {u"DriverVersion", 1, UnitKind::None, nullptr},
+    {u"DriverVersion", 1, UnitKind::None, CreateDriverVersionInstrument},
     {u"DepthStencilFillRate", 1, UnitKind::VerticesPerSecond, nullptr},
     {u"DrawBundlePerformance", 1, UnitKind::None, nullptr},
     {u"PixelFillRate", 1, UnitKind::PixelsPerSecond, nullptr},

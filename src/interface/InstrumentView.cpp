@@ -15,6 +15,12 @@ void DescribeTest(QRVContext& context, std::u16string_view text) {
     if (context.Cursor.CurrentTestRun != nullptr) context.Cursor.CurrentTestRun->Description = WideText(text);
 }
 
+void SetTestReported(QRVContext& context, bool reported) {
+    if (context.Cursor.CurrentTestRun != nullptr) context.Cursor.CurrentTestRun->Reported = reported;
+}
+
+InstrumentGroup* CurrentGroup(const QRVContext& context) { return context.CurrentGroup; }
+
 const WideText* ConfigurationProperty(const QRVContext& context, std::u16string_view name) {
     return context.Configuration.FindProperty(name);
 }
@@ -32,6 +38,11 @@ InstrumentGroup& HostGroup(QRVContext& context) { return context.SystemGroup; }
 ::SystemInformation& SystemRecord(QRVContext& context) { return context.SystemInformation; }
 
 int64_t NowNanoseconds(const QRVContext& context) { return context.Services.NowNanoseconds(); }
+
+double SecondsSince(const QRVContext& context, int64_t startNanoseconds) {
+    if (startNanoseconds < 0) return 0.0;
+    return static_cast<double>(NowNanoseconds(context) - startNanoseconds) * 1e-9;
+}
 
 std::shared_ptr<Instrument> CreateInstrument(const QRVContext& context, std::u16string_view instrumentName) {
     const auto factory = context.InstrumentFactories.find(WideText(instrumentName));

@@ -3,10 +3,12 @@
 #include <cstring>
 
 #include "config/ConfigurationReader.h"
+#include "framework/SystemRecord.h"
 #include "framework/Timing.h"
 #include "gpu/AdapterDiscovery.h"
 #include "gpu/D3DAdapterInstrumentGroup.h"
 #include "report/Formatting.h"
+#include "report/XmlReport.h"
 
 namespace QRVNativeInternal {
 
@@ -26,7 +28,7 @@ ContextServices ContextServices::Platform() {
 
 QRVContext::QRVContext() : Services(ContextServices::Platform()) {
     Desc.StructureVersion = QRV_CONTEXT_DESC_VERSION;
-    ResetSystemInformation();
+    ResetSystemRecord(SystemInformation);
     // Written last, so that no half-built object carries the signature.
     std::memcpy(Signature, kContextSignature, sizeof(Signature));
 }
@@ -42,13 +44,9 @@ bool QRVContext::IsContext(const void* pointer) {
     return pointer != nullptr && std::memcmp(pointer, kContextSignature, kContextSignatureLength) == 0;
 }
 
-void QRVContext::ResetSystemInformation() {
-    std::memset(&SystemInformation, 0, sizeof(SystemInformation));
-    SystemInformation.StructureVersion = QRV_SYSTEM_INFORMATION_VERSION;
-    for (AdapterInformation& adapter : SystemInformation.Adapters)
-        adapter.StructureVersion = QRV_ADAPTER_INFORMATION_VERSION;
-    for (MonitorInformation& monitor : SystemInformation.Monitors)
-        monitor.StructureVersion = QRV_MONITOR_INFORMATION_VERSION;
+ReportSource QRVContext::LastRunReport() const {
+    return ReportSource{ProfileRuns, Configuration, SystemInformation, UnitByValueName,
+                        Services.Timestamp ? Services.Timestamp() : UtcTimestamp()};
 }
 
 HRESULT QRVContext::BuildInstrumentTables() {
@@ -74,9 +72,11 @@ HRESULT QRVContext::ReadConfiguration(const uint8_t* bytes, uint32_t size) {
 }
 
 HRESULT QRVContext::InitialiseSystem() {
-    // The processor fields are filled by the first run of the "System" instrument.
-    ResetSystemInformation();
-    return DiscoverAdapters(*this);
+    // Discovery starts the record afresh; the processor fields are filled by the first run of the
+    // "System" instrument.
+    const DiscoveryInputs inputs{Desc, Configuration, Services};
+    DiscoveryResults results{SystemInformation, DisplayDrivers, DxgiFactory, AdapterGroups};
+    return DiscoverAdapters(inputs, results);
 }
 
 }  // namespace QRVNativeInternal

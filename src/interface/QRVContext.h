@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "config/ConfigurationModel.h"
+#include "framework/ContextServices.h"
 #include "framework/InstrumentGroup.h"
 #include "framework/InstrumentRegistry.h"
 #include "framework/ReportTree.h"
@@ -20,18 +21,7 @@ namespace QRVNativeInternal {
 
 class D3DAdapterInstrumentGroup;
 class D3DExecutionKit;
-
-// What the context asks of the operating system, replaceable so that tests can stand in for a
-// machine. Production contexts use the platform's own.
-struct ContextServices {
-    std::function<HRESULT(std::shared_ptr<Platform::DisplayFactory>&)> CreateDisplayFactory;
-    std::function<HRESULT(std::vector<Platform::VideoController>&)> QueryVideoControllers;
-    std::function<uint64_t()> TotalPhysicalMemory;
-    std::function<int64_t()> NowNanoseconds;
-    std::function<WideText()> Timestamp;
-
-    static ContextServices Platform();
-};
+struct ReportSource;
 
 constexpr char kContextSignature[] = "QRVContextSig";
 constexpr size_t kContextSignatureLength = 13;
@@ -51,6 +41,8 @@ public:
     HRESULT ReadConfiguration(const uint8_t* bytes, uint32_t size);
     HRESULT InitialiseSystem();
     uint32_t RequestFlags() const { return CurrentRequest ? CurrentRequest->Flags : 0; }
+    // What the XML report of the last run is written from, dated now.
+    ReportSource LastRunReport() const;
 
     char Signature[14] = {};
     ContextDesc Desc{};
@@ -77,9 +69,6 @@ public:
     double TargetFrameTime = 0.03;
 
     ContextServices Services;
-
-private:
-    void ResetSystemInformation();
 };
 
 }  // namespace QRVNativeInternal

@@ -14,6 +14,12 @@ struct VideoController {
     WideText Name;
     WideText PNPDeviceID;
     WideText DriverVersion;
+    // Ids the platform knows without parsing PNPDeviceID (0 where only it carries them): the
+    // starting ids of the record, which a PCI device id then overwrites.
+    uint32_t VendorId = 0;
+    uint32_t DeviceId = 0;
+    uint32_t SubSysId = 0;
+    uint32_t RevisionId = 0;
 };
 
 // Appends every controller that reports all three properties.

@@ -1,7 +1,6 @@
 #include "report/XmlReport.h"
 
 #include "config/ResultMapping.h"
-#include "interface/QRVContext.h"
 #include "report/Formatting.h"
 #include "report/IdentityText.h"
 #include "report/XmlWriter.h"
@@ -13,9 +12,9 @@ namespace {
 // Scores at or below this are not worth reporting.
 constexpr double kScoreThreshold = 0.00001;
 
-UnitKind UnitOf(const QRVContext& context, const WideText& valueName) {
-    const auto found = context.UnitByValueName.find(valueName);
-    return found == context.UnitByValueName.end() ? UnitKind::None : found->second;
+UnitKind UnitOf(const ReportSource& source, const WideText& valueName) {
+    const auto found = source.Units.find(valueName);
+    return found == source.Units.end() ? UnitKind::None : found->second;
 }
 
 // The writer's first failure sticks and makes every later call a no-op, so the elements below
@@ -30,8 +29,8 @@ void WriteSample(XmlWriter& writer, const Sample& sample, UnitKind unit) {
     writer.EndElement();
 }
 
-void WriteTest(XmlWriter& writer, const QRVContext& context, const ResultMapping& mapping, const TestRun& test) {
-    const UnitKind unit = UnitOf(context, test.Name);
+void WriteTest(XmlWriter& writer, const ReportSource& source, const ResultMapping& mapping, const TestRun& test) {
+    const UnitKind unit = UnitOf(source, test.Name);
     writer.StartElement(u"Test");
     writer.AttributeString(u"Result", ResultName(mapping, test.ResultMask));
     writer.AttributeString(u"Name", test.Name);
@@ -51,7 +50,7 @@ void WriteTest(XmlWriter& writer, const QRVContext& context, const ResultMapping
     writer.EndElement();
 }
 
-void WriteGroup(XmlWriter& writer, const QRVContext& context, const ResultMapping& mapping, const GroupRun& group) {
+void WriteGroup(XmlWriter& writer, const ReportSource& source, const ResultMapping& mapping, const GroupRun& group) {
     writer.StartElement(u"TestGroup");
     writer.AttributeString(u"Result", ResultName(mapping, group.ResultMask));
     writer.AttributeString(u"Type", group.GroupType);
@@ -63,7 +62,7 @@ void WriteGroup(XmlWriter& writer, const QRVContext& context, const ResultMappin
     writer.StartElement(u"Tests");
     for (const TestRun& test : group.TestRuns) {
         if (FAILED(writer.Status())) break;
-        if (test.Reported) WriteTest(writer, context, mapping, test);
+        if (test.Reported) WriteTest(writer, source, mapping, test);
     }
     writer.EndElement();
     writer.EndElement();
@@ -71,30 +70,30 @@ void WriteGroup(XmlWriter& writer, const QRVContext& context, const ResultMappin
 
 }  // namespace
 
-HRESULT WriteReport(QRVContext& context, std::string& bytes) {
+HRESULT WriteReport(const ReportSource& source, std::string& bytes) {
     XmlWriter writer(bytes);
     writer.StartDocument();
     writer.StartElement(u"Report");
-    writer.AttributeString(u"Date", context.Services.Timestamp ? context.Services.Timestamp() : UtcTimestamp());
+    writer.AttributeString(u"Date", source.Timestamp);
 
     // A profile that is no longer configured still gets its record, with empty result names.
     const ResultMapping noMapping;
-    for (const ProfileRun& run : context.ProfileRuns) {
+    for (const ProfileRun& run : source.Runs) {
         if (FAILED(writer.Status())) break;
-        const ProfileSpec* profile = FindProfile(context.Configuration, run.Name);
+        const ProfileSpec* profile = FindProfile(source.Configuration, run.Name);
         const ResultMapping& mapping = profile ? profile->Mapping : noMapping;
         writer.StartElement(u"Profile");
         writer.AttributeString(u"Name", run.Name);
         writer.AttributeString(u"Result", ResultName(mapping, run.ResultMask));
         for (const GroupRun& group : run.GroupRuns) {
             if (FAILED(writer.Status())) break;
-            WriteGroup(writer, context, mapping, group);
+            WriteGroup(writer, source, mapping, group);
         }
         writer.EndElement();
     }
 
     writer.StartElement(u"SystemInformation");
-    if (SUCCEEDED(writer.Status())) writer.String(BuildIdentityText(context.SystemInformation, 0));
+    if (SUCCEEDED(writer.Status())) writer.String(BuildIdentityText(source.System, 0));
     writer.EndElement();
     writer.FullEndElement();
     writer.EndDocument();

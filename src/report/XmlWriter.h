@@ -13,13 +13,6 @@
 
 namespace QRVNativeInternal {
 
-// XmlLite's codes for what this writer refuses.
-constexpr HRESULT kXmlInvalidCharacter = static_cast<HRESULT>(0xC00CEE2B);      // WC_E_XMLCHARACTER
-constexpr HRESULT kXmlInvalidNameCharacter = static_cast<HRESULT>(0xC00CEE2C);  // WC_E_NAMECHARACTER
-constexpr HRESULT kXmlDuplicateAttribute = static_cast<HRESULT>(0xC00CEF04);    // WR_E_DUPLICATEATTRIBUTE
-constexpr HRESULT kXmlInvalidAction = static_cast<HRESULT>(0xC00CEF0B);         // WR_E_INVALIDACTION
-constexpr HRESULT kXmlInvalidSurrogatePair = static_cast<HRESULT>(0xC00CEF0C);  // WR_E_INVALIDSURROGATEPAIR
-
 class XmlWriter {
 public:
     // Appends to `output`, which must outlive the writer.

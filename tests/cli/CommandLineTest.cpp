@@ -30,6 +30,7 @@ TEST(CommandLine, BadCommandLinesAreUsageErrors) {
         {{"--exclude", "0x12345678912345678"}, "not an adapter LUID"},
         {tooManyExcludes, "more than 16 adapters"},
         {{"--help=yes"}, "takes no value"},
+        {{"--hardware-only", "--software-adapters"}, "contradict each other"},
         {{"--identity=two"}, "not a number"},
         {{"a.xml", "b.xml"}, "more than one configuration"},
         {{"--profile", std::string(64, 'P')}, "at most 63 characters"},

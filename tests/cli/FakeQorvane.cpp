@@ -2,7 +2,8 @@
 // documents handed over, files written, summary, exit status) is tested on its own.
 // QRV_FAKE_LOG: file that receives every document given to ReadConfiguration, each followed by
 // a line "<<<END>>>". QRV_FAKE_READ: HRESULT of ReadConfiguration (hex, default: no adapter).
-// QRV_FAKE_RUN: HRESULT of RunProfile (hex, default 0).
+// QRV_FAKE_RUN: HRESULT of RunProfile (hex, default 0). QRV_FAKE_SOFTWARE_ADAPTER: the name of
+// a software adapter that a context accepting software adapters finds (its read succeeds).
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -52,7 +53,13 @@ void Copy(QRV_WCHAR* field, const char* text) {
     field[i] = 0;
 }
 
-char ContextMemory[64] = "QRVContextSig";
+// One context that refuses software adapters, one that accepts them.
+char ContextMemory[2][64] = {"QRVContextSig", "QRVContextSig"};
+
+const char* SoftwareAdapter(QRVContextHandle context) {
+    const char* name = std::getenv("QRV_FAKE_SOFTWARE_ADAPTER");
+    return context == ContextMemory[1] && name && *name ? name : nullptr;
+}
 
 const char* const CannedReport =
     "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"
@@ -79,7 +86,7 @@ extern "C" {
 
 QRV_API QRV_HRESULT CreateContext(const ContextDesc* desc, QRVContextHandle* context) {
     if (!desc || desc->StructureVersion != QRV_CONTEXT_DESC_VERSION || !context) return QRV_E_INVALIDARG;
-    *context = ContextMemory;
+    *context = ContextMemory[(desc->Flags & QRV_CONTEXT_FLAG_ACCEPT_SOFTWARE_ADAPTERS) ? 1 : 0];
     return QRV_S_OK;
 }
 
@@ -90,7 +97,7 @@ QRV_API QRV_HRESULT CreateBlob(uint32_t size, QRVBlob** blob) {
     return QRV_S_OK;
 }
 
-QRV_API QRV_HRESULT ReadConfiguration(QRVContextHandle, QRVBlob* document) {
+QRV_API QRV_HRESULT ReadConfiguration(QRVContextHandle context, QRVBlob* document) {
     if (const char* log = std::getenv("QRV_FAKE_LOG")) {
         if (FILE* file = std::fopen(log, "ab")) {
             std::fwrite(document->GetBufferPointer(), 1, document->GetBufferSize(), file);
@@ -98,16 +105,21 @@ QRV_API QRV_HRESULT ReadConfiguration(QRVContextHandle, QRVBlob* document) {
             std::fclose(file);
         }
     }
+    if (SoftwareAdapter(context)) return QRV_S_OK;
     return FromEnvironment("QRV_FAKE_READ", QRV_DXGI_ERROR_UNSUPPORTED);
 }
 
-QRV_API QRV_HRESULT GetSystemInformation(QRVContextHandle, SystemInformation* information) {
+QRV_API QRV_HRESULT GetSystemInformation(QRVContextHandle context, SystemInformation* information) {
     if (!information || information->StructureVersion != QRV_SYSTEM_INFORMATION_VERSION) return QRV_E_INVALIDARG;
     for (const AdapterInformation& adapter : information->Adapters)
         if (adapter.StructureVersion != QRV_ADAPTER_INFORMATION_VERSION) return QRV_E_INVALIDARG;
     Copy(information->ProcessorName, "Fake Processor");
     information->NumProcessors = 4;
     information->TotalPhysicalMemory = 17179869184ull;
+    if (const char* name = SoftwareAdapter(context)) {
+        information->NumAdapters = 1;
+        Copy(information->Adapters[0].Description, name);
+    }
     return QRV_S_OK;
 }
 

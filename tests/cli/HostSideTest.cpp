@@ -197,3 +197,28 @@ TEST_F(HostSide, LibraryFailuresNameTheirStatus) {
             << result.Out;
     }
 }
+
+TEST_F(HostSide, SoftwareFallbackMeasuresTheOnlyAdapterAndSaysSo) {
+    struct Case {
+        std::vector<std::string> Arguments;
+        bool Measured;
+    };
+    const Case cases[] = {
+        {{"--software-fallback", Fixture("Profiles.xml").string()}, true},
+        {{"--software-fallback", "--hardware-only", Fixture("Profiles.xml").string()}, false},
+        {{Fixture("Profiles.xml").string()}, false},
+    };
+    for (const Case& c : cases) {
+        const CommandResult result = Run(c.Arguments, {{"QRV_FAKE_SOFTWARE_ADAPTER", "Fake Rasteriser"}});
+        ASSERT_EQ(result.ExitStatus, 0) << result.Err;
+        const bool said =
+            result.Err.find("no hardware display adapter found; measuring the software adapter \"Fake Rasteriser\" instead") !=
+            std::string::npos;
+        EXPECT_EQ(said, c.Measured) << c.Arguments.front() << "\n" << result.Err;
+        EXPECT_EQ(result.Err.find("no usable display adapter found") == std::string::npos, c.Measured) << result.Err;
+        EXPECT_EQ(result.Out.find("Fake Rasteriser") != std::string::npos, c.Measured) << result.Out;
+    }
+    // Without any software adapter the fallback changes nothing.
+    const CommandResult none = Run({"--software-fallback", Fixture("Profiles.xml").string()});
+    EXPECT_NE(none.Err.find("no usable display adapter found"), std::string::npos) << none.Err;
+}

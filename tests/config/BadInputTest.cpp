@@ -7,7 +7,7 @@
 
 #include "ConfigurationTestSupport.h"
 #include "base/HResult.h"
-#include "interface/ProfileRun.h"
+#include "interface/ProfileRunner.h"
 #include "interface/QRVContext.h"
 #include "support/Wine.h"
 
@@ -21,9 +21,6 @@ using namespace QRVNativeInternal;
 using namespace QRVNativeInternal::Testing;
 
 namespace {
-
-constexpr HRESULT kInputEnd = static_cast<HRESULT>(0xC00CEE01);          // MX_E_INPUTEND
-constexpr HRESULT kMaxElementDepth = static_cast<HRESULT>(0xC00CEE81);   // SC_E_MAXELEMENTDEPTH
 
 bool IsXmlLiteCode(HRESULT hr) { return (static_cast<uint32_t>(hr) & 0xFFFFFE00u) == 0xC00CEE00u; }
 
@@ -80,18 +77,18 @@ TEST(BadInput, MalformedDocumentsFailAndKeepWhatCameBefore) {
 
 TEST(BadInput, EmptyAndTruncatedDocumentsEndTheInputEarly) {
     ConfigurationModel model;
-    EXPECT_EQ(ReadConfigurationDocument(model, nullptr, 0), kInputEnd);
-    EXPECT_EQ(Read(model, ""), kInputEnd);
-    EXPECT_EQ(Read(model, "<Root><Profile Name=\"x\">"), kInputEnd);
+    EXPECT_EQ(ReadConfigurationDocument(model, nullptr, 0), kXmlInputEnd);
+    EXPECT_EQ(Read(model, ""), kXmlInputEnd);
+    EXPECT_EQ(Read(model, "<Root><Profile Name=\"x\">"), kXmlInputEnd);
 }
 
 TEST(BadInput, DeepNestingFailsCleanlyAtXmlLitesDepth) {
     ConfigurationModel model;
     EXPECT_EQ(Read(model, Nested(256)), S_OK);
-    EXPECT_EQ(Read(model, Nested(257)), kMaxElementDepth);
-    EXPECT_EQ(Read(model, Nested(100000)), kMaxElementDepth);
+    EXPECT_EQ(Read(model, Nested(257)), kXmlMaxElementDepth);
+    EXPECT_EQ(Read(model, Nested(100000)), kXmlMaxElementDepth);
     // Deep inside a profile as well: the walk itself does not recurse.
-    EXPECT_EQ(Read(model, "<Profile><Group><Tests>" + Nested(100000) + "</Tests></Group></Profile>"), kMaxElementDepth);
+    EXPECT_EQ(Read(model, "<Profile><Group><Tests>" + Nested(100000) + "</Tests></Group></Profile>"), kXmlMaxElementDepth);
     EXPECT_TRUE(model.Profiles.empty());
 }
 
@@ -212,7 +209,7 @@ TEST(BadInput, ExternalReferencesAreNeverFollowed) {
         {"plain file path", "<!DOCTYPE Root SYSTEM \"" + target.string() + "\"><Root/>", kXmlDtdProhibited},
         {"XInclude is not processed",
          "<Root xmlns:xi=\"http://www.w3.org/2001/XInclude\"><xi:include href=\"" + uri + "\" parse=\"xml\"/></Root>", S_OK},
-        {"entity without a declaration", "<Root>&x;</Root>", static_cast<HRESULT>(0xC00CEE47)},
+        {"entity without a declaration", "<Root>&x;</Root>", kXmlUndeclaredEntity},
     };
     for (const Case& c : cases) {
         ConfigurationModel model;

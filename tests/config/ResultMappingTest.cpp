@@ -12,12 +12,7 @@ ResultMapping Mapping(std::initializer_list<std::pair<uint32_t, const char16_t*>
                       ResultOperation operation = ResultOperation::And) {
     ResultMapping mapping;
     mapping.Operation = operation;
-    for (auto [bit, name] : bits) {
-        if (mapping.BitNames.size() <= bit) mapping.BitNames.resize(bit + 1);
-        mapping.BitNames[bit] = name;
-        mapping.MaskByName.emplace(name, 1u << bit);
-        mapping.MaxBit = std::max(mapping.MaxBit, bit);
-    }
+    for (auto [bit, name] : bits) mapping.AddBit(bit, name);
     return mapping;
 }
 

@@ -114,32 +114,32 @@ TEST(XmlPullReader, MapsMalformedDocumentsToXmlLiteCodes) {
     struct Case {
         const char* Label;
         std::string Document;
-        uint32_t Expected;
+        HRESULT Expected;
     };
     const Case cases[] = {
-        {"empty", "", 0xC00CEE01},
-        {"white space only", "  \n", 0xC00CEE01},
-        {"truncated in an attribute", "<a><b x=\"1", 0xC00CEE01},
-        {"truncated in a start tag", "<a><b", 0xC00CEE01},
-        {"truncated in a reference", "<a>&am", 0xC00CEE01},
-        {"truncated in a comment", "<a><!-- x", 0xC00CEE01},
-        {"truncated in text", "<a>text", 0xC00CEE01},
-        {"truncated in the declaration", "<?xml version=\"1.0\"", 0xC00CEE01},
-        {"mismatched tags", "<a></b>", 0xC00CEE3B},
-        {"content after the root", "<a/>text", 0xC00CEE2D},
-        {"second root", "<a/><b/>", 0xC00CEE2D},
-        {"not XML", "hello", 0xC00CEE2D},
-        {"undeclared entity", "<a>&e;</a>", 0xC00CEE47},
-        {"missing semicolon", "<a>&amp</a>", 0xC00CEE22},
-        {"unquoted attribute", "<a x=1/>", 0xC00CEE24},
-        {"'<' in an attribute", "<a x=\"<\"/>", 0xC00CEE26},
-        {"']]>' in text", "<a>]]></a>", 0xC00CEE4D},
-        {"'--' in a comment", "<a><!-- a -- b --></a>", 0xC00CEE2F},
-        {"duplicate attribute", "<a x=\"1\" x=\"2\"/>", 0xC00CEE3C},
-        {"undeclared prefix", "<p:a/>", 0xC00CEE65},
-        {"character reference to NUL", "<a>&#0;</a>", 0xC00CEE2B},
-        {"unknown encoding", "<?xml version=\"1.0\" encoding=\"no-such\"?><a/>", 0xC00CEE02},
-        {"invalid UTF-8", "<a>\xC3\x28</a>", 0xC00CEE2B},
+        {"empty", "", kXmlInputEnd},
+        {"white space only", "  \n", kXmlInputEnd},
+        {"truncated in an attribute", "<a><b x=\"1", kXmlInputEnd},
+        {"truncated in a start tag", "<a><b", kXmlInputEnd},
+        {"truncated in a reference", "<a>&am", kXmlInputEnd},
+        {"truncated in a comment", "<a><!-- x", kXmlInputEnd},
+        {"truncated in text", "<a>text", kXmlInputEnd},
+        {"truncated in the declaration", "<?xml version=\"1.0\"", kXmlInputEnd},
+        {"mismatched tags", "<a></b>", kXmlElementMatch},
+        {"content after the root", "<a/>text", kXmlSyntax},
+        {"second root", "<a/><b/>", kXmlSyntax},
+        {"not XML", "hello", kXmlSyntax},
+        {"undeclared entity", "<a>&e;</a>", kXmlUndeclaredEntity},
+        {"missing semicolon", "<a>&amp</a>", kXmlSemicolon},
+        {"unquoted attribute", "<a x=1/>", kXmlQuote},
+        {"'<' in an attribute", "<a x=\"<\"/>", kXmlLessThan},
+        {"']]>' in text", "<a>]]></a>", kXmlCdataEnd},
+        {"'--' in a comment", "<a><!-- a -- b --></a>", kXmlComment},
+        {"duplicate attribute", "<a x=\"1\" x=\"2\"/>", kXmlUniqueAttribute},
+        {"undeclared prefix", "<p:a/>", kXmlUndeclaredPrefix},
+        {"character reference to NUL", "<a>&#0;</a>", kXmlInvalidCharacter},
+        {"unknown encoding", "<?xml version=\"1.0\" encoding=\"no-such\"?><a/>", kXmlEncoding},
+        {"invalid UTF-8", "<a>\xC3\x28</a>", kXmlInvalidCharacter},
     };
     // Wine's XmlLite reads these as good documents, and reports the other malformed ones with codes
     // of its own: there each of those only has to fail with an XmlLite code.
@@ -151,7 +151,7 @@ TEST(XmlPullReader, MapsMalformedDocumentsToXmlLiteCodes) {
             EXPECT_EQ(Nodes(c.Document).back().substr(0, 7), "!C00CEE") << c.Label;
             continue;
         }
-        EXPECT_EQ(Nodes(c.Document).back(), FailureNode(c.Expected)) << c.Label;
+        EXPECT_EQ(Nodes(c.Document).back(), FailureNode(static_cast<uint32_t>(c.Expected))) << c.Label;
     }
 }
 
@@ -221,7 +221,7 @@ TEST(XmlPullReader, StaysFailedAndStaysAtTheEnd) {
     XmlNodeKind kind;
     HRESULT hr = S_OK;
     for (int i = 0; i < 4 && SUCCEEDED(hr); ++i) hr = failed->Next(kind);
-    EXPECT_EQ(hr, static_cast<HRESULT>(0xC00CEE3B));
+    EXPECT_EQ(hr, kXmlElementMatch);
     EXPECT_EQ(failed->Next(kind), hr);
     WideText value;
     EXPECT_EQ(failed->GetAttribute(u"x", value), hr);

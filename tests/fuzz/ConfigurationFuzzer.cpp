@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "interface/ProfileRun.h"
+#include "interface/ProfileRunner.h"
 #include "interface/QRVContext.h"
 #include "report/XmlReport.h"
 
@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         result.StructureVersion = QRV_RUN_PROFILE_RESULT_VERSION;
         if (FAILED(RunProfileCore(context, request, result))) continue;
         std::string report;
-        WriteReport(context, report);
+        WriteReport(context.LastRunReport(), report);
         RawValuesText(context);
     }
     return 0;

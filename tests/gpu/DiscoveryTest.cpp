@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
+#include <regex>
 #include <vkd3d_utils.h>
 
 #include "gpu/AdapterDiscovery.h"
+#include "gpu/AgsGpuInfo.h"
 #include "gpu/D3DAdapterInstrumentGroup.h"
 #include "interface/QRVContext.h"
+#include "support/Requirement.h"
 
 using namespace QRVNativeInternal;
 
@@ -28,13 +30,13 @@ struct FakeAdapterSetup {
 };
 
 ID3D12Device* SharedDevice() {
-    static ID3D12Device* device = [] {
-        ID3D12Device* created = nullptr;
-        if (FAILED(D3D12CreateDevice(nullptr, D3D_FEATURE_LEVEL_11_0, IID_ID3D12Device, reinterpret_cast<void**>(&created))))
-            return static_cast<ID3D12Device*>(nullptr);
+    static const ComPtr<ID3D12Device> device = [] {
+        ComPtr<ID3D12Device> created;
+        if (FAILED(D3D12CreateDevice(nullptr, D3D_FEATURE_LEVEL_11_0, IID_ID3D12Device, created.ReleaseAndGetVoidAddress())))
+            created.Reset();
         return created;
     }();
-    return device;
+    return device.Get();
 }
 
 class FakeOutput final : public Platform::DisplayOutput {
@@ -116,11 +118,7 @@ FakeAdapterSetup Hardware(uint32_t luid, const char16_t* name, std::vector<FakeO
 class Discovery : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (SharedDevice() == nullptr) {
-            if (const char* ci = std::getenv("CI"); ci && std::string(ci) == "true")
-                FAIL() << "no Vulkan device for vkd3d (mesa-vulkan-drivers)";
-            GTEST_SKIP() << "no Vulkan device for vkd3d (install mesa-vulkan-drivers)";
-        }
+        QRV_REQUIRE(SharedDevice() != nullptr, "a Vulkan device for vkd3d (package mesa-vulkan-drivers)");
         Factory = std::make_shared<FakeFactory>();
         Context.Services.CreateDisplayFactory = [this](std::shared_ptr<Platform::DisplayFactory>& factory) {
             factory = Factory;
@@ -149,13 +147,13 @@ TEST_F(Discovery, SkipsSoftwareRemoteAndBasicRenderAdapters) {
     basic.Desc.VendorId = 0x1414;
     basic.Desc.DeviceId = 0x8C;
     Factory->Adapters = {software, remote, basic};
-    EXPECT_EQ(DiscoverAdapters(Context), kDxgiErrorUnsupported);
+    EXPECT_EQ(Context.InitialiseSystem(), kDxgiErrorUnsupported);
     EXPECT_EQ(Info().NumAdapters, 0u);
     EXPECT_EQ(Info().TotalPhysicalMemory, uint64_t{1} << 34);
 
     // A host that asks for software adapters gets that one, and only that one.
     Context.Desc.Flags = QRV_CONTEXT_FLAG_ACCEPT_SOFTWARE_ADAPTERS;
-    EXPECT_EQ(DiscoverAdapters(Context), S_OK);
+    EXPECT_EQ(Context.InitialiseSystem(), S_OK);
     ASSERT_EQ(Info().NumAdapters, 1u);
     EXPECT_EQ(FromFixed(Info().Adapters[0].Description), u"Software");
 }
@@ -164,7 +162,7 @@ TEST_F(Discovery, FillsRecordsAndNamedValues) {
     Factory->Adapters = {Hardware(0x42, u"Vendor GPU & <Co>", {{u"\\\\.\\DISPLAY1", true, ""}})};
     Controllers = {{u"Vendor GPU & <Co>", u"PCI\\VEN_10DE&DEV_1E87&SUBSYS_13AA10DE&REV_A1\\4&1", u"26.20.100.7870"}};
     Context.Configuration.GpuNameMappings = {{u"Known Model", 0x1E87, 0x10DE, 0xA1}};
-    ASSERT_EQ(DiscoverAdapters(Context), S_OK);
+    ASSERT_EQ(Context.InitialiseSystem(), S_OK);
     ASSERT_EQ(Info().NumAdapters, 1u);
     const AdapterInformation& record = Info().Adapters[0];
     EXPECT_EQ(record.AdapterLuid.LowPart, 0x42u);
@@ -201,7 +199,7 @@ TEST_F(Discovery, UnknownOrShortDriverVersionsReadAs9999) {
         Factory->Adapters = {Hardware(1, c.Version)};
         Controllers.clear();
         if (c.InInventory) Controllers = {{c.Version, u"PCI\\VEN_10DE&DEV_1E87&SUBSYS_13AA10DE&REV_A1", c.Version}};
-        ASSERT_EQ(DiscoverAdapters(Context), S_OK);
+        ASSERT_EQ(Context.InitialiseSystem(), S_OK);
         const AdapterInformation& record = Info().Adapters[0];
         EXPECT_EQ(record.DriverVersionMajor, 9999) << ToUtf8(c.Version);
         EXPECT_EQ(record.DriverVersionRevision, 9999) << ToUtf8(c.Version);
@@ -214,7 +212,7 @@ TEST_F(Discovery, StopsAfterFourGroupsAndSixMonitors) {
     std::vector<FakeOutputSetup> three = {{u"A", true, ""}, {u"B", false, ""}, {u"C", true, ""}, {u"D", true, ""}};
     Factory->Adapters = {Hardware(1, u"One", three), Hardware(2, u"Two", three), Hardware(3, u"Three", three),
                          Hardware(4, u"Four"), Hardware(5, u"Five", three)};
-    ASSERT_EQ(DiscoverAdapters(Context), S_OK);
+    ASSERT_EQ(Context.InitialiseSystem(), S_OK);
     EXPECT_EQ(Info().NumAdapters, 4u);
     EXPECT_EQ(Context.AdapterGroups.size(), 4u);
     // Detached outputs are not recorded; the sixth record ends the third adapter's walk.
@@ -230,7 +228,7 @@ TEST_F(Discovery, FailedAdapterLeavesItsMonitorsAndFreesItsSlot) {
     FakeAdapterSetup noDesc = Hardware(2, u"NoDesc2");
     noDesc.Desc2Result = E_FAIL;
     Factory->Adapters = {broken, noDesc, Hardware(3, u"Good")};
-    ASSERT_EQ(DiscoverAdapters(Context), S_OK);
+    ASSERT_EQ(Context.InitialiseSystem(), S_OK);
     ASSERT_EQ(Info().NumAdapters, 1u);
     EXPECT_EQ(FromFixed(Info().Adapters[0].Description), u"Good");
     EXPECT_EQ(Info().NumMonitors, 1u);
@@ -243,18 +241,18 @@ TEST_F(Discovery, StablePowerStateFailureFailsTheProbe) {
     Context.Desc.Flags = QRV_CONTEXT_FLAG_STABLE_POWER_STATE;
     const HRESULT stable = SharedDevice()->SetStablePowerState(FALSE);
     if (SUCCEEDED(stable)) GTEST_SKIP() << "this driver grants stable power state";
-    EXPECT_EQ(DiscoverAdapters(Context), kDxgiErrorUnsupported);
+    EXPECT_EQ(Context.InitialiseSystem(), kDxgiErrorUnsupported);
     EXPECT_EQ(Info().NumAdapters, 0u);
     EXPECT_EQ(Info().NumMonitors, 1u);
 }
 
 TEST_F(Discovery, RepeatedDiscoveryGivesTheSameRecordsAndFreshGroups) {
     Factory->Adapters = {Hardware(1, u"GPU", {{u"A", true, ""}})};
-    ASSERT_EQ(DiscoverAdapters(Context), S_OK);
+    ASSERT_EQ(Context.InitialiseSystem(), S_OK);
     const ::SystemInformation first = Info();
     const D3DAdapterInstrumentGroup* firstGroup = Context.AdapterGroups[0].get();
     Context.AdapterGroups[0]->SetValue(u"PixelFillRate", 5);
-    ASSERT_EQ(DiscoverAdapters(Context), S_OK);
+    ASSERT_EQ(Context.InitialiseSystem(), S_OK);
     EXPECT_EQ(std::memcmp(&first, &Info(), sizeof(first)), 0);
     EXPECT_EQ(Context.AdapterGroups.size(), 1u);
     EXPECT_EQ(Context.AdapterGroups[0]->Values.count(u"PixelFillRate"), 0u);
@@ -284,7 +282,7 @@ TEST_F(Discovery, TeraFlopsComeFromTheAgsDeviceShowingTheAdaptersDisplay) {
 
     Factory->Adapters = {Hardware(1, u"Shows 2", {{u"A", false, "\\\\.\\DISPLAY2"}, {u"B", true, "\\\\.\\DISPLAY2"}}),
                          Hardware(2, u"Shows 3", {{u"C", true, "\\\\.\\DISPLAY3"}})};
-    ASSERT_EQ(DiscoverAdapters(Context), S_OK);
+    ASSERT_EQ(Context.InitialiseSystem(), S_OK);
     EXPECT_EQ(Info().Adapters[0].TeraFlops, 12.5);
     EXPECT_EQ(Context.AdapterGroups[0]->Values.at(u"TeraFlops"), 12.5);
     EXPECT_EQ(Info().Adapters[1].TeraFlops, 0.0);
@@ -317,6 +315,52 @@ TEST(AgsDevicePath, NeedsAnAmdAdapterTheHostsPermissionAndADriverAfter18_7_1) {
     desc.AgsGpuInfo = gpuInfo;
     std::memcpy(gpuInfo + 24, &none, sizeof(none));
     EXPECT_FALSE(AgsDevicePathAllowed(0x1002, desc));
+}
+
+// The machine itself: its Vulkan devices through the platform's adapter source and inventory.
+TEST(PlatformDiscovery, SoftwareAdapterFillsItsRecordWhenTheHostAcceptsIt) {
+    QRVContext context;
+    context.Desc.Flags = QRV_CONTEXT_FLAG_ACCEPT_SOFTWARE_ADAPTERS;
+    const HRESULT hr = context.InitialiseSystem();
+    QRV_REQUIRE(hr == S_OK, "a Vulkan device for vkd3d (mesa-vulkan-drivers)");
+    const ::SystemInformation& info = context.SystemInformation;
+    ASSERT_GE(info.NumAdapters, 1u);
+    const AdapterInformation& record = info.Adapters[0];
+    const D3DAdapterInstrumentGroup& group = *context.AdapterGroups[0];
+
+    VkPhysicalDeviceProperties properties{};
+    vkGetPhysicalDeviceProperties(vkd3d_get_vk_physical_device(group.Kit.Device.Get()), &properties);
+    EXPECT_EQ(FromFixed(record.Description), FromUtf8(properties.deviceName));
+    EXPECT_EQ(record.VendorId, properties.vendorID);
+    EXPECT_EQ(record.DeviceId, properties.deviceID);
+    LUID luid{};
+    group.Kit.Device->GetAdapterLuid(&luid);
+    EXPECT_EQ(record.AdapterLuid.LowPart, luid.LowPart);
+    EXPECT_EQ(record.AdapterLuid.HighPart, luid.HighPart);
+    EXPECT_TRUE(luid.LowPart != 0 || luid.HighPart != 0);
+    EXPECT_EQ(record.FeatureLevel, 0xb000u);
+    EXPECT_GE(record.ResourceBindingTier, 1u);
+    EXPECT_GE(record.ResourceHeapTier, 1u);
+    EXPECT_EQ(group.Values.at(u"ResourceHeapTier"), static_cast<double>(record.ResourceHeapTier));
+    EXPECT_GT(record.DedicatedVideoMemory + record.DedicatedSystemMemory + record.SharedSystemMemory, 0u);
+    if (properties.deviceType == VK_PHYSICAL_DEVICE_TYPE_CPU) {
+        EXPECT_EQ(record.DedicatedVideoMemory, 0u);
+        EXPECT_GT(record.SharedSystemMemory, 0u);
+    }
+    // The inventory found the adapter's driver: four numbers, none of them the unknown 9999.
+    const std::string driver = ToUtf8(FromFixed(record.DriverVersion));
+    EXPECT_TRUE(std::regex_match(driver, std::regex(R"(\d+\.\d+\.\d+\.0)"))) << driver;
+    EXPECT_NE(record.DriverVersionMajor, 9999);
+    EXPECT_EQ(record.DriverVersionRevision, 0);
+    EXPECT_EQ(group.DriverVersionText, FromFixed(record.DriverVersion));
+
+    if (properties.deviceType == VK_PHYSICAL_DEVICE_TYPE_CPU && info.NumAdapters == 1) {
+        EXPECT_EQ(info.NumMonitors, 0u);  // a CPU rasteriser has no outputs
+        // Without the host's consent a software adapter takes no part.
+        QRVContext refusing;
+        EXPECT_EQ(refusing.InitialiseSystem(), kDxgiErrorUnsupported);
+        EXPECT_EQ(refusing.SystemInformation.NumAdapters, 0u);
+    }
 }
 
 }  // namespace

@@ -61,7 +61,7 @@ TEST(Context, SystemInitialisationWithoutAdaptersIsUnsupportedButFillsMemory) {
         const char* Label;
         HRESULT Inventory;
     };
-    for (const Case c : {Case{"inventory ok", S_OK}, Case{"inventory failed", static_cast<HRESULT>(0x80070005)}}) {
+    for (const Case c : {Case{"inventory ok", S_OK}, Case{"inventory failed", HResultFromWin32(kWin32AccessDenied)}}) {
         QRVContext context;
         bool factoryAsked = false;
         context.Services.QueryVideoControllers = [&](std::vector<Platform::VideoController>& controllers) {

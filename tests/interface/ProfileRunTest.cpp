@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <new>
 
 #include "config/ResultMapping.h"
 #include "gpu/D3DAdapterInstrumentGroup.h"
-#include "interface/ProfileRun.h"
+#include "interface/ProfileRunner.h"
 #include "interface/QRVContext.h"
 
 using namespace QRVNativeInternal;
@@ -29,10 +31,7 @@ protected:
     }
 
     static void AddBit(ProfileSpec& profile, uint32_t bit, std::u16string_view name) {
-        if (profile.Mapping.BitNames.size() <= bit) profile.Mapping.BitNames.resize(bit + 1);
-        profile.Mapping.BitNames[bit] = name;
-        profile.Mapping.MaskByName.emplace(WideText(name), 1u << bit);
-        profile.Mapping.MaxBit = std::max(profile.Mapping.MaxBit, bit);
+        profile.Mapping.AddBit(bit, WideText(name));
     }
 
     // A test whose verdict is `passed` when the value lies in [low, high).
@@ -233,6 +232,75 @@ TEST_F(ProfileRunTest, FailingTestEndsTheRunButFinishesItsGroupPasses) {
     EXPECT_EQ(Result.GroupResults[0].Score, 0.0);
     // Nothing is cached from a failed run, so it measures again next time.
     EXPECT_EQ(Context.AdapterGroups[0]->Values.count(u"Broken"), 0u);
+}
+
+// Sees what the run publishes while it measures, and then fails or throws as told.
+class ProbeInstrument final : public Instrument {
+public:
+    enum class Ending { Value, Failure, Exception };
+    explicit ProbeInstrument(Ending ending) : End(ending) {}
+    HRESULT Run(QRVContext& context, const TestSpec&, double& value) override {
+        SawRequest = context.CurrentRequest;
+        SawKit = CurrentKit(context) != nullptr;
+        if (End == Ending::Exception) throw std::bad_alloc();
+        value = 1.0;
+        return End == Ending::Failure ? E_ABORT : S_OK;
+    }
+    Ending End;
+    const RunProfileRequest* SawRequest = nullptr;
+    bool SawKit = false;
+};
+
+TEST_F(ProfileRunTest, NothingInTheContextPointsAtTheHostsRecordsAfterARun) {
+    using Ending = ProbeInstrument::Ending;
+    struct Case {
+        const char* Label;
+        Ending End;
+        int HostGroups;  // more than the result record holds makes the run refuse
+        HRESULT Expected;
+    };
+    const Case cases[] = {
+        {"success", Ending::Value, 1, S_OK},
+        {"failing test", Ending::Failure, 1, E_ABORT},
+        {"too many group passes", Ending::Value, QRV_MAX_GROUP_RESULTS, kTooManyGroupRuns},
+        {"exception", Ending::Exception, 1, S_OK},
+    };
+    for (const Case& c : cases) {
+        QRVContext context;
+        context.BuildInstrumentTables();
+        context.InstrumentByValueName[u"Probe"] = u"Probe";
+        ProfileSpec& profile = context.Configuration.Profiles.emplace_back();
+        profile.Name = u"P";
+        GroupSpec& adapters = profile.Groups.emplace_back();
+        adapters.Type = u"D3DAdapter";
+        adapters.IsAdapterGroup = true;
+        adapters.Tests = {Test(u"Probe", 0, 10, 0b1)};
+        for (int i = 0; i < c.HostGroups; ++i) profile.Groups.emplace_back().Tests = {Test(u"A", 0, 10, 0b1)};
+        auto probe = std::make_shared<ProbeInstrument>(c.End);
+        auto adapter = std::make_shared<D3DAdapterInstrumentGroup>();
+        adapter->Kit.Initialised = true;  // no device behind this made-up adapter
+        adapter->Instruments[u"Probe"] = probe;
+        context.AdapterGroups.push_back(adapter);
+        context.SystemInformation.NumAdapters = 1;
+
+        CopyToFixed(Request.ProfileName, u"P");
+        if (c.End == Ending::Exception) {
+            EXPECT_THROW(RunProfileCore(context, Request, Result), std::bad_alloc) << c.Label;
+        } else {
+            EXPECT_EQ(RunProfileCore(context, Request, Result), c.Expected) << c.Label;
+        }
+        EXPECT_EQ(probe->SawRequest, &Request) << c.Label << ": published while measuring";
+        EXPECT_TRUE(probe->SawKit) << c.Label;
+        EXPECT_EQ(context.CurrentRequest, nullptr) << c.Label;
+        EXPECT_EQ(context.CurrentResult, nullptr) << c.Label;
+        EXPECT_EQ(context.CurrentResultMapping, nullptr) << c.Label;
+        EXPECT_EQ(context.CurrentGroup, nullptr) << c.Label;
+        EXPECT_EQ(context.CurrentTestSpec, nullptr) << c.Label;
+        EXPECT_EQ(context.CurrentKit, nullptr) << c.Label;
+        EXPECT_EQ(context.Cursor.CurrentProfileRun, nullptr) << c.Label;
+        EXPECT_EQ(context.Cursor.CurrentGroupRun, nullptr) << c.Label;
+        EXPECT_EQ(context.Cursor.CurrentTestRun, nullptr) << c.Label;
+    }
 }
 
 TEST_F(ProfileRunTest, DynamicRunsApplyTheLongestMatchingOverwrite) {

@@ -72,11 +72,7 @@ protected:
 
     static ResultMapping Mapping(std::initializer_list<const char16_t*> bitNames) {
         ResultMapping mapping;
-        for (const char16_t* name : bitNames) {
-            mapping.MaskByName.emplace(name, 1u << mapping.BitNames.size());
-            mapping.BitNames.emplace_back(name);
-        }
-        mapping.MaxBit = static_cast<uint32_t>(mapping.BitNames.size() - 1);
+        for (const char16_t* name : bitNames) mapping.AddBit(static_cast<uint32_t>(mapping.BitNames.size()), name);
         return mapping;
     }
 
@@ -159,21 +155,21 @@ TEST_F(XmlReportTest, WholeReportMatchesTheGoldenFile) {
     const std::string expected = ReadFixture("report/golden.xml");
     ASSERT_FALSE(expected.empty()) << "fixture report/golden.xml not found";
     std::string bytes;
-    ASSERT_EQ(WriteReport(Context, bytes), S_OK);
+    ASSERT_EQ(WriteReport(Context.LastRunReport(), bytes), S_OK);
     EXPECT_EQ(bytes, expected);
 }
 
 TEST_F(XmlReportTest, CharacterXmlCannotCarryFailsTheReport) {
     Context.ProfileRuns.front().GroupRuns.front().TestRuns.front().Description = u"bad \u0001";
     std::string bytes;
-    EXPECT_EQ(WriteReport(Context, bytes), kXmlInvalidCharacter);
+    EXPECT_EQ(WriteReport(Context.LastRunReport(), bytes), kXmlInvalidCharacter);
     EXPECT_EQ(bytes.find("SystemInformation"), std::string::npos);
 }
 
 TEST_F(XmlReportTest, NoRunGivesReportWithTheSystemInformationOnly) {
     Context.ProfileRuns.clear();
     std::string bytes;
-    ASSERT_EQ(WriteReport(Context, bytes), S_OK);
+    ASSERT_EQ(WriteReport(Context.LastRunReport(), bytes), S_OK);
     const std::string head =
         "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Report Date=\"2020-05-05T14:03:09Z\">\r\n"
         "  <SystemInformation>BuildTimeStamp:Sep 18 2018 16:04:41\nSystemInfo:\n";

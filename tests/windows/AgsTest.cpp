@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "gpu/AgsGpuInfo.h"
 #include "gpu/D3DAdapterInstrumentGroup.h"
 #include "interface/QRVContext.h"
 

@@ -110,7 +110,7 @@ TEST(XmlLiteReader, RefusesDtdsAndMalformedDocuments) {
         if (c.Exact != 0) {
             EXPECT_EQ(hr, c.Exact) << c.Label;
         } else {
-            EXPECT_EQ(static_cast<uint32_t>(hr) & 0xFFFFFF00u, 0xC00CEE00u) << c.Label << ": " << std::hex << hr;
+            EXPECT_TRUE(IsXmlReaderStatus(hr)) << c.Label << ": " << std::hex << hr;
         }
     }
 }

@@ -23,11 +23,6 @@ namespace QRVNativeInternal {
 
 class QRVContext;
 
-// Packs major.minor.patch as ((major << 10 | minor) << 12) | patch.
-uint32_t PackAgsDriverVersion(int major, int minor, int patch);
-// True when the AGS device path is to be taken for an adapter of this vendor.
-bool AgsDevicePathAllowed(uint32_t vendorId, const ContextDesc& desc);
-
 class D3DExecutionKit {
 public:
     static constexpr uint32_t kTimestampBytes = 16;

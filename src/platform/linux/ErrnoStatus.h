@@ -7,7 +7,6 @@
 
 namespace QRVNativeInternal::Platform {
 
-HRESULT HResultFromWin32(uint32_t code);
 HRESULT HResultFromErrno(int error);
 // "No such file or directory (0x80070002)".
 WideText ErrnoText(int error);

@@ -4,10 +4,6 @@
 
 namespace QRVNativeInternal::Platform {
 
-// The inventory is built from the Vulkan devices together with the GPU adapters; until then it is
-// empty.
-HRESULT QueryVideoControllers(std::vector<VideoController>&) { return S_OK; }
-
 uint64_t TotalPhysicalMemory() {
     struct sysinfo info {};
     if (sysinfo(&info) != 0) return 0;

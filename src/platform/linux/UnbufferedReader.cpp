@@ -14,9 +14,6 @@ namespace QRVNativeInternal::Platform {
 
 namespace {
 
-constexpr HRESULT kBadFileType = static_cast<HRESULT>(0x800700DE);  // ERROR_BAD_FILE_TYPE
-constexpr HRESULT kNotSupported = static_cast<HRESULT>(0x80070032);  // ERROR_NOT_SUPPORTED
-constexpr HRESULT kUnexpected = static_cast<HRESULT>(0x8000FFFF);   // E_UNEXPECTED
 // Cancellation requests complete too; their user data is marked so they are told apart.
 constexpr uint64_t kCancelTag = uint64_t{1} << 63;
 
@@ -232,7 +229,7 @@ HRESULT UnbufferedReader::StartRead(uint32_t id, uint64_t offset, void* buffer, 
     io_uring_sqe* sqe = io_uring_get_sqe(&Os->Ring);
     if (sqe == nullptr) {
         reason = u"no room for another read";
-        return HResultFromWin32(170);  // ERROR_BUSY
+        return kBusy;
     }
     io_uring_prep_read(sqe, Os->File.Get(), buffer, bytes, offset);
     io_uring_sqe_set_data64(sqe, id);

@@ -24,36 +24,6 @@ namespace QRVNativeInternal::Platform {
 
 namespace {
 
-// XmlLite's codes (0xC00CEExx) for what libxml2 reports.
-constexpr HRESULT kXmlInputEnd = static_cast<HRESULT>(0xC00CEE01);          // MX_E_INPUTEND
-constexpr HRESULT kXmlEncoding = static_cast<HRESULT>(0xC00CEE02);          // MX_E_ENCODING
-constexpr HRESULT kXmlSemicolon = static_cast<HRESULT>(0xC00CEE22);         // WC_E_SEMICOLON
-constexpr HRESULT kXmlGreaterThan = static_cast<HRESULT>(0xC00CEE23);       // WC_E_GREATERTHAN
-constexpr HRESULT kXmlQuote = static_cast<HRESULT>(0xC00CEE24);             // WC_E_QUOTE
-constexpr HRESULT kXmlEqual = static_cast<HRESULT>(0xC00CEE25);             // WC_E_EQUAL
-constexpr HRESULT kXmlLessThan = static_cast<HRESULT>(0xC00CEE26);          // WC_E_LESSTHAN
-constexpr HRESULT kXmlHexDigit = static_cast<HRESULT>(0xC00CEE27);          // WC_E_HEXDIGIT
-constexpr HRESULT kXmlDigit = static_cast<HRESULT>(0xC00CEE28);             // WC_E_DIGIT
-constexpr HRESULT kXmlCharacter = static_cast<HRESULT>(0xC00CEE2B);         // WC_E_XMLCHARACTER
-constexpr HRESULT kXmlNameCharacter = static_cast<HRESULT>(0xC00CEE2C);     // WC_E_NAMECHARACTER
-constexpr HRESULT kXmlSyntax = static_cast<HRESULT>(0xC00CEE2D);            // WC_E_SYNTAX
-constexpr HRESULT kXmlCdataSection = static_cast<HRESULT>(0xC00CEE2E);      // WC_E_CDSECT
-constexpr HRESULT kXmlComment = static_cast<HRESULT>(0xC00CEE2F);           // WC_E_COMMENT
-constexpr HRESULT kXmlElementMatch = static_cast<HRESULT>(0xC00CEE3B);      // WC_E_ELEMENTMATCH
-constexpr HRESULT kXmlUniqueAttribute = static_cast<HRESULT>(0xC00CEE3C);   // WC_E_UNIQUEATTRIBUTE
-constexpr HRESULT kXmlDeclaration = static_cast<HRESULT>(0xC00CEE40);       // WC_E_XMLDECL
-constexpr HRESULT kXmlEncodingName = static_cast<HRESULT>(0xC00CEE41);      // WC_E_ENCNAME
-constexpr HRESULT kXmlUndeclaredEntity = static_cast<HRESULT>(0xC00CEE47);  // WC_E_UNDECLAREDENTITY
-constexpr HRESULT kXmlProcessingInstruction = static_cast<HRESULT>(0xC00CEE4A);  // WC_E_PI
-constexpr HRESULT kXmlCdataEnd = static_cast<HRESULT>(0xC00CEE4D);          // WC_E_CDSECTEND
-constexpr HRESULT kXmlQNameCharacter = static_cast<HRESULT>(0xC00CEE61);    // NC_E_QNAMECHARACTER
-constexpr HRESULT kXmlQNameColon = static_cast<HRESULT>(0xC00CEE62);        // NC_E_QNAMECOLON
-constexpr HRESULT kXmlUndeclaredPrefix = static_cast<HRESULT>(0xC00CEE65);  // NC_E_UNDECLAREDPREFIX
-constexpr HRESULT kXmlEmptyUri = static_cast<HRESULT>(0xC00CEE66);          // NC_E_EMPTYURI
-constexpr HRESULT kXmlPrefixReserved = static_cast<HRESULT>(0xC00CEE67);    // NC_E_XMLPREFIXRESERVED
-constexpr HRESULT kXmlMaxElementDepth = static_cast<HRESULT>(0xC00CEE81);   // SC_E_MAXELEMENTDEPTH
-constexpr HRESULT kXmlMaxEntityExpansion = static_cast<HRESULT>(0xC00CEE82);  // SC_E_MAXENTITYEXPANSION
-
 // XmlLite's default MaxElementDepth: elements at depth 0 to 255 are read, a deeper one fails.
 constexpr int kMaxElementDepth = 256;
 
@@ -94,7 +64,7 @@ HRESULT HResultFromLibXmlError(const xmlError& error, bool inputEnded) {
         return kXmlDigit;
     case XML_ERR_INVALID_CHARREF:
     case XML_ERR_INVALID_CHAR:
-        return kXmlCharacter;
+        return kXmlInvalidCharacter;
     case XML_ERR_ENTITYREF_SEMICOL_MISSING:
         return kXmlSemicolon;
     case XML_ERR_UNDECLARED_ENTITY:
@@ -122,7 +92,7 @@ HRESULT HResultFromLibXmlError(const xmlError& error, bool inputEnded) {
     case XML_ERR_TAG_NAME_MISMATCH:
         return kXmlElementMatch;
     case XML_ERR_NAME_REQUIRED:
-        return kXmlNameCharacter;
+        return kXmlInvalidNameCharacter;
     case XML_ERR_COMMENT_NOT_FINISHED:
     case XML_ERR_HYPHEN_IN_COMMENT:
         return kXmlComment;

@@ -12,7 +12,7 @@ HRESULT CreateBlob(size_t size, ID3DBlob** blob) {
     // The compiler library stays loaded: the host releases our blobs whenever it likes.
     using CreateBlobFunction = HRESULT(WINAPI*)(SIZE_T, ID3DBlob**);
     static const auto createBlob = SystemProcedure<CreateBlobFunction>(L"d3dcompiler_47.dll", "D3DCreateBlob");
-    if (createBlob == nullptr) return HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND);
+    if (createBlob == nullptr) return HResultFromWin32(kWin32ModuleNotFound);
     return createBlob(size, blob);
 }
 

@@ -84,7 +84,7 @@ HRESULT UnbufferedReader::Open(std::u16string_view path, uint32_t capacity, Wide
     if (GetFileType(file.Get()) != FILE_TYPE_DISK || !GetFileInformationByHandle(file.Get(), &information) ||
         (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
         reason = u"the path does not name a regular file";
-        return HRESULT_FROM_WIN32(ERROR_BAD_FILE_TYPE);
+        return kBadFileType;
     }
     for (uint32_t id = 0; id < capacity; ++id) {
         Os->Events[id] = ScopedHandle(CreateEventExW(nullptr, nullptr, CREATE_EVENT_MANUAL_RESET, kEventAllAccess));
@@ -105,7 +105,7 @@ HRESULT UnbufferedReader::Open(std::u16string_view path, uint32_t capacity, Wide
 HRESULT UnbufferedReader::StartRead(uint32_t id, uint64_t offset, void* buffer, uint32_t bytes, WideText& reason) {
     if (!Os->File.Valid()) {
         reason = u"no file is open";
-        return E_UNEXPECTED;
+        return kUnexpected;
     }
     if (id >= Os->Capacity || Os->InFlight[id] || buffer == nullptr ||
         reinterpret_cast<uintptr_t>(buffer) % kUnbufferedAlignment != 0 || offset % kUnbufferedAlignment != 0 ||
@@ -127,7 +127,7 @@ HRESULT UnbufferedReader::StartRead(uint32_t id, uint64_t offset, void* buffer, 
             Os->AtEndOfFile[id] = true;
             SetEvent(overlapped.hEvent);
         } else if (error != ERROR_IO_PENDING && error != ERROR_SUCCESS) {
-            return Fail(StatusFromWin32(error), reason, u"the read could not start");
+            return Fail(FailureFromWin32(error), reason, u"the read could not start");
         }
     }
     // Pending or already done: either way the event tells when the buffer is ours again.
@@ -158,14 +158,14 @@ HRESULT UnbufferedReader::WaitAny(std::span<const uint32_t> inFlight, ReadComple
         error = GetOverlappedResultEx(Os->File.Get(), &Os->Overlapped[id], &bytes, 0, FALSE) ? ERROR_SUCCESS
                                                                                            : GetLastError();
     if (error == ERROR_IO_INCOMPLETE || error == WAIT_TIMEOUT)
-        return Fail(StatusFromWin32(error), reason, u"a read was signalled before it had finished");
+        return Fail(FailureFromWin32(error), reason, u"a read was signalled before it had finished");
     Os->InFlight[id] = false;
     Os->AtEndOfFile[id] = false;
     --Os->InFlightCount;
     completion.Slot = slot;
     // The end of the file is no failure of the read: it transferred what there was.
     completion.Bytes = error == ERROR_SUCCESS || error == ERROR_HANDLE_EOF ? bytes : 0;
-    completion.Status = error == ERROR_SUCCESS || error == ERROR_HANDLE_EOF ? S_OK : StatusFromWin32(error);
+    completion.Status = error == ERROR_SUCCESS || error == ERROR_HANDLE_EOF ? S_OK : FailureFromWin32(error);
     if (FAILED(completion.Status)) Fail(completion.Status, reason, u"a read failed");
     return S_OK;
 }

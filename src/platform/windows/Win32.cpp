@@ -2,11 +2,11 @@
 
 namespace QRVNativeInternal::Platform {
 
-HRESULT StatusFromWin32(uint32_t error) {
+HRESULT FailureFromWin32(uint32_t error) {
     return error == ERROR_SUCCESS ? E_FAIL : HRESULT_FROM_WIN32(error);
 }
 
-HRESULT LastErrorStatus() { return StatusFromWin32(GetLastError()); }
+HRESULT LastErrorStatus() { return FailureFromWin32(GetLastError()); }
 
 FARPROC SystemLibraryProcedure(const wchar_t* library, const char* procedure) {
     // Deliberately never freed; LoadLibraryExW counts the references of repeated loads.

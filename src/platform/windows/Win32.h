@@ -30,7 +30,9 @@ WideText FromWideArray(const wchar_t (&text)[N]) {
 
 // The calling thread's last error as an HRESULT; E_FAIL when the call set none.
 HRESULT LastErrorStatus();
-HRESULT StatusFromWin32(uint32_t error);
+// A Win32 error as a failing HRESULT, never a success: ERROR_SUCCESS becomes E_FAIL (compare
+// HResultFromWin32, which turns 0 into S_OK).
+HRESULT FailureFromWin32(uint32_t error);
 
 // A kernel handle closed with CloseHandle; both null and INVALID_HANDLE_VALUE mean "none".
 class ScopedHandle {

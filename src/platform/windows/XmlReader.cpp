@@ -59,16 +59,16 @@ public:
             if (FAILED(hr)) return Failure = hr;
             if (hr == S_FALSE) {
                 // A document ends after its root element, and only there.
-                if (OpenElements != 0 || !RootSeen) return Failure = kInputEnd;
+                if (OpenElements != 0 || !RootSeen) return Failure = kXmlInputEnd;
                 kind = XmlNodeKind::EndOfDocument;
                 return S_OK;
             }
             // Every node takes at least one byte of the document; a reader that returns more, or
             // returns a node of no kind, is not moving forward.
-            if (type == XmlNodeType_None || NodeBudget-- == 0) return Failure = kInputEnd;
+            if (type == XmlNodeType_None || NodeBudget-- == 0) return Failure = kXmlInputEnd;
             switch (type) {
                 case XmlNodeType_Element:
-                    if (OpenElements >= kMaxElementDepth) return Failure = kMaxDepthExceeded;
+                    if (OpenElements >= kMaxElementDepth) return Failure = kXmlMaxElementDepth;
                     if (!Reader->IsEmptyElement()) ++OpenElements;
                     RootSeen = true;
                     kind = XmlNodeKind::ElementStart;
@@ -153,8 +153,6 @@ public:
     }
 
 private:
-    static constexpr HRESULT kInputEnd = static_cast<HRESULT>(0xC00CEE01);          // MX_E_INPUTEND
-    static constexpr HRESULT kMaxDepthExceeded = static_cast<HRESULT>(0xC00CEE81);  // SC_E_MAXELEMENTDEPTH
     // XmlLite's default limit, kept by us so that it is the same wherever XmlLite comes from.
     static constexpr uint32_t kMaxElementDepth = 256;
 

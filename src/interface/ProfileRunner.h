@@ -8,12 +8,10 @@
 namespace QRVNativeInternal {
 
 class QRVContext;
-struct GroupSpec;
-struct TestSpec;
 
+// E_FAIL when no profile has the request's name. The request and result are published on the
+// context for the instruments only while this runs; afterwards nothing there points at them.
 HRESULT RunProfileCore(QRVContext& context, const RunProfileRequest& request, RunProfileResult& result);
-HRESULT RunGroup(const GroupSpec& group, QRVContext& context, uint32_t& profileMask);
-HRESULT RunOneTest(const TestSpec& test, QRVContext& context, uint32_t& groupMask);
 // Name and value line of every reported test of the last run.
 WideText RawValuesText(const QRVContext& context);
 
