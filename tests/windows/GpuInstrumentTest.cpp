@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -60,6 +61,7 @@ TEST(WindowsGpuInstruments, TextureFetchAndComputeMeasureThroughTheDll) {
     ASSERT_EQ(q.RunProfile(context, &request, &result, nullptr, &raw), QRV_S_OK);
     const std::string values(static_cast<const char*>(raw->GetBufferPointer()), raw->GetBufferSize());
     raw->Release();
+    std::printf("%s", values.c_str());
     EXPECT_GT(RawValue(values, "TextureFetchRate"), 1.0) << values;
     EXPECT_GT(RawValue(values, "ComputeShaderPerformance"), 1.0) << values;
     EXPECT_EQ(result.ResultMask, 1u) << values;
