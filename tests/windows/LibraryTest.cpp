@@ -8,6 +8,7 @@
 
 #include <qorvane/qorvane.h>
 
+#include "support/HiddenWindow.h"
 #include "support/QorvaneExports.h"
 
 namespace {
@@ -28,6 +29,8 @@ protected:
         ASSERT_TRUE(Q.Complete()) << QRVNativeInternal::Testing::LibraryError();
         ContextDesc desc{};
         desc.StructureVersion = QRV_CONTEXT_DESC_VERSION;
+        // The adapter group's kit presents to this window (wine has no composition swap chains).
+        desc.WindowHandle = Window.Handle();
         ASSERT_EQ(Q.CreateContext(&desc, &Context), QRV_S_OK);
         QRVBlob* document = nullptr;
         ASSERT_EQ(Q.CreateBlob(sizeof(kAdapterProfile) - 1, &document), QRV_S_OK);
@@ -41,6 +44,7 @@ protected:
         }
     }
 
+    QRVNativeInternal::Testing::HiddenWindow Window;
     const QRVNativeInternal::Testing::QorvaneExports& Q = QRVNativeInternal::Testing::Qorvane();
     QRVContextHandle Context = nullptr;
     QRV_HRESULT ReadStatus = QRV_E_FAIL;
