@@ -23,12 +23,6 @@ struct TestEnvironment {
                 (info.st_mode & 077) == 0)
                 setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
         }
-#if defined(QRV_TEST_SANITIZED)
-        // The Vulkan loader unloads the driver when the last instance goes; the driver's own
-        // allocations would then be reported from an unknown module, past the suppressions below.
-        // Loaded here once and never unloaded, they keep their module's name.
-        dlopen("libvulkan_lvp.so", RTLD_NOW | RTLD_NODELETE);
-#endif
     }
 } environment;
 
