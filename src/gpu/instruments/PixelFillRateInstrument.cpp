@@ -47,8 +47,22 @@ public:
     }
 
 private:
+    // Between a timed pass's beginning and its submission, whose time is not used. A failed
+    // creation still submits, so that the kit's list and queries are closed for whoever comes next.
     HRESULT Prepare(D3DExecutionKit& kit) {
         kit.BeginTimedPass(nullptr, nullptr);
+        const HRESULT hr = CreateObjects(kit);
+        if (SUCCEEDED(hr)) {
+            // One untimed draw: drivers that build the pipeline at its first draw do it here, not
+            // inside the first timed pass.
+            RecordState(kit);
+            WarmUpDraw(kit);
+        }
+        (void)kit.SubmitTimed(true);
+        return hr;
+    }
+
+    HRESULT CreateObjects(D3DExecutionKit& kit) {
         D3D12_ROOT_SIGNATURE_DESC root{};
         root.Flags = D3D12_ROOT_SIGNATURE_FLAG_ALLOW_INPUT_ASSEMBLER_INPUT_LAYOUT;
         HRESULT hr = CreateRootSignature(kit.Device.Get(), root, RootSignature);
@@ -64,13 +78,10 @@ private:
         hr = CreateUploadBuffer(kit.Device.Get(), kQuad, sizeof(kQuad), VertexBuffer);
         if (FAILED(hr)) return hr;
         VertexBufferView = QRVNativeInternal::VertexBufferView(VertexBuffer.Get(), sizeof(kQuad), sizeof(FillVertex));
-        // One untimed draw: drivers that build the pipeline at its first draw do it here, not
-        // inside the first timed pass.
-        RecordState(kit);
-        kit.List()->DrawInstanced(6, kInstancesPerDraw, 0, 0);
-        (void)kit.SubmitTimed(true);
         return S_OK;
     }
+
+    void WarmUpDraw(D3DExecutionKit& kit) { kit.List()->DrawInstanced(6, kInstancesPerDraw, 0, 0); }
 
     void RecordState(D3DExecutionKit& kit) {
         ID3D12GraphicsCommandList* list = kit.List();

@@ -37,8 +37,22 @@ public:
     }
 
 private:
+    // Between a timed pass's beginning and its submission, whose time is not used. A failed
+    // creation still submits, so that the kit's list and queries are closed for whoever comes next.
     HRESULT Prepare(D3DExecutionKit& kit) {
         kit.BeginTimedPass(nullptr, nullptr);
+        const HRESULT hr = CreateObjects(kit);
+        if (SUCCEEDED(hr)) {
+            // One untimed draw: drivers that build the pipeline at its first draw do it here, not
+            // inside the first timed pass.
+            RecordState(kit);
+            WarmUpDraw(kit);
+        }
+        (void)kit.SubmitTimed(true);
+        return hr;
+    }
+
+    HRESULT CreateObjects(D3DExecutionKit& kit) {
         const SphereMesh sphere = BuildSphere();
         const std::vector<SphereInstance> instances = BuildSphereInstances();
 
@@ -72,13 +86,10 @@ private:
         hr = CreateUploadBuffer(kit.Device.Get(), sphere.Indices.data(), indexBytes, IndexBuffer);
         if (FAILED(hr)) return hr;
         IndexView = IndexBufferView(IndexBuffer.Get(), indexBytes, DXGI_FORMAT_R16_UINT);
-        // One untimed draw: drivers that build the pipeline at its first draw do it here, not
-        // inside the first timed pass.
-        RecordState(kit);
-        kit.List()->DrawIndexedInstanced(kSphereIndexCount, kSphereInstanceCount, 0, 0, 0);
-        (void)kit.SubmitTimed(true);
         return S_OK;
     }
+
+    void WarmUpDraw(D3DExecutionKit& kit) { kit.List()->DrawIndexedInstanced(kSphereIndexCount, kSphereInstanceCount, 0, 0, 0); }
 
     void RecordState(D3DExecutionKit& kit) {
         ID3D12GraphicsCommandList* list = kit.List();
