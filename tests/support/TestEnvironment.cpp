@@ -28,8 +28,8 @@ struct TestEnvironment {
 }  // namespace
 
 #if defined(QRV_TEST_SANITIZED)
-// Allocations the Vulkan driver and its compiler keep for the life of the process.
-extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
-    return "leak:libvulkan_lvp.so\nleak:libLLVM\nleak:libvkd3d\n";
+// Leaks inside the Vulkan driver's own frames, listed with their reasons in tests/support/lsan.supp.
+extern "C" __attribute__((visibility("default"))) const char* __lsan_default_options() {
+    return "suppressions=" QRV_TEST_LSAN_SUPPRESSIONS;
 }
 #endif
