@@ -11,6 +11,7 @@
 
 #include "interface/QRVContext.h"
 #include "platform/DisplayAdapters.h"
+#include "GpuTestDevice.h"
 #include "support/Requirement.h"
 
 namespace QRVNativeInternal::FakeMachine {
@@ -28,14 +29,10 @@ struct FakeAdapterSetup {
     HRESULT Desc2Result = S_OK;
 };
 
+// The suite's shared test device, kept to the end of the process (see GpuTestDevice.h).
 inline ID3D12Device* SharedDevice() {
-    static const ComPtr<ID3D12Device> device = [] {
-        ComPtr<ID3D12Device> created;
-        if (FAILED(D3D12CreateDevice(nullptr, D3D_FEATURE_LEVEL_11_0, IID_ID3D12Device, created.ReleaseAndGetVoidAddress())))
-            created.Reset();
-        return created;
-    }();
-    return device.Get();
+    std::string why;
+    return Testing::SharedTestDevice(why);
 }
 
 class FakeOutput final : public Platform::DisplayOutput {
