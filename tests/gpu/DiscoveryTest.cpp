@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <regex>
+#include <vkd3d_utils.h>
 
 #include "gpu/AdapterDiscovery.h"
 #include "gpu/AgsGpuInfo.h"
@@ -200,7 +201,6 @@ TEST(AgsDevicePath, NeedsAnAmdAdapterTheHostsPermissionAndADriverAfter18_7_1) {
 
 // The machine itself: its Vulkan devices through the platform's adapter source and inventory.
 TEST(PlatformDiscovery, SoftwareAdapterFillsItsRecordWhenTheHostAcceptsIt) {
-    (void)SharedDevice();  // holds the Vulkan driver loaded to the end, for the leak checker
     QRVContext context;
     context.Desc.Flags = QRV_CONTEXT_FLAG_ACCEPT_SOFTWARE_ADAPTERS;
     const HRESULT hr = context.InitialiseSystem();

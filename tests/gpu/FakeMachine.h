@@ -7,11 +7,10 @@
 #include <memory>
 #include <string>
 #include <vector>
-#include <vkd3d_utils.h>
 
+#include "GpuTestDevice.h"
 #include "interface/QRVContext.h"
 #include "platform/DisplayAdapters.h"
-#include "GpuTestDevice.h"
 #include "support/Requirement.h"
 
 namespace QRVNativeInternal::FakeMachine {
@@ -29,7 +28,7 @@ struct FakeAdapterSetup {
     HRESULT Desc2Result = S_OK;
 };
 
-// The suite's shared test device, kept to the end of the process (see GpuTestDevice.h).
+// The suite's one device (tests/support), on whatever Vulkan driver the machine has.
 inline ID3D12Device* SharedDevice() {
     std::string why;
     return Testing::SharedTestDevice(why);

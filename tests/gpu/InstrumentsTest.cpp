@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "FailingDevice.h"
-#include "GpuTestDevice.h"
 #include "framework/WeightedAverage.h"
 #include "gpu/D3DAdapterInstrumentGroup.h"
 #include "gpu/instruments/SphereScene.h"
@@ -48,9 +47,6 @@ std::vector<double> AcceptedValues(const TestRun& record) {
 class GpuInstruments : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        // Holds the Vulkan driver loaded to the end, so the leak checker can name its frames.
-        std::string why;
-        (void)Testing::SharedTestDevice(why);
         Context = std::make_unique<QRVContext>();
         Context->Desc.Flags = QRV_CONTEXT_FLAG_ACCEPT_SOFTWARE_ADAPTERS;
         if (FAILED(Context->BuildInstrumentTables()) || FAILED(Context->InitialiseSystem())) Context.reset();

@@ -4,7 +4,6 @@
 #include <fstream>
 #include <regex>
 
-#include "GpuTestDevice.h"
 #include "host/DisplayDriverInventory.h"
 #include "platform/DisplayAdapters.h"
 #include "platform/SystemServices.h"
@@ -18,12 +17,6 @@ namespace {
 
 constexpr uint64_t GiB = 1ull << 30, MiB = 1ull << 20;
 
-// The factories made here come and go; this device holds the Vulkan driver loaded to the end, so
-// the leak checker can name the driver's frames.
-const bool kDriverHeld = [] {
-    std::string why;
-    return Testing::SharedTestDevice(why) != nullptr;
-}();
 
 TEST(AdapterMemory, HeapsMapByDeviceType) {
     struct Case {

@@ -88,23 +88,6 @@ constexpr VersionPackingRow kVersionPackings[] = {
     {VK_DRIVER_ID_INTEL_PROPRIETARY_WINDOWS, 0, VersionPacking::IntelWindows},
 };
 
-// The Vulkan loader unloads a driver with the last instance that uses it, and Mesa's drivers lose a
-// little memory at every unload; each discovery would also pay for loading them again. One instance
-// of no use but this is kept to the end of the process, so that the drivers stay loaded.
-void KeepVulkanDriversLoaded() {
-    static const VkInstance kept = [] {
-        VkApplicationInfo application{};
-        application.sType = VK_STRUCTURE_TYPE_APPLICATION_INFO;
-        application.apiVersion = VK_API_VERSION_1_0;
-        VkInstanceCreateInfo info{};
-        info.sType = VK_STRUCTURE_TYPE_INSTANCE_CREATE_INFO;
-        info.pApplicationInfo = &application;
-        VkInstance instance = VK_NULL_HANDLE;
-        return vkCreateInstance(&info, nullptr, &instance) == VK_SUCCESS ? instance : VK_NULL_HANDLE;
-    }();
-    (void)kept;
-}
-
 }  // namespace
 
 std::string PciAddressText(const PciAddress& address) {
@@ -196,7 +179,6 @@ std::string PnpDeviceIdOf(const VulkanDeviceFacts& device) {
 }
 
 HRESULT Vkd3dInstance::Create(std::shared_ptr<Vkd3dInstance>& instance) {
-    KeepVulkanDriversLoaded();
     // Device UUIDs, LUIDs and the driver's name need the extended property queries.
     static const char* const kOptionalExtensions[] = {VK_KHR_GET_PHYSICAL_DEVICE_PROPERTIES_2_EXTENSION_NAME,
                                                       VK_KHR_EXTERNAL_MEMORY_CAPABILITIES_EXTENSION_NAME};
