@@ -9,5 +9,7 @@ namespace QRVNativeInternal {
 
 std::shared_ptr<Instrument> CreatePixelFillRateInstrument();
 std::shared_ptr<Instrument> CreateVertexRateInstrument();
+std::shared_ptr<Instrument> CreateTextureFetchRateInstrument();
+std::shared_ptr<Instrument> CreateCSPostProcessInstrument();
 
 }  // namespace QRVNativeInternal
