@@ -11,6 +11,7 @@
 
 #include <qorvane/qorvane.h>
 
+#include "support/HiddenWindow.h"
 #include "support/QorvaneExports.h"
 
 namespace {
@@ -38,12 +39,11 @@ double RawValue(const std::string& values, const std::string& name) {
 TEST(WindowsGpuInstruments, MeasureThroughTheLibraryWithAHiddenWindow) {
     const QRVNativeInternal::Testing::QorvaneExports& q = QRVNativeInternal::Testing::Qorvane();
     ASSERT_TRUE(q.Complete()) << QRVNativeInternal::Testing::LibraryError();
-    HWND window = CreateWindowExA(0, "STATIC", "qorvane test", WS_OVERLAPPEDWINDOW, 0, 0, 64, 64, nullptr, nullptr,
-                                  GetModuleHandleA(nullptr), nullptr);
-    ASSERT_NE(window, nullptr);
+    const QRVNativeInternal::Testing::HiddenWindow window;
+    ASSERT_NE(window.Handle(), 0u);
     ContextDesc desc{};
     desc.StructureVersion = QRV_CONTEXT_DESC_VERSION;
-    desc.WindowHandle = reinterpret_cast<uintptr_t>(window);
+    desc.WindowHandle = window.Handle();
     QRVContextHandle context = nullptr;
     ASSERT_EQ(q.CreateContext(&desc, &context), QRV_S_OK);
     QRVBlob* document = nullptr;
@@ -70,7 +70,6 @@ TEST(WindowsGpuInstruments, MeasureThroughTheLibraryWithAHiddenWindow) {
     EXPECT_EQ(result.ResultMask & 2u, 0u) << values;
     EXPECT_EQ(std::wstring(reinterpret_cast<const wchar_t*>(result.ResultName)), L"Measured") << values;
     EXPECT_EQ(q.CloseContext(context), QRV_S_OK);
-    DestroyWindow(window);
 }
 
 }  // namespace
