@@ -7,4 +7,7 @@
 
 namespace QRVNativeInternal {
 
+std::shared_ptr<Instrument> CreateTextureFetchRateInstrument();
+std::shared_ptr<Instrument> CreateCSPostProcessInstrument();
+
 }  // namespace QRVNativeInternal

@@ -1,0 +1,81 @@
+// Failure paths of the kit's initialisation, on a device that fails one creation on demand: the
+// failure is returned, the group reports it for every later test, and nothing stays referenced.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "FailingDevice.h"
+#include "GpuTestDevice.h"
+#include "gpu/D3DAdapterInstrumentGroup.h"
+#include "interface/QRVContext.h"
+
+using namespace QRVNativeInternal;
+using namespace QRVNativeInternal::Testing;
+
+namespace {
+
+const HRESULT kInjected = static_cast<HRESULT>(0x887A0005);  // DXGI_ERROR_DEVICE_REMOVED
+
+ComPtr<ID3D12Device> Hold(FailingDevice& device) {
+    device.AddRef();
+    return ComPtr<ID3D12Device>::Attach(&device);
+}
+
+TEST(KitFailure, EachFailingCreationIsReturnedAndEveryObjectReleased) {
+    std::string why;
+    ID3D12Device* real = SharedTestDevice(why);
+    QRV_REQUIRE(real != nullptr, why);
+
+    uint32_t creations = 0;
+    {
+        FailingDevice counting(real, 0, kInjected);
+        {
+            D3DExecutionKit kit;
+            kit.Device = Hold(counting);
+            ASSERT_EQ(kit.Initialise(static_cast<Platform::DisplayFactory*>(nullptr)), S_OK);
+        }
+        creations = counting.Creations();
+        EXPECT_EQ(counting.ObjectsStillHeld(), 0u) << "a destroyed kit holds nothing";
+        EXPECT_EQ(counting.OutsideReferences(), 0u);
+    }
+    // Queue, two presentation buffers, allocator, list, view heap, two query heaps, two read-back
+    // buffers, fence.
+    EXPECT_EQ(creations, 11u);
+
+    for (uint32_t failAt = 1; failAt <= creations; ++failAt) {
+        SCOPED_TRACE("creation " + std::to_string(failAt) + " fails");
+        FailingDevice device(real, failAt, kInjected);
+        {
+            D3DExecutionKit kit;
+            kit.Device = Hold(device);
+            EXPECT_EQ(kit.Initialise(static_cast<Platform::DisplayFactory*>(nullptr)), kInjected);
+            EXPECT_EQ(device.Creations(), failAt) << "nothing is created after the failure";
+        }
+        EXPECT_EQ(device.ObjectsStillHeld(), 0u);
+        EXPECT_EQ(device.OutsideReferences(), 0u);
+    }
+}
+
+TEST(KitFailure, TheGroupInitialisesOnceAndReportsTheFailureForEveryTest) {
+    std::string why;
+    ID3D12Device* real = SharedTestDevice(why);
+    QRV_REQUIRE(real != nullptr, why);
+    FailingDevice device(real, 2, kInjected);
+    {
+        QRVContext context;
+        auto group = std::make_shared<D3DAdapterInstrumentGroup>();
+        group->Kit.Device = Hold(device);
+        TestSpec test;
+        test.Name = u"PixelFillRate";
+        for (int run = 0; run < 3; ++run) {
+            double value = 0;
+            EXPECT_EQ(group->RunTest(context, test, value), kInjected) << "run " << run;
+            EXPECT_EQ(CurrentKit(context), nullptr);
+        }
+        EXPECT_EQ(device.Creations(), 2u) << "initialised once";
+    }
+    EXPECT_EQ(device.ObjectsStillHeld(), 0u);
+    EXPECT_EQ(device.OutsideReferences(), 0u);
+}
+
+}  // namespace
