@@ -9,5 +9,7 @@ namespace QRVNativeInternal {
 
 std::shared_ptr<Instrument> CreateTextureFetchRateInstrument();
 std::shared_ptr<Instrument> CreateCSPostProcessInstrument();
+std::shared_ptr<Instrument> CreateShadowMapInstrument();
+std::shared_ptr<Instrument> CreateDrawBundleEmulationDetector();
 
 }  // namespace QRVNativeInternal
