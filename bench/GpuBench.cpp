@@ -1,7 +1,7 @@
 // The GPU instruments against a bare Direct3D 12 loop of our own on the same physical device:
 // no kit, no calibration, the same pipeline, the same draws and the same counter over GPU time.
-// Prints, per instrument: its value, the bare loop at the instrument's draw count, the best rate of
-// a bare sweep over draw counts, and the two ratios.
+// Prints, per instrument: each round's passes, the ratio to the bare loop at the instrument's draw
+// count (rounds alternate the two), and the ratio to the best rate of a bare sweep over draw counts.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +11,7 @@
 
 #include <vkd3d_utils.h>
 
+#include "framework/WeightedAverage.h"
 #include "gpu/D3DAdapterInstrumentGroup.h"
 #include "gpu/AdapterDiscovery.h"
 #include "gpu/instruments/SphereScene.h"
@@ -216,54 +217,72 @@ struct InstrumentFigures {
     uint32_t DrawCount = 0;
 };
 
-// The registered instrument through a group of the discovered adapter, as a profile run calls it.
-InstrumentFigures RunInstrument(QRVContext& context, const char16_t* name, int repeats) {
+// The registered instrument through a group of the discovered adapter, as a profile run calls it
+// (a fresh instrument each time; the kit stays initialised).
+InstrumentFigures RunInstrument(QRVContext& context, const char16_t* name, int round) {
     D3DAdapterInstrumentGroup& group = *context.AdapterGroups[0];
     context.CurrentGroup = &group;
-    std::vector<double> values;
+    group.Values.erase(name);
+    group.Instruments.erase(name);
+    TestRun run;
+    context.Cursor.CurrentTestRun = &run;
+    TestSpec test;
+    test.Name = name;
     InstrumentFigures figures;
-    for (int i = 0; i < repeats; ++i) {
-        group.Values.erase(name);
-        group.Instruments.erase(name);
-        TestRun run;
-        context.Cursor.CurrentTestRun = &run;
-        TestSpec test;
-        test.Name = name;
-        double value = 0;
-        CHECK(group.RunTest(context, test, value));
-        values.push_back(value);
-        if (!run.Samples.empty())
-            figures.DrawCount = static_cast<uint32_t>(std::stoul(ToUtf8(run.Samples.back().Parameter).substr(10)));
-        context.Cursor.CurrentTestRun = nullptr;
+    CHECK(group.RunTest(context, test, figures.Value));
+    context.Cursor.CurrentTestRun = nullptr;
+    std::string passes;
+    for (const Sample& sample : run.Samples) {
+        char text[96];
+        std::snprintf(text, sizeof(text), " %s:%.1fms:%.3g", ToUtf8(sample.Parameter).c_str() + 10, sample.Duration * 1e3,
+                      sample.Value);
+        passes += text;
     }
-    figures.Value = Median(values);
+    std::printf("  %s round %d: %.4g/s; passes (draws:ms:value)%s\n", ToUtf8(name).c_str(), round, figures.Value,
+                passes.c_str());
+    if (!run.Samples.empty())
+        figures.DrawCount = static_cast<uint32_t>(std::stoul(ToUtf8(run.Samples.back().Parameter).substr(10)));
     return figures;
 }
 
-void Compare(const char* name, const InstrumentFigures& instrument, BareLoop& bare, const Workload& work, int repeats) {
+// Four bare passes at `draws`, condensed as the instrument condenses its four accepted passes.
+double BareRate(BareLoop& bare, const Workload& work, uint32_t draws) {
     D3D12_QUERY_DATA_PIPELINE_STATISTICS statistics{};
-    bare.Pass(1, work.Setup, work.Draw, statistics);  // the rasteriser compiles at the first draw
-    std::vector<double> same;
-    for (int i = 0; i < repeats; ++i) {
-        const double seconds = bare.Pass(instrument.DrawCount, work.Setup, work.Draw, statistics);
-        same.push_back(Rate(statistics, work.CountsPixels, seconds));
+    std::vector<double> rates;
+    for (int i = 0; i < 4; ++i) {
+        const double seconds = bare.Pass(draws, work.Setup, work.Draw, statistics);
+        rates.push_back(Rate(statistics, work.CountsPixels, seconds));
+    }
+    double average = 0;
+    WeightedAverage(rates, average);
+    return average;
+}
+
+// Rounds alternate the instrument and the bare loop, so that both see the same machine load.
+void Compare(QRVContext& context, const char16_t* name, BareLoop& bare, const Workload& work, int rounds) {
+    D3D12_QUERY_DATA_PIPELINE_STATISTICS statistics{};
+    bare.Pass(1, work.Setup, work.Draw, statistics);  // the bare loop's own first draw builds its pipeline
+    std::vector<double> values, ratios;
+    uint32_t drawCount = 0;
+    for (int round = 1; round <= rounds; ++round) {
+        const InstrumentFigures instrument = RunInstrument(context, name, round);
+        const double bareRate = BareRate(bare, work, instrument.DrawCount);
+        values.push_back(instrument.Value);
+        ratios.push_back(instrument.Value / bareRate);
+        drawCount = instrument.DrawCount;
     }
     double best = 0;
     uint32_t bestCount = 0;
     for (uint32_t count : {1u, 2u, 4u, 8u}) {
-        std::vector<double> rates;
-        for (int i = 0; i < 3; ++i) {
-            const double seconds = bare.Pass(count, work.Setup, work.Draw, statistics);
-            rates.push_back(Rate(statistics, work.CountsPixels, seconds));
-        }
-        const double median = Median(rates);
-        if (median > best) best = median, bestCount = count;
+        const double rate = BareRate(bare, work, count);
+        if (rate > best) best = rate, bestCount = count;
     }
-    const double bareSame = Median(same);
-    std::printf("%s: instrument %.4g/s at %u draw(s); bare loop %.4g/s at the same count; best bare %.4g/s at %u\n",
-                name, instrument.Value, instrument.DrawCount, bareSame, best, bestCount);
-    std::printf("  ratio instrument / bare at the same count: %.3f (goal >= 0.97)\n", instrument.Value / bareSame);
-    std::printf("  ratio instrument / best bare rate:          %.3f\n", instrument.Value / best);
+    const double value = Median(values);
+    std::printf("%s: instrument %.4g/s (median of %d, last at %u draw(s)); best bare rate %.4g/s at %u draws\n",
+                ToUtf8(name).c_str(), value, rounds, drawCount, best, bestCount);
+    std::printf("  instrument / bare loop at the same draw count: %.3f (median of the rounds' ratios; goal >= 0.97)\n",
+                Median(ratios));
+    std::printf("  instrument / best bare rate of the sweep:      %.3f\n", value / best);
 }
 
 }  // namespace
@@ -272,6 +291,7 @@ int main(int argc, char** argv) {
     const int repeats = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     QRVContext context;
     context.Desc.Flags = QRV_CONTEXT_FLAG_ACCEPT_SOFTWARE_ADAPTERS;
+    CHECK(context.BuildInstrumentTables());
     CHECK(context.InitialiseSystem());
     std::printf("adapter: %s\n", ToUtf8(context.AdapterGroups[0]->Description).c_str());
 
@@ -302,7 +322,7 @@ int main(int argc, char** argv) {
         list->IASetVertexBuffers(0, 1, &quadView);
     };
     pixels.Draw = [](ID3D12GraphicsCommandList* list) { list->DrawInstanced(6, 256, 0, 0); };
-    Compare("PixelFillRate", RunInstrument(context, u"PixelFillRate", repeats), bare, pixels, repeats);
+    Compare(context, u"PixelFillRate", bare, pixels, repeats);
 
     // Vertex throughput: 128 dented spheres, clipped away entirely.
     const SphereMesh sphere = BuildSphere();
@@ -335,6 +355,6 @@ int main(int argc, char** argv) {
         list->IASetVertexBuffers(0, 2, sphereViews);
     };
     vertexWork.Draw = [](ID3D12GraphicsCommandList* list) { list->DrawIndexedInstanced(kSphereIndexCount, kSphereInstanceCount, 0, 0, 0); };
-    Compare("VertexThroughput", RunInstrument(context, u"VertexThroughput", repeats), bare, vertexWork, repeats);
+    Compare(context, u"VertexThroughput", bare, vertexWork, repeats);
     return 0;
 }

@@ -12,12 +12,30 @@ using Kind = XmlToken::Kind;
 bool IsStart(const XmlToken& t, std::string_view name) { return t.Type == Kind::Start && t.Name == name; }
 bool IsEnd(const XmlToken& t, std::string_view name) { return t.Type == Kind::End && t.Name == name; }
 
+std::optional<std::string> OptionalAttribute(const XmlToken& token, std::string_view name) {
+    const std::string* value = token.Attribute(name);
+    return value ? std::optional<std::string>(*value) : std::nullopt;
+}
+
+ScannedRange ScanRange(const XmlToken& token, std::string_view low, std::string_view high) {
+    return {OptionalAttribute(token, low), OptionalAttribute(token, high), OptionalAttribute(token, "Passed"),
+            OptionalAttribute(token, "Failed")};
+}
+
+// A Region belongs to the last Test before it, as child or as a following sibling.
 void ScanTests(XmlScanner& scanner, ScannedGroup& group) {
     XmlToken token;
     while (scanner.Next(token) && !IsEnd(token, "Tests")) {
         if (IsStart(token, "Test")) {
-            const std::string* name = token.Attribute("Name");
-            group.Tests.push_back(name ? *name : std::string());
+            ScannedTest test;
+            test.Name = OptionalAttribute(token, "Name").value_or(std::string());
+            test.Limits = ScanRange(token, "Min", "Max");
+            test.Vendor = OptionalAttribute(token, "Vendor");
+            test.Version = OptionalAttribute(token, "Version");
+            group.Tests.push_back(test.Name);
+            group.Details.push_back(std::move(test));
+        } else if (IsStart(token, "Region") && !group.Details.empty()) {
+            group.Details.back().Regions.push_back(ScanRange(token, "Start", "End"));
         }
     }
 }

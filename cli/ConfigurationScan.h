@@ -1,18 +1,33 @@
 // What the command needs to know of a configuration document before the library reads it:
-// the profile names (the library has no call that lists them), the tests each profile runs,
-// and whether the document names a storage test file of its own.
+// the profile names (the library has no call that lists them), the tests each profile runs
+// with their thresholds, and whether the document names a storage test file of its own.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace QorvaneCli {
 
+// One threshold range as written: Min/Max of a test, or Start/End of a Region. Absent
+// attributes are empty optionals.
+struct ScannedRange {
+    std::optional<std::string> Low, High, Passed, Failed;
+};
+
+struct ScannedTest {
+    std::string Name;
+    ScannedRange Limits;
+    std::vector<ScannedRange> Regions;
+    std::optional<std::string> Vendor, Version;  // DriverVersion tests only
+};
+
 struct ScannedGroup {
     std::string Type;
     bool IsAdapterGroup = false;
     std::vector<std::string> Tests;
+    std::vector<ScannedTest> Details;  // one per entry of Tests, in the same order
 };
 
 struct ScannedProfile {

@@ -6,17 +6,11 @@
 
 #include <qorvane/qorvane.h>
 
+#include "base/HostBinding.h"
+
 namespace QorvaneCli {
 
-struct QorvaneApi {
-    decltype(&::CreateContext) CreateContext = nullptr;
-    decltype(&::CloseContext) CloseContext = nullptr;
-    decltype(&::CreateBlob) CreateBlob = nullptr;
-    decltype(&::ReadConfiguration) ReadConfiguration = nullptr;
-    decltype(&::GetSystemInformation) GetSystemInformation = nullptr;
-    decltype(&::GetSystemIdentityString) GetSystemIdentityString = nullptr;
-    decltype(&::RunProfile) RunProfile = nullptr;
-};
+using QorvaneApi = QRVNativeInternal::QorvaneFunctions;
 
 class LoadedLibrary {
 public:

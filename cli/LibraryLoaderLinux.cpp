@@ -27,17 +27,6 @@ bool IsRegularFile(const std::string& path) {
     return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-template <typename Function>
-bool Resolve(void* handle, const char* name, Function& function, std::string& error) {
-    void* symbol = dlsym(handle, name);
-    if (symbol == nullptr) {
-        error = std::string("the library has no function ") + name;
-        return false;
-    }
-    function = reinterpret_cast<Function>(symbol);
-    return true;
-}
-
 }  // namespace
 
 // The library stays mapped until the process ends: its dependencies (the Vulkan loader and
@@ -70,14 +59,8 @@ bool LoadedLibrary::Load(std::string& error) {
         return false;
     }
     QorvaneApi api;
-    if (!Resolve(Handle, "CreateContext", api.CreateContext, error) ||
-        !Resolve(Handle, "CloseContext", api.CloseContext, error) ||
-        !Resolve(Handle, "CreateBlob", api.CreateBlob, error) ||
-        !Resolve(Handle, "ReadConfiguration", api.ReadConfiguration, error) ||
-        !Resolve(Handle, "GetSystemInformation", api.GetSystemInformation, error) ||
-        !Resolve(Handle, "GetSystemIdentityString", api.GetSystemIdentityString, error) ||
-        !Resolve(Handle, "RunProfile", api.RunProfile, error)) {
-        error += " (" + LoadedPath + ")";
+    if (const char* missing = api.Bind([&](const char* name) { return dlsym(Handle, name); })) {
+        error = std::string("the library has no function ") + missing + " (" + LoadedPath + ")";
         return false;
     }
     Functions = api;

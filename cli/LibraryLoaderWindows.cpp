@@ -30,17 +30,6 @@ std::string Narrow(const std::wstring& text) {
     return out;
 }
 
-template <typename Function>
-bool Resolve(HMODULE module, const char* name, Function& function, std::string& error) {
-    FARPROC symbol = GetProcAddress(module, name);
-    if (symbol == nullptr) {
-        error = std::string("the library has no function ") + name;
-        return false;
-    }
-    function = reinterpret_cast<Function>(reinterpret_cast<void*>(symbol));
-    return true;
-}
-
 }  // namespace
 
 LoadedLibrary::~LoadedLibrary() {
@@ -76,14 +65,9 @@ bool LoadedLibrary::Load(std::string& error) {
     }
     Handle = module;
     QorvaneApi api;
-    if (!Resolve(module, "CreateContext", api.CreateContext, error) ||
-        !Resolve(module, "CloseContext", api.CloseContext, error) ||
-        !Resolve(module, "CreateBlob", api.CreateBlob, error) ||
-        !Resolve(module, "ReadConfiguration", api.ReadConfiguration, error) ||
-        !Resolve(module, "GetSystemInformation", api.GetSystemInformation, error) ||
-        !Resolve(module, "GetSystemIdentityString", api.GetSystemIdentityString, error) ||
-        !Resolve(module, "RunProfile", api.RunProfile, error)) {
-        error += " (" + LoadedPath + ")";
+    const auto find = [&](const char* name) { return reinterpret_cast<void*>(GetProcAddress(module, name)); };
+    if (const char* missing = api.Bind(find)) {
+        error = std::string("the library has no function ") + missing + " (" + LoadedPath + ")";
         return false;
     }
     Functions = api;

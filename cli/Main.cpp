@@ -20,6 +20,7 @@
 #include "HResultText.h"
 #include "LibraryLoader.h"
 #include "Options.h"
+#include "ProfileListing.h"
 #include "ReportReader.h"
 #include "StorageTestFile.h"
 #include "Summary.h"
@@ -112,8 +113,9 @@ int Run(int argc, char** argv) {
     const ScannedConfiguration scan = ScanConfiguration(DocumentAsUtf8(document));
     if (options.ListProfiles) {
         if (scan.Profiles.empty()) return Fail(ExitFailure, QRV_E_FAIL, "no profile found in " + source);
-        for (const ScannedProfile& profile : scan.Profiles) std::cout << profile.Name << "\n";
-        return 0;
+        PrintProfileListing(std::cout, scan);
+        std::cout.flush();
+        return std::cout ? 0 : Fail(ExitFailure, QRV_E_FAIL, "cannot write to standard output");
     }
 
     const std::string profileName =

@@ -183,7 +183,8 @@ built-in default configuration is used (profiles "Default" and "Host").
 Options:
   --profile NAME        run the profile NAME (letter case does not matter);
                         default: the first profile of the document
-  --list-profiles       print the profile names of the document and exit
+  --list-profiles       print the profiles of the document with their groups and tests,
+                        each test's bands in the unit of its value, and exit
   --report FILE         write the XML report of the run to FILE
   --raw FILE            write the raw values of the run (name and value lines) to FILE
   --identity [FORMAT]   after the run, print the system identity text in FORMAT

@@ -12,23 +12,23 @@
 namespace QRVNativeInternal {
 
 // Win32 error numbers, reported wrapped by HResultFromWin32.
-constexpr uint32_t kWin32FileNotFound = 2;             // ERROR_FILE_NOT_FOUND
-constexpr uint32_t kWin32PathNotFound = 3;             // ERROR_PATH_NOT_FOUND
-constexpr uint32_t kWin32TooManyOpenFiles = 4;         // ERROR_TOO_MANY_OPEN_FILES
-constexpr uint32_t kWin32AccessDenied = 5;             // ERROR_ACCESS_DENIED
-constexpr uint32_t kWin32InvalidHandle = 6;            // ERROR_INVALID_HANDLE
-constexpr uint32_t kWin32InvalidData = 13;             // ERROR_INVALID_DATA
-constexpr uint32_t kWin32NotReady = 21;                // ERROR_NOT_READY
-constexpr uint32_t kWin32NotSupported = 50;            // ERROR_NOT_SUPPORTED
-constexpr uint32_t kWin32DiskFull = 112;               // ERROR_DISK_FULL
-constexpr uint32_t kWin32InsufficientBuffer = 122;     // ERROR_INSUFFICIENT_BUFFER
-constexpr uint32_t kWin32ModuleNotFound = 126;         // ERROR_MOD_NOT_FOUND
-constexpr uint32_t kWin32Busy = 170;                   // ERROR_BUSY
-constexpr uint32_t kWin32FileNameTooLong = 206;        // ERROR_FILENAME_EXCED_RANGE
-constexpr uint32_t kWin32BadFileType = 222;            // ERROR_BAD_FILE_TYPE
-constexpr uint32_t kWin32OperationAborted = 995;       // ERROR_OPERATION_ABORTED
-constexpr uint32_t kWin32IoDevice = 1117;              // ERROR_IO_DEVICE
-constexpr uint32_t kWin32CannotResolveFileName = 1921; // ERROR_CANT_RESOLVE_FILENAME
+constexpr uint32_t kWin32FileNotFound = 2;              // ERROR_FILE_NOT_FOUND
+constexpr uint32_t kWin32PathNotFound = 3;              // ERROR_PATH_NOT_FOUND
+constexpr uint32_t kWin32TooManyOpenFiles = 4;          // ERROR_TOO_MANY_OPEN_FILES
+constexpr uint32_t kWin32AccessDenied = 5;              // ERROR_ACCESS_DENIED
+constexpr uint32_t kWin32InvalidHandle = 6;             // ERROR_INVALID_HANDLE
+constexpr uint32_t kWin32InvalidData = 13;              // ERROR_INVALID_DATA
+constexpr uint32_t kWin32NotReady = 21;                 // ERROR_NOT_READY
+constexpr uint32_t kWin32NotSupported = 50;             // ERROR_NOT_SUPPORTED
+constexpr uint32_t kWin32DiskFull = 112;                // ERROR_DISK_FULL
+constexpr uint32_t kWin32InsufficientBuffer = 122;      // ERROR_INSUFFICIENT_BUFFER
+constexpr uint32_t kWin32ModuleNotFound = 126;          // ERROR_MOD_NOT_FOUND
+constexpr uint32_t kWin32Busy = 170;                    // ERROR_BUSY
+constexpr uint32_t kWin32FileNameTooLong = 206;         // ERROR_FILENAME_EXCED_RANGE
+constexpr uint32_t kWin32BadFileType = 222;             // ERROR_BAD_FILE_TYPE
+constexpr uint32_t kWin32OperationAborted = 995;        // ERROR_OPERATION_ABORTED
+constexpr uint32_t kWin32IoDevice = 1117;               // ERROR_IO_DEVICE
+constexpr uint32_t kWin32CannotResolveFileName = 1921;  // ERROR_CANT_RESOLVE_FILENAME
 
 // HRESULT_FROM_WIN32 for an error number below 0x10000: 0 is S_OK.
 constexpr HRESULT HResultFromWin32(uint32_t code) {

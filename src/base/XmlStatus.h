@@ -10,8 +10,8 @@ namespace QRVNativeInternal {
 constexpr int32_t XmlLiteCode(uint32_t code) { return static_cast<int32_t>(code); }
 
 // Reader: input and encoding.
-constexpr int32_t kXmlInputEnd = XmlLiteCode(0xC00CEE01);               // MX_E_INPUTEND
-constexpr int32_t kXmlEncoding = XmlLiteCode(0xC00CEE02);               // MX_E_ENCODING
+constexpr int32_t kXmlInputEnd = XmlLiteCode(0xC00CEE01);  // MX_E_INPUTEND
+constexpr int32_t kXmlEncoding = XmlLiteCode(0xC00CEE02);  // MX_E_ENCODING
 // Reader: well-formedness.
 constexpr int32_t kXmlSemicolon = XmlLiteCode(0xC00CEE22);              // WC_E_SEMICOLON
 constexpr int32_t kXmlGreaterThan = XmlLiteCode(0xC00CEE23);            // WC_E_GREATERTHAN
@@ -34,18 +34,18 @@ constexpr int32_t kXmlProcessingInstruction = XmlLiteCode(0xC00CEE4A);  // WC_E_
 constexpr int32_t kXmlCdataEnd = XmlLiteCode(0xC00CEE4D);               // WC_E_CDSECTEND
 constexpr int32_t kXmlDtdProhibited = XmlLiteCode(0xC00CEE4F);          // WC_E_DTDPROHIBITED
 // Reader: namespaces.
-constexpr int32_t kXmlQNameCharacter = XmlLiteCode(0xC00CEE61);         // NC_E_QNAMECHARACTER
-constexpr int32_t kXmlQNameColon = XmlLiteCode(0xC00CEE62);             // NC_E_QNAMECOLON
-constexpr int32_t kXmlUndeclaredPrefix = XmlLiteCode(0xC00CEE65);       // NC_E_UNDECLAREDPREFIX
-constexpr int32_t kXmlEmptyUri = XmlLiteCode(0xC00CEE66);               // NC_E_EMPTYURI
-constexpr int32_t kXmlPrefixReserved = XmlLiteCode(0xC00CEE67);         // NC_E_XMLPREFIXRESERVED
+constexpr int32_t kXmlQNameCharacter = XmlLiteCode(0xC00CEE61);    // NC_E_QNAMECHARACTER
+constexpr int32_t kXmlQNameColon = XmlLiteCode(0xC00CEE62);        // NC_E_QNAMECOLON
+constexpr int32_t kXmlUndeclaredPrefix = XmlLiteCode(0xC00CEE65);  // NC_E_UNDECLAREDPREFIX
+constexpr int32_t kXmlEmptyUri = XmlLiteCode(0xC00CEE66);          // NC_E_EMPTYURI
+constexpr int32_t kXmlPrefixReserved = XmlLiteCode(0xC00CEE67);    // NC_E_XMLPREFIXRESERVED
 // Reader: limits.
-constexpr int32_t kXmlMaxElementDepth = XmlLiteCode(0xC00CEE81);        // SC_E_MAXELEMENTDEPTH
-constexpr int32_t kXmlMaxEntityExpansion = XmlLiteCode(0xC00CEE82);     // SC_E_MAXENTITYEXPANSION
+constexpr int32_t kXmlMaxElementDepth = XmlLiteCode(0xC00CEE81);     // SC_E_MAXELEMENTDEPTH
+constexpr int32_t kXmlMaxEntityExpansion = XmlLiteCode(0xC00CEE82);  // SC_E_MAXENTITYEXPANSION
 // Writer.
-constexpr int32_t kXmlDuplicateAttribute = XmlLiteCode(0xC00CEF04);     // WR_E_DUPLICATEATTRIBUTE
-constexpr int32_t kXmlInvalidAction = XmlLiteCode(0xC00CEF0B);          // WR_E_INVALIDACTION
-constexpr int32_t kXmlInvalidSurrogatePair = XmlLiteCode(0xC00CEF0C);   // WR_E_INVALIDSURROGATEPAIR
+constexpr int32_t kXmlDuplicateAttribute = XmlLiteCode(0xC00CEF04);    // WR_E_DUPLICATEATTRIBUTE
+constexpr int32_t kXmlInvalidAction = XmlLiteCode(0xC00CEF0B);         // WR_E_INVALIDACTION
+constexpr int32_t kXmlInvalidSurrogatePair = XmlLiteCode(0xC00CEF0C);  // WR_E_INVALIDSURROGATEPAIR
 
 // True for the reader's codes (0xC00CEE00 to 0xC00CEEFF).
 constexpr bool IsXmlReaderStatus(int32_t hr) { return (static_cast<uint32_t>(hr) & 0xFFFFFF00u) == 0xC00CEE00u; }

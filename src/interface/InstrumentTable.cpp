@@ -16,10 +16,10 @@ const InstrumentKind InstrumentRegistry[] = {
     {u"DriverVersion", 1, UnitKind::None, CreateDriverVersionInstrument},
     {u"DepthStencilFillRate", 1, UnitKind::VerticesPerSecond, CreateShadowMapInstrument},
     {u"DrawBundlePerformance", 1, UnitKind::None, CreateDrawBundleEmulationDetector},
-    {u"PixelFillRate", 1, UnitKind::PixelsPerSecond, nullptr},
+    {u"PixelFillRate", 1, UnitKind::PixelsPerSecond, CreatePixelFillRateInstrument},
     {u"StorageSpeed", 1, UnitKind::BytesPerSecond, CreateHDDAnalyser},
     {u"TextureFetchRate", 1, UnitKind::TexelsPerSecond, CreateTextureFetchRateInstrument},
-    {u"VertexThroughput", 1, UnitKind::VerticesPerSecond, nullptr},
+    {u"VertexThroughput", 1, UnitKind::VerticesPerSecond, CreateVertexRateInstrument},
     {u"System", 0, UnitKind::None, CreateSystemInstrument},
 };
 

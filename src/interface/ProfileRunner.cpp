@@ -46,7 +46,8 @@ private:
 
 bool IsExcluded(const RunProfileRequest& request, const LUID& luid) {
     for (uint32_t k = 0; k < request.NumExcludedAdapters; ++k)
-        if (request.ExcludedAdapters[k].LowPart == luid.LowPart && request.ExcludedAdapters[k].HighPart == luid.HighPart)
+        if (request.ExcludedAdapters[k].LowPart == luid.LowPart &&
+            request.ExcludedAdapters[k].HighPart == luid.HighPart)
             return true;
     return false;
 }
@@ -162,11 +163,13 @@ HRESULT RunGroup(QRVContext& context, const GroupSpec& group, const RunProfileRe
             groupRun.AdapterDescription = FromFixed(context.SystemInformation.Adapters[i].Description);
             groupRun.AdapterId = DecimalText(i);
         }
-        InstrumentGroup& instrumentGroup = adapterGroup ? static_cast<InstrumentGroup&>(*adapterGroup) : context.SystemGroup;
+        InstrumentGroup& instrumentGroup =
+            adapterGroup ? static_cast<InstrumentGroup&>(*adapterGroup) : context.SystemGroup;
         PassOutcome outcome;
         RunGroupPass(context, group, instrumentGroup, mapping, groupRun, groupHr, outcome);
         if (dynamic && adapterGroup) {
-            const OverwriteResult overwrite = OverwriteMask(context.Configuration, group.Type, adapterGroup->KnownDeviceName);
+            const OverwriteResult overwrite =
+                OverwriteMask(context.Configuration, group.Type, adapterGroup->KnownDeviceName);
             if (overwrite.Found) outcome.Mask = overwrite.Mask;
         }
         RecordGroupResult(group, mapping, outcome, adapterGroup, groupRun, result, best, profileMask);
@@ -203,7 +206,8 @@ HRESULT RunProfileCore(QRVContext& context, const RunProfileRequest& request, Ru
 
     run.ResultMask = result.ResultMask = profileMask;
     const bool highestOnly = (request.Flags & QRV_REQUEST_FLAG_HIGHEST_RESULT_ONLY) != 0;
-    CopyToFixed(result.ResultName, highestOnly ? HighestResultName(mapping, profileMask) : ResultName(mapping, profileMask));
+    CopyToFixed(result.ResultName,
+                highestOnly ? HighestResultName(mapping, profileMask) : ResultName(mapping, profileMask));
     return hr;
 }
 

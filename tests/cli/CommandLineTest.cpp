@@ -50,21 +50,68 @@ TEST(CommandLine, MissingConfigurationFile) {
     EXPECT_NE(result.Err.find("absent.xml"), std::string::npos);
 }
 
+// Profile names start their lines; groups and tests are indented under them.
+std::vector<std::string> ProfileLines(const std::string& listing) {
+    std::vector<std::string> names;
+    for (const std::string& line : Lines(listing))
+        if (!line.empty() && line[0] != ' ') names.push_back(line);
+    return names;
+}
+
+std::string LineOf(const std::string& listing, const std::string& start) {
+    for (const std::string& line : Lines(listing))
+        if (line.rfind(start, 0) == 0) return line;
+    return "(no line starting " + start + ")";
+}
+
 TEST(CommandLine, ListsProfilesWithoutRunningAnything) {
     TempDirectory cache;
     CommandResult result = RunCommand(Command, {"--list-profiles", Fixture("Profiles.xml").string()}, cache.Path());
     EXPECT_EQ(result.ExitStatus, 0) << result.Err;
-    EXPECT_EQ(Lines(result.Out), (std::vector<std::string>{"Quick", "Storage & More"}));
-
-    result = RunCommand(Command, {"--list-profiles"}, cache.Path());  // the built-in configuration
-    EXPECT_EQ(Lines(result.Out), (std::vector<std::string>{"Default", "Host"}));
+    EXPECT_EQ(ProfileLines(result.Out), (std::vector<std::string>{"Quick", "Storage & More"}));
 
     result = RunCommand(Command, {"--list-profiles", "-"}, cache.Path(), {}, "<P><Profile Name='FromStdin'/></P>");
-    EXPECT_EQ(Lines(result.Out), (std::vector<std::string>{"FromStdin"}));
+    EXPECT_EQ(Lines(result.Out), (std::vector<std::string>{"FromStdin", "  (no groups)"}));
 
     result = RunCommand(Command, {"--list-profiles", "-"}, cache.Path(), {}, "<P/>");
     ExpectErrorLine(result, 1, "no profile found", "no profiles");
     EXPECT_FALSE(std::filesystem::exists(cache.Path() / "qorvane"));
+}
+
+TEST(CommandLine, ListsTheBuiltInBandsInTheUnitsOfTheirValues) {
+    TempDirectory cache;
+    const CommandResult result = RunCommand(Command, {"--list-profiles"}, cache.Path());
+    EXPECT_EQ(result.ExitStatus, 0) << result.Err;
+    EXPECT_EQ(ProfileLines(result.Out), (std::vector<std::string>{"Default", "Host"}));
+    const std::string lines[] = {
+        "  System (host)",
+        "  D3DAdapter (each display adapter)",
+        "    FeatureLevel              Low from 11.0; Medium from 12.0; High from 12.1",
+        "    SystemMemory              Low from 3.50GiB; Medium from 7.50GiB; High from 15.00GiB",
+        "    PixelFillRate             Low from 1.50GPixels/sec; Medium from 14.00GPixels/sec; High from 24.00GPixels/sec",
+        "    StorageSpeed              Low from 50.00MiB/sec; Medium from 250.00MiB/sec; High from 1.00GiB/sec",
+    };
+    for (const std::string& line : lines) EXPECT_NE(result.Out.find(line + "\n"), std::string::npos) << line << "\n" << result.Out;
+}
+
+TEST(CommandLine, ListsEveryKindOfThreshold) {
+    const std::string document = R"(<C><Profile Name="P"><ResultMapping><Result Name="A" Bit="0"/></ResultMapping>
+      <Group Type="System"><Tests>
+        <Test Name="StorageSpeed" Min="1.5GiB" Max="2G" Passed=",A,,B" Failed="A"/>
+        <Region Start="1.255" Passed="A"/><Region Passed="A"/>
+        <Test Name="NumProcessors" Max="8"><Region End="4" Failed="A"/></Test>
+        <Test Name="SystemMemory"/>
+        <Test Name="DriverVersion" Min="5" Vendor="NVIDIA" Version="27.21.14.5000" Passed="A"/>
+      </Tests></Group></Profile></C>)";
+    TempDirectory cache;
+    const CommandResult result = RunCommand(Command, {"--list-profiles", "-"}, cache.Path(), {}, document);
+    ASSERT_EQ(result.ExitStatus, 0) << result.Err;
+    EXPECT_EQ(LineOf(result.Out, "    StorageSpeed"),
+              "    StorageSpeed   A+B from 1.50GiB/sec below 1.86GiB/sec (else A); A from 0.00Bytes/sec");
+    EXPECT_EQ(LineOf(result.Out, "    NumProcessors"), "    NumProcessors  nothing below 8.0; nothing below 4.0 (else A)");
+    EXPECT_EQ(LineOf(result.Out, "    SystemMemory"), "    SystemMemory   no thresholds");
+    EXPECT_EQ(LineOf(result.Out, "    DriverVersion"),
+              "    DriverVersion  A from 1.0 (1.0: driver NVIDIA 27.21.14.5000 or newer)");
 }
 
 // The next tests need the library's configuration reader (and the last two its report writer).

@@ -2,29 +2,20 @@
 #pragma once
 
 #include <cstdlib>
-#include <type_traits>
 
 #include <qorvane/qorvane.h>
 
+#include "base/HostBinding.h"
 #include "support/LibraryLoader.h"
 
 namespace QRVNativeInternal::Testing {
 
-struct QorvaneExports {
-    decltype(&::CreateContext) CreateContext = nullptr;
-    decltype(&::CloseContext) CloseContext = nullptr;
-    decltype(&::CreateBlob) CreateBlob = nullptr;
-    decltype(&::ReadConfiguration) ReadConfiguration = nullptr;
-    decltype(&::GetSystemInformation) GetSystemInformation = nullptr;
-    decltype(&::GetSystemIdentityString) GetSystemIdentityString = nullptr;
-    decltype(&::RunProfile) RunProfile = nullptr;
+struct QorvaneExports : QorvaneFunctions {
     void* Handle = nullptr;
+    bool AllFound = false;
 
     // True when the library was opened and every function was found.
-    bool Complete() const {
-        return Handle && CreateContext && CloseContext && CreateBlob && ReadConfiguration && GetSystemInformation &&
-               GetSystemIdentityString && RunProfile;
-    }
+    bool Complete() const { return Handle && AllFound; }
 };
 
 // The library named by QRV_LIBRARY, opened once per process and never closed.
@@ -33,16 +24,7 @@ inline const QorvaneExports& Qorvane() {
         QorvaneExports q;
         q.Handle = OpenLibrary(std::getenv("QRV_LIBRARY"));
         if (q.Handle == nullptr) return q;
-        auto bind = [&](auto& slot, const char* name) {
-            slot = reinterpret_cast<std::decay_t<decltype(slot)>>(FindSymbol(q.Handle, name));
-        };
-        bind(q.CreateContext, "CreateContext");
-        bind(q.CloseContext, "CloseContext");
-        bind(q.CreateBlob, "CreateBlob");
-        bind(q.ReadConfiguration, "ReadConfiguration");
-        bind(q.GetSystemInformation, "GetSystemInformation");
-        bind(q.GetSystemIdentityString, "GetSystemIdentityString");
-        bind(q.RunProfile, "RunProfile");
+        q.AllFound = q.Bind([&](const char* name) { return FindSymbol(q.Handle, name); }) == nullptr;
         return q;
     }();
     return exports;

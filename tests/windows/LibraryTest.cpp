@@ -2,6 +2,8 @@
 // adapter shows in the records and the identity text, and an adapter group answers from it.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -26,8 +28,14 @@ class WindowsLibrary : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(Q.Complete()) << QRVNativeInternal::Testing::LibraryError();
+        // An adapter group's first test makes the swap chain: for a window, since wine has no
+        // composition swap chains.
+        Window = CreateWindowExA(0, "STATIC", "qorvane test", WS_OVERLAPPEDWINDOW, 0, 0, 64, 64, nullptr, nullptr,
+                                 GetModuleHandleA(nullptr), nullptr);
+        ASSERT_NE(Window, nullptr);
         ContextDesc desc{};
         desc.StructureVersion = QRV_CONTEXT_DESC_VERSION;
+        desc.WindowHandle = reinterpret_cast<uintptr_t>(Window);
         ASSERT_EQ(Q.CreateContext(&desc, &Context), QRV_S_OK);
         QRVBlob* document = nullptr;
         ASSERT_EQ(Q.CreateBlob(sizeof(kAdapterProfile) - 1, &document), QRV_S_OK);
@@ -39,10 +47,12 @@ protected:
         if (Context) {
             EXPECT_EQ(Q.CloseContext(Context), QRV_S_OK);
         }
+        if (Window) DestroyWindow(Window);
     }
 
     const QRVNativeInternal::Testing::QorvaneExports& Q = QRVNativeInternal::Testing::Qorvane();
     QRVContextHandle Context = nullptr;
+    HWND Window = nullptr;
     QRV_HRESULT ReadStatus = QRV_E_FAIL;
 };
 

@@ -7,6 +7,8 @@
 
 namespace QRVNativeInternal {
 
+std::shared_ptr<Instrument> CreatePixelFillRateInstrument();
+std::shared_ptr<Instrument> CreateVertexRateInstrument();
 std::shared_ptr<Instrument> CreateTextureFetchRateInstrument();
 std::shared_ptr<Instrument> CreateCSPostProcessInstrument();
 std::shared_ptr<Instrument> CreateShadowMapInstrument();

@@ -12,11 +12,9 @@ struct ShaderBytecode {
     size_t Size;
 };
 
-// X(Name) for every shader, in catalogue order.
-#define QRV_SHADER_CATALOGUE(X)                                                                              \
-    X(SpriteVS) X(SmileyPS) X(RippleVS) X(RipplePS) X(BundleTriangleVS) X(BundleColorPS) X(BlitVS)            \
-    X(BlitFilterPS) X(BlurHorizontalCS) X(BlurVerticalCS) X(MsaaQuadVS) X(MsaaTexturedPS) X(FillVS)           \
-    X(FillColorPS) X(ShadowCasterVS) X(TextureFetchVS) X(TextureFetchPS) X(VertexDeformVS) X(VertexColorPS)
+// QRV_SHADER_CATALOGUE(X): X(Name) for every shader, in catalogue order. Generated from the one
+// list of names, QRV_SHADER_NAMES in this folder's CMakeLists.txt.
+#include "ShaderNames.h"
 
 namespace Shaders {
 #define QRV_DECLARE_SHADER_ACCESSOR(Name) ShaderBytecode Name();

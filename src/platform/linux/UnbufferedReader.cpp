@@ -8,6 +8,7 @@
 #include <array>
 #include <cerrno>
 
+#include "base/UniqueHandle.h"
 #include "platform/linux/ErrnoStatus.h"
 
 namespace QRVNativeInternal::Platform {
@@ -17,31 +18,13 @@ namespace {
 // Cancellation requests complete too; their user data is marked so they are told apart.
 constexpr uint64_t kCancelTag = uint64_t{1} << 63;
 
-class ScopedFd {
-public:
-    ScopedFd() = default;
-    explicit ScopedFd(int fd) : Fd(fd) {}
-    ~ScopedFd() { Reset(); }
-    ScopedFd(const ScopedFd&) = delete;
-    ScopedFd& operator=(const ScopedFd&) = delete;
-    ScopedFd& operator=(ScopedFd&& other) noexcept {
-        if (this != &other) {
-            Reset();
-            Fd = other.Fd;
-            other.Fd = -1;
-        }
-        return *this;
-    }
-    int Get() const { return Fd; }
-    bool Valid() const { return Fd >= 0; }
-    void Reset() {
-        if (Fd >= 0) ::close(Fd);
-        Fd = -1;
-    }
-
-private:
-    int Fd = -1;
+struct FdTraits {
+    using Type = int;
+    static constexpr Type None = -1;
+    static bool IsValid(int fd) { return fd >= 0; }
+    static void Close(int fd) { ::close(fd); }
 };
+using ScopedFd = UniqueHandle<FdTraits>;
 
 const char16_t* FileTypeName(mode_t mode) {
     if (S_ISDIR(mode)) return u"a directory";

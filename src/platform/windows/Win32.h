@@ -10,6 +10,7 @@
 
 #include "base/HResult.h"
 #include "base/Text.h"
+#include "base/UniqueHandle.h"
 
 namespace QRVNativeInternal::Platform {
 
@@ -34,59 +35,23 @@ HRESULT LastErrorStatus();
 // HResultFromWin32, which turns 0 into S_OK).
 HRESULT FailureFromWin32(uint32_t error);
 
+struct KernelHandleTraits {
+    using Type = HANDLE;
+    static constexpr Type None = nullptr;
+    static bool IsValid(HANDLE handle) { return handle != nullptr && handle != INVALID_HANDLE_VALUE; }
+    static void Close(HANDLE handle) { CloseHandle(handle); }
+};
 // A kernel handle closed with CloseHandle; both null and INVALID_HANDLE_VALUE mean "none".
-class ScopedHandle {
-public:
-    ScopedHandle() = default;
-    explicit ScopedHandle(HANDLE handle) : Handle(handle) {}
-    ~ScopedHandle() { Reset(); }
-    ScopedHandle(const ScopedHandle&) = delete;
-    ScopedHandle& operator=(const ScopedHandle&) = delete;
-    ScopedHandle(ScopedHandle&& other) noexcept : Handle(std::exchange(other.Handle, nullptr)) {}
-    ScopedHandle& operator=(ScopedHandle&& other) noexcept {
-        if (this != &other) {
-            Reset();
-            Handle = std::exchange(other.Handle, nullptr);
-        }
-        return *this;
-    }
-    HANDLE Get() const { return Handle; }
-    bool Valid() const { return Handle != nullptr && Handle != INVALID_HANDLE_VALUE; }
-    void Reset() {
-        if (Valid()) CloseHandle(Handle);
-        Handle = nullptr;
-    }
+using ScopedHandle = UniqueHandle<KernelHandleTraits>;
 
-private:
-    HANDLE Handle = nullptr;
+struct ModuleTraits {
+    using Type = HMODULE;
+    static constexpr Type None = nullptr;
+    static bool IsValid(HMODULE module) { return module != nullptr; }
+    static void Close(HMODULE module) { FreeLibrary(module); }
 };
-
 // A reference to a loaded module, released with FreeLibrary.
-class ScopedModule {
-public:
-    ScopedModule() = default;
-    explicit ScopedModule(HMODULE module) : Module(module) {}
-    ~ScopedModule() { Reset(); }
-    ScopedModule(const ScopedModule&) = delete;
-    ScopedModule& operator=(const ScopedModule&) = delete;
-    ScopedModule(ScopedModule&& other) noexcept : Module(std::exchange(other.Module, nullptr)) {}
-    ScopedModule& operator=(ScopedModule&& other) noexcept {
-        if (this != &other) {
-            Reset();
-            Module = std::exchange(other.Module, nullptr);
-        }
-        return *this;
-    }
-    HMODULE Get() const { return Module; }
-    explicit operator bool() const { return Module != nullptr; }
-    void Reset() {
-        if (Module) FreeLibrary(Module);
-        Module = nullptr;
-    }
-
-private:
-    HMODULE Module = nullptr;
-};
+using ScopedModule = UniqueHandle<ModuleTraits>;
 
 // An entry point of a library from the system directory only (never the application's directory
 // or the current one), loaded once and kept for the life of the process: objects it creates, such

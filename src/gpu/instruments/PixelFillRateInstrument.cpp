@@ -1,0 +1,93 @@
+// "PixelFillRate": a full-screen, untextured, unblended quad drawn 256 instances at a time into the
+// 1024 × 1024 back buffer; pixel-shader invocations per second of GPU time.
+#include "framework/Instrument.h"
+#include "gpu/instruments/GpuInstruments.h"
+#include "gpu/kit/CalibratedLoop.h"
+#include "gpu/kit/D3DExecutionKit.h"
+#include "gpu/kit/PipelineBuilder.h"
+#include "gpu/kit/Resources.h"
+
+namespace QRVNativeInternal {
+
+namespace {
+
+struct FillVertex {
+    float Position[3];
+    float Color[4];
+};
+static_assert(sizeof(FillVertex) == 28);
+
+// Two clockwise triangles covering the viewport exactly.
+constexpr FillVertex kQuad[6] = {
+    {{1, 1, 0}, {1, 0, 0, 1}},  {{1, -1, 0}, {0, 1, 0, 1}}, {{-1, 1, 0}, {0, 0, 1, 1}},
+    {{-1, 1, 0}, {0, 0, 1, 1}}, {{1, -1, 0}, {0, 1, 0, 1}}, {{-1, -1, 0}, {1, 0, 0, 1}},
+};
+constexpr uint32_t kInstancesPerDraw = 256;
+
+class PixelFillRateInstrument final : public Instrument {
+public:
+    HRESULT Run(QRVContext& context, const TestSpec&, double& value) override {
+        D3DExecutionKit* kit = CurrentKit(context);
+        if (kit == nullptr) return E_FAIL;
+        HRESULT hr = Prepare(*kit);
+        if (FAILED(hr)) return hr;
+        double result = 0.0;
+        hr = RunCalibratedLoop(context, [&](uint32_t drawCount, double& seconds, double& passValue) {
+            kit->BeginTimedPass(nullptr, nullptr);
+            RecordState(*kit);
+            for (uint32_t i = 0; i < drawCount; ++i) kit->List()->DrawInstanced(6, kInstancesPerDraw, 0, 0);
+            seconds = kit->SubmitTimed(true);
+            // A pass whose time could not be read has no rate.
+            passValue = seconds > 0.0 ? static_cast<double>(kit->PipelineStatistics.PSInvocations) / seconds : 0.0;
+            return S_OK;
+        }, result);
+        if (FAILED(hr)) return hr;
+        value = result;
+        return S_FALSE;
+    }
+
+private:
+    HRESULT Prepare(D3DExecutionKit& kit) {
+        kit.BeginTimedPass(nullptr, nullptr);
+        D3D12_ROOT_SIGNATURE_DESC root{};
+        root.Flags = D3D12_ROOT_SIGNATURE_FLAG_ALLOW_INPUT_ASSEMBLER_INPUT_LAYOUT;
+        HRESULT hr = CreateRootSignature(kit.Device.Get(), root, RootSignature);
+        if (FAILED(hr)) return hr;
+        static const D3D12_INPUT_ELEMENT_DESC kLayout[] = {
+            {"POSITION", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, 0, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
+            {"COLOR", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 12, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0}};
+        D3D12_GRAPHICS_PIPELINE_STATE_DESC pipeline =
+            GraphicsPipelineDescription(RootSignature.Get(), Shaders::FillVS(), Shaders::FillColorPS(), kLayout);
+        pipeline.RasterizerState = SolidRasterizer(D3D12_CULL_MODE_BACK);
+        hr = CreateGraphicsPipeline(kit.Device.Get(), pipeline, PipelineState);
+        if (FAILED(hr)) return hr;
+        hr = CreateUploadBuffer(kit.Device.Get(), kQuad, sizeof(kQuad), VertexBuffer);
+        if (FAILED(hr)) return hr;
+        VertexBufferView = QRVNativeInternal::VertexBufferView(VertexBuffer.Get(), sizeof(kQuad), sizeof(FillVertex));
+        // One untimed draw: drivers that build the pipeline at its first draw do it here, not
+        // inside the first timed pass.
+        RecordState(kit);
+        kit.List()->DrawInstanced(6, kInstancesPerDraw, 0, 0);
+        (void)kit.SubmitTimed(true);
+        return S_OK;
+    }
+
+    void RecordState(D3DExecutionKit& kit) {
+        ID3D12GraphicsCommandList* list = kit.List();
+        list->SetGraphicsRootSignature(RootSignature.Get());
+        list->SetPipelineState(PipelineState.Get());
+        list->IASetPrimitiveTopology(D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+        list->IASetVertexBuffers(0, 1, &VertexBufferView);
+    }
+
+    ComPtr<ID3D12RootSignature> RootSignature;
+    ComPtr<ID3D12PipelineState> PipelineState;
+    ComPtr<ID3D12Resource> VertexBuffer;
+    D3D12_VERTEX_BUFFER_VIEW VertexBufferView{};
+};
+
+}  // namespace
+
+std::shared_ptr<Instrument> CreatePixelFillRateInstrument() { return std::make_shared<PixelFillRateInstrument>(); }
+
+}  // namespace QRVNativeInternal

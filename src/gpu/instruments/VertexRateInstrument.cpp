@@ -1,0 +1,115 @@
+// "VertexThroughput": 128 dented instances of a 9802-vertex sphere, placed behind the near plane so
+// that clipping discards every triangle; vertex-shader invocations per second of GPU time.
+#include "framework/Instrument.h"
+#include "gpu/instruments/GpuInstruments.h"
+#include "gpu/instruments/SphereScene.h"
+#include "gpu/kit/CalibratedLoop.h"
+#include "gpu/kit/D3DExecutionKit.h"
+#include "gpu/kit/PipelineBuilder.h"
+#include "gpu/kit/Resources.h"
+
+namespace QRVNativeInternal {
+
+namespace {
+
+class VertexRateInstrument final : public Instrument {
+public:
+    HRESULT Run(QRVContext& context, const TestSpec&, double& value) override {
+        D3DExecutionKit* kit = CurrentKit(context);
+        if (kit == nullptr) return E_FAIL;
+        HRESULT hr = Prepare(*kit);
+        if (FAILED(hr)) return hr;
+        double result = 0.0;
+        hr = RunCalibratedLoop(context, [&](uint32_t drawCount, double& seconds, double& passValue) {
+            kit->BeginTimedPass(nullptr, nullptr);
+            RecordState(*kit);
+            for (uint32_t i = 0; i < drawCount; ++i)
+                kit->List()->DrawIndexedInstanced(kSphereIndexCount, kSphereInstanceCount, 0, 0, 0);
+            seconds = kit->SubmitTimed(true);
+            // A pass whose time could not be read has no rate.
+            passValue = seconds > 0.0 ? static_cast<double>(kit->PipelineStatistics.VSInvocations) / seconds : 0.0;
+            return S_OK;
+        }, result);
+        Release();
+        if (FAILED(hr)) return hr;
+        value = result;
+        return S_FALSE;
+    }
+
+private:
+    HRESULT Prepare(D3DExecutionKit& kit) {
+        kit.BeginTimedPass(nullptr, nullptr);
+        const SphereMesh sphere = BuildSphere();
+        const std::vector<SphereInstance> instances = BuildSphereInstances();
+
+        D3D12_ROOT_SIGNATURE_DESC root{};
+        root.Flags = D3D12_ROOT_SIGNATURE_FLAG_ALLOW_INPUT_ASSEMBLER_INPUT_LAYOUT;
+        HRESULT hr = CreateRootSignature(kit.Device.Get(), root, RootSignature);
+        if (FAILED(hr)) return hr;
+        static const D3D12_INPUT_ELEMENT_DESC kLayout[] = {
+            {"POSITION", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, 0, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
+            {"COLOR", 0, DXGI_FORMAT_R8G8B8A8_UNORM, 0, 12, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
+            {"TEXCOORD", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 1, 0, D3D12_INPUT_CLASSIFICATION_PER_INSTANCE_DATA, 1},
+            {"TEXCOORD", 1, DXGI_FORMAT_R32G32B32A32_FLOAT, 1, 16, D3D12_INPUT_CLASSIFICATION_PER_INSTANCE_DATA, 1},
+            {"TEXCOORD", 2, DXGI_FORMAT_R32G32B32A32_FLOAT, 1, 32, D3D12_INPUT_CLASSIFICATION_PER_INSTANCE_DATA, 1},
+            {"TEXCOORD", 3, DXGI_FORMAT_R32G32B32A32_FLOAT, 1, 48, D3D12_INPUT_CLASSIFICATION_PER_INSTANCE_DATA, 1},
+            {"TEXCOORD", 4, DXGI_FORMAT_R32G32B32A32_FLOAT, 1, 64, D3D12_INPUT_CLASSIFICATION_PER_INSTANCE_DATA, 1}};
+        // The common description already has no culling and no depth test.
+        const D3D12_GRAPHICS_PIPELINE_STATE_DESC pipeline =
+            GraphicsPipelineDescription(RootSignature.Get(), Shaders::VertexDeformVS(), Shaders::VertexColorPS(), kLayout);
+        hr = CreateGraphicsPipeline(kit.Device.Get(), pipeline, PipelineState);
+        if (FAILED(hr)) return hr;
+
+        const uint32_t instanceBytes = static_cast<uint32_t>(instances.size() * sizeof(SphereInstance));
+        const uint32_t vertexBytes = static_cast<uint32_t>(sphere.Vertices.size() * sizeof(SphereVertex));
+        const uint32_t indexBytes = static_cast<uint32_t>(sphere.Indices.size() * sizeof(uint16_t));
+        hr = CreateUploadBuffer(kit.Device.Get(), instances.data(), instanceBytes, InstanceBuffer);
+        if (FAILED(hr)) return hr;
+        InstanceView = VertexBufferView(InstanceBuffer.Get(), instanceBytes, sizeof(SphereInstance));
+        hr = CreateUploadBuffer(kit.Device.Get(), sphere.Vertices.data(), vertexBytes, VertexBuffer);
+        if (FAILED(hr)) return hr;
+        VertexView = VertexBufferView(VertexBuffer.Get(), vertexBytes, sizeof(SphereVertex));
+        hr = CreateUploadBuffer(kit.Device.Get(), sphere.Indices.data(), indexBytes, IndexBuffer);
+        if (FAILED(hr)) return hr;
+        IndexView = IndexBufferView(IndexBuffer.Get(), indexBytes, DXGI_FORMAT_R16_UINT);
+        // One untimed draw: drivers that build the pipeline at its first draw do it here, not
+        // inside the first timed pass.
+        RecordState(kit);
+        kit.List()->DrawIndexedInstanced(kSphereIndexCount, kSphereInstanceCount, 0, 0, 0);
+        (void)kit.SubmitTimed(true);
+        return S_OK;
+    }
+
+    void RecordState(D3DExecutionKit& kit) {
+        ID3D12GraphicsCommandList* list = kit.List();
+        list->SetGraphicsRootSignature(RootSignature.Get());
+        list->IASetPrimitiveTopology(D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+        list->SetPipelineState(PipelineState.Get());
+        list->IASetIndexBuffer(&IndexView);
+        list->IASetVertexBuffers(0, 1, &VertexView);
+        list->IASetVertexBuffers(1, 1, &InstanceView);
+    }
+
+    void Release() {
+        RootSignature = nullptr;
+        PipelineState = nullptr;
+        InstanceBuffer = nullptr;
+        VertexBuffer = nullptr;
+        IndexBuffer = nullptr;
+    }
+
+    ComPtr<ID3D12RootSignature> RootSignature;
+    ComPtr<ID3D12PipelineState> PipelineState;
+    ComPtr<ID3D12Resource> InstanceBuffer;
+    D3D12_VERTEX_BUFFER_VIEW InstanceView{};
+    ComPtr<ID3D12Resource> VertexBuffer;
+    D3D12_VERTEX_BUFFER_VIEW VertexView{};
+    ComPtr<ID3D12Resource> IndexBuffer;
+    D3D12_INDEX_BUFFER_VIEW IndexView{};
+};
+
+}  // namespace
+
+std::shared_ptr<Instrument> CreateVertexRateInstrument() { return std::make_shared<VertexRateInstrument>(); }
+
+}  // namespace QRVNativeInternal

@@ -1,0 +1,70 @@
+// The GPU instruments through qorvane.dll, as a host runs them: a hidden window for the swap chain
+// (wine has no composition swap chains), a profile with the measurements, the raw values back.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <qorvane/qorvane.h>
+
+#include "support/QorvaneExports.h"
+
+namespace {
+
+constexpr char kGpuProfile[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+<Root>
+  <Profile Name="Gpu">
+    <ResultMapping ResultOperation="And"><Result Name="Measured" Bit="0"/><Result Name="Zero" Bit="1"/></ResultMapping>
+    <Group Type="D3DAdapter"><Tests>
+      <Test Name="PixelFillRate" Min="1" Passed="Measured" Failed="Zero"/>
+      <Test Name="VertexThroughput" Min="1" Passed="Measured" Failed="Zero"/>
+      <Test Name="DriverVersion" Vendor="No such vendor" Version="99.0.0.0" Passed="Measured" Failed="Zero"/>
+    </Tests></Group>
+  </Profile>
+</Root>)";
+
+// The raw value after the line naming the test, or a negative number when it is missing.
+double RawValue(const std::string& values, const std::string& name) {
+    const size_t at = values.find(name + "\n");
+    return at == std::string::npos ? -1.0 : std::atof(values.c_str() + at + name.size() + 1);
+}
+
+TEST(WindowsGpuInstruments, MeasureThroughTheLibraryWithAHiddenWindow) {
+    const QRVNativeInternal::Testing::QorvaneExports& q = QRVNativeInternal::Testing::Qorvane();
+    ASSERT_TRUE(q.Complete()) << QRVNativeInternal::Testing::LibraryError();
+    HWND window = CreateWindowExA(0, "STATIC", "qorvane test", WS_OVERLAPPEDWINDOW, 0, 0, 64, 64, nullptr, nullptr,
+                                  GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(window, nullptr);
+    ContextDesc desc{};
+    desc.StructureVersion = QRV_CONTEXT_DESC_VERSION;
+    desc.WindowHandle = reinterpret_cast<uintptr_t>(window);
+    QRVContextHandle context = nullptr;
+    ASSERT_EQ(q.CreateContext(&desc, &context), QRV_S_OK);
+    QRVBlob* document = nullptr;
+    ASSERT_EQ(q.CreateBlob(sizeof(kGpuProfile) - 1, &document), QRV_S_OK);
+    std::memcpy(document->GetBufferPointer(), kGpuProfile, sizeof(kGpuProfile) - 1);
+    ASSERT_EQ(q.ReadConfiguration(context, document), QRV_S_OK);
+    document->Release();
+
+    RunProfileRequest request{};
+    request.StructureVersion = QRV_RUN_PROFILE_REQUEST_VERSION;
+    const wchar_t name[] = L"Gpu";
+    std::memcpy(request.ProfileName, name, sizeof(name));
+    RunProfileResult result{};
+    result.StructureVersion = QRV_RUN_PROFILE_RESULT_VERSION;
+    QRVBlob* raw = nullptr;
+    ASSERT_EQ(q.RunProfile(context, &request, &result, nullptr, &raw), QRV_S_OK);
+    const std::string values(static_cast<const char*>(raw->GetBufferPointer()), raw->GetBufferSize());
+    raw->Release();
+    EXPECT_GT(RawValue(values, "PixelFillRate"), 1e6) << values;
+    EXPECT_GT(RawValue(values, "VertexThroughput"), 1e5) << values;
+    EXPECT_EQ(result.ResultMask & 2u, 0u) << values;
+    EXPECT_EQ(std::wstring(reinterpret_cast<const wchar_t*>(result.ResultName)), L"Measured") << values;
+    EXPECT_EQ(q.CloseContext(context), QRV_S_OK);
+    DestroyWindow(window);
+}
+
+}  // namespace
