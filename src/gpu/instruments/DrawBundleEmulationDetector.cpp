@@ -55,11 +55,11 @@ HRESULT DrawBundleEmulationDetector::Prepare(D3DExecutionKit& kit) {
         return hr;
     }
     kit.SubmitTimed(true);
-    hr = kit.Device->CreateCommandAllocator(D3D12_COMMAND_LIST_TYPE_DIRECT, IID_ID3D12CommandAllocator,
+    hr = kit.Device->CreateCommandAllocator(D3D12_COMMAND_LIST_TYPE_DIRECT, QRV_IID(ID3D12CommandAllocator),
                                             DirectAllocator.ReleaseAndGetVoidAddress());
     if (SUCCEEDED(hr))
         hr = kit.Device->CreateCommandList(0, D3D12_COMMAND_LIST_TYPE_DIRECT, DirectAllocator.Get(), nullptr,
-                                           IID_ID3D12GraphicsCommandList, DirectList.ReleaseAndGetVoidAddress());
+                                           QRV_IID(ID3D12GraphicsCommandList), DirectList.ReleaseAndGetVoidAddress());
     if (FAILED(hr)) return hr;
     RecordDrawBlock(Bundle);
     hr = Bundle.Close();

@@ -14,11 +14,11 @@ namespace {
 
 HRESULT CreateBundleList(ID3D12Device* device, ComPtr<ID3D12CommandAllocator>& allocator,
                          ComPtr<ID3D12GraphicsCommandList>& list) {
-    HRESULT hr = device->CreateCommandAllocator(D3D12_COMMAND_LIST_TYPE_BUNDLE, IID_ID3D12CommandAllocator,
+    HRESULT hr = device->CreateCommandAllocator(D3D12_COMMAND_LIST_TYPE_BUNDLE, QRV_IID(ID3D12CommandAllocator),
                                                 reinterpret_cast<void**>(allocator.ReleaseAndGetAddressOf()));
     if (SUCCEEDED(hr))
         hr = device->CreateCommandList(0, D3D12_COMMAND_LIST_TYPE_BUNDLE, allocator.Get(), nullptr,
-                                       IID_ID3D12GraphicsCommandList,
+                                       QRV_IID(ID3D12GraphicsCommandList),
                                        reinterpret_cast<void**>(list.ReleaseAndGetAddressOf()));
     return hr;
 }
