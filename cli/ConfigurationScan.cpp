@@ -87,7 +87,10 @@ ScannedConfiguration ScanConfiguration(std::string_view document) {
         } else if (IsEnd(token, "PropertyGroup")) {
             inPropertyGroup = false;
         } else if (inPropertyGroup) {
-            if (IsStart(token, "StorageSpeedTestFile")) result.NamesStorageTestFile = true;
+            if (IsStart(token, "StorageSpeedTestFile") && !result.NamesStorageTestFile) {
+                result.NamesStorageTestFile = true;
+                if (!token.SelfClosing && scanner.Next(token) && token.Type == Kind::Text) result.StorageTestFile = token.Text;
+            }
         } else if (IsStart(token, "Profile")) {
             ScannedProfile profile;
             ScanProfile(scanner, token, profile);

@@ -41,6 +41,7 @@ struct ScannedProfile {
 struct ScannedConfiguration {
     std::vector<ScannedProfile> Profiles;
     bool NamesStorageTestFile = false;  // a PropertyGroup holds StorageSpeedTestFile
+    std::string StorageTestFile;        // the text of the first one
 };
 
 // Follows the library's reading rules closely enough for listing and counting; the document

@@ -13,10 +13,12 @@
 #include <new>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include <qorvane/qorvane.h>
 
 #include "ConfigurationScan.h"
+#include "Diagnosis.h"
 #include "HResultText.h"
 #include "LibraryLoader.h"
 #include "Options.h"
@@ -36,8 +38,15 @@ namespace {
 constexpr int ExitFailure = 1;
 constexpr int ExitUsage = 2;
 
+// A failure of the library ends with its status code and the code's name.
 int Fail(int status, int32_t hr, const std::string& message) {
     std::cerr << "qorvane-profile: error: " << message << " (" << DescribeHResult(hr) << ")\n";
+    return status;
+}
+
+// The command's own failures (the command line, files, the cache) are said in words alone.
+int Fail(int status, const std::string& message) {
+    std::cerr << "qorvane-profile: error: " << message << "\n";
     return status;
 }
 
@@ -89,7 +98,7 @@ uint64_t StorageTestFileBytes() {
 int Run(int argc, char** argv) {
     Options options;
     std::string error;
-    if (!ParseOptions(argc, argv, options, error)) return Fail(ExitUsage, QRV_E_INVALIDARG, error);
+    if (!ParseOptions(argc, argv, options, error)) return Fail(ExitUsage, error);
     if (options.Help) {
         std::cout << UsageText();
         return 0;
@@ -105,17 +114,25 @@ int Run(int argc, char** argv) {
         document.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
         source = "standard input";
     } else {
-        if (!ReadWholeFile(*options.ConfigurationPath, document, error)) return Fail(ExitFailure, QRV_E_FAIL, error);
+        if (const std::string problem = ConfigurationPathProblem(*options.ConfigurationPath); !problem.empty())
+            return Fail(ExitFailure, problem);
+        if (!ReadWholeFile(*options.ConfigurationPath, document, error)) return Fail(ExitFailure, error);
         source = "'" + *options.ConfigurationPath + "'";
     }
-    if (document.size() > 0xFFFFFFFFull) return Fail(ExitFailure, QRV_E_INVALIDARG, "the configuration is larger than 4 GiB");
+    if (document.size() > 0xFFFFFFFFull) return Fail(ExitFailure, "the configuration is larger than 4 GiB");
+    if (IsBlankDocument(document)) return Fail(ExitFailure, "the configuration from " + source + " is empty");
+    // Outputs that cannot be written are found before the run, not after it.
+    for (const auto& [output, what] : {std::pair{&options.ReportPath, "the report"}, std::pair{&options.RawPath, "the raw values"}})
+        if (*output)
+            if (const std::string problem = OutputProblem(**output); !problem.empty())
+                return Fail(ExitUsage, std::string("cannot write ") + what + " to '" + **output + "': " + problem);
 
     const ScannedConfiguration scan = ScanConfiguration(DocumentAsUtf8(document));
     if (options.ListProfiles) {
-        if (scan.Profiles.empty()) return Fail(ExitFailure, QRV_E_FAIL, "no profile found in " + source);
+        if (scan.Profiles.empty()) return Fail(ExitFailure, "no profile found in " + source);
         PrintProfileListing(std::cout, scan);
         std::cout.flush();
-        return std::cout ? 0 : Fail(ExitFailure, QRV_E_FAIL, "cannot write to standard output");
+        return std::cout ? 0 : Fail(ExitFailure, "cannot write to standard output");
     }
 
     const std::string profileName =
@@ -123,7 +140,7 @@ int Run(int argc, char** argv) {
     RunProfileRequest request{};
     request.StructureVersion = QRV_RUN_PROFILE_REQUEST_VERSION;
     if (!Utf16IntoRecord(profileName, request.ProfileName, 64))
-        return Fail(ExitUsage, QRV_E_INVALIDARG, "the profile name is not UTF-8 text of at most 63 characters");
+        return Fail(ExitUsage, "the profile name is not UTF-8 text of at most 63 characters");
     request.Flags = (options.HighestOnly ? QRV_REQUEST_FLAG_HIGHEST_RESULT_ONLY : 0u) |
                     (options.NoSamples ? QRV_REQUEST_FLAG_NO_SAMPLES : 0u);
     request.NumExcludedAdapters = static_cast<uint32_t>(options.ExcludedAdapters.size());
@@ -131,7 +148,7 @@ int Run(int argc, char** argv) {
     const ScannedProfile* scanned = FindScannedProfile(scan, profileName);
 
     LoadedLibrary library;
-    if (!library.Load(error)) return Fail(ExitFailure, QRV_E_FAIL, error);
+    if (!library.Load(error)) return Fail(ExitFailure, error);
     const QorvaneApi& api = library.Api();
 
     ContextDesc desc{};
@@ -145,7 +162,10 @@ int Run(int argc, char** argv) {
     bool noAdapter = false;
     hr = ReadDocument(api, context->Get(), document);
     if (hr == QRV_DXGI_ERROR_UNSUPPORTED) noAdapter = true;
-    else if (hr < 0) return Fail(ExitFailure, hr, "the library refused the configuration from " + source);
+    else if (hr < 0) {
+        const std::string reason = RefusalReason(hr, document);
+        return Fail(ExitFailure, hr, "the library refused the configuration from " + source + (reason.empty() ? "" : ": " + reason));
+    }
 
     // Software adapters as a fallback: a second context that accepts them replaces the first
     // when it finds an adapter (the choice is made when a context is created).
@@ -173,16 +193,18 @@ int Run(int argc, char** argv) {
     // Splicing the property into the host's text instead would mean editing XML we do not
     // parse fully. Both reads come before the run: each one redoes adapter discovery, which is
     // harmless then (the processor facts are collected by the run's first "System" test).
+    std::string storagePath = scan.StorageTestFile;
     if (scanned && scanned->HasTest("StorageSpeed") && !scan.NamesStorageTestFile) {
-        std::string path;
+        std::string& path = storagePath;
         bool created = false;
         const uint64_t bytes = StorageTestFileBytes();
-        if (!EnsureStorageTestFile(bytes, path, created, error)) return Fail(ExitFailure, QRV_E_FAIL, error);
+        if (!EnsureStorageTestFile(bytes, path, created, error))
+            return Fail(ExitFailure, error + "; " + StorageTestFileAlternatives());
         if (created) Note("created the storage test file " + path + " (" + std::to_string(bytes >> 20) + " MiB)");
         std::string properties =
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<QorvaneHostProperties><PropertyGroup><StorageSpeedTestFile>";
         if (!EscapeXml(path, properties))
-            return Fail(ExitFailure, QRV_E_INVALIDARG, "the cache path cannot be written into XML: " + path);
+            return Fail(ExitFailure, "the cache path cannot be written into XML: " + path);
         properties += "</StorageSpeedTestFile></PropertyGroup></QorvaneHostProperties>\n";
         hr = ReadDocument(api, context->Get(), properties);
         if (hr == QRV_DXGI_ERROR_UNSUPPORTED) noAdapter = true;
@@ -192,7 +214,7 @@ int Run(int argc, char** argv) {
         Note(std::string("no usable display adapter found; adapter groups will report no adapter") +
              (options.SoftwareAdapters || options.HardwareOnly ? "" : " (--software-adapters accepts a software rasteriser)"));
 
-    if (profileName.empty()) return Fail(ExitFailure, QRV_E_FAIL, "no profile found in " + source);
+    if (profileName.empty()) return Fail(ExitFailure, "no profile found in " + source);
     if (scanned) {
         size_t adapterGroups = 0;
         for (const ScannedGroup& group : scanned->Groups) adapterGroups += group.IsAdapterGroup ? 1 : 0;
@@ -221,18 +243,19 @@ int Run(int argc, char** argv) {
     const bool haveSystem = api.GetSystemInformation(context->Get(), &system) >= 0;
 
     if (hr < 0) {
-        if (result.NumGroupResults > 0) PrintRecordSummary(std::cout, result);
+        PrintFailedRunSummary(std::cout, result);
         std::cout.flush();
         if (!scanned && result.NumGroupResults == 0 && hr == QRV_E_FAIL)
             return Fail(ExitFailure, hr, "no profile named \"" + profileName + "\" in " + source);
-        return Fail(ExitFailure, hr, "the profile run failed");
+        return Fail(ExitFailure, hr, "the profile run failed" + FailedRunReason(result, scanned, storagePath));
     }
 
+    // The summary is printed even when an output cannot be written after all.
     const std::string reportBytes = report.Bytes();
-    if (options.ReportPath && !WriteWholeFile(*options.ReportPath, reportBytes, error))
-        return Fail(ExitFailure, QRV_E_FAIL, error);
-    if (options.RawPath && !WriteWholeFile(*options.RawPath, raw.Bytes(), error))
-        return Fail(ExitFailure, QRV_E_FAIL, error);
+    std::string outputError, writeError;
+    if (options.ReportPath && !WriteWholeFile(*options.ReportPath, reportBytes, writeError)) outputError = writeError;
+    if (options.RawPath && !WriteWholeFile(*options.RawPath, raw.Bytes(), writeError) && outputError.empty())
+        outputError = writeError;
 
     if (haveSystem) PrintMachine(std::cout, system);
     Report parsed;
@@ -246,7 +269,8 @@ int Run(int argc, char** argv) {
         std::cout << "\n" << identity.Bytes();
     }
     std::cout.flush();
-    return std::cout ? 0 : Fail(ExitFailure, QRV_E_FAIL, "cannot write to standard output");
+    if (!outputError.empty()) return Fail(ExitFailure, outputError);
+    return std::cout ? 0 : Fail(ExitFailure, "cannot write to standard output");
 }
 
 }  // namespace
@@ -257,8 +281,8 @@ int main(int argc, char** argv) {
     try {
         return QorvaneCli::Run(argc, argv);
     } catch (const std::bad_alloc&) {
-        return QorvaneCli::Fail(1, QRV_E_OUTOFMEMORY, "out of memory");
+        return QorvaneCli::Fail(1, "out of memory");
     } catch (const std::exception& e) {
-        return QorvaneCli::Fail(1, QRV_E_FAIL, e.what());
+        return QorvaneCli::Fail(1, e.what());
     }
 }

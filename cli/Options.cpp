@@ -111,6 +111,10 @@ bool ParseOptions(int argc, const char* const* argv, Options& options, std::stri
             options.Help = true;
         } else if (name == "--profile") {
             if (!takeValue(value)) return false;
+            if (value.empty()) {
+                error = "the profile name is empty";
+                return false;
+            }
             options.ProfileName = value;
         } else if (name == "--report") {
             if (!takeValue(value)) return false;
@@ -209,7 +213,8 @@ Environment:
                           the storage test need the full 128 MiB)
 
 Exit status: 0 when the profile ran, 1 when the run or the library failed, 2 for a bad
-command line. Errors are one line on standard error with the status code and its name.
+command line. Errors are one line on standard error; a failure of the library ends with its
+status code and the code's name.
 )";
 }
 

@@ -17,6 +17,9 @@ constexpr uint64_t StorageTestFileDefaultBytes = 128ull << 20;
 // anything but a regular file in its place is refused, never followed or replaced.
 bool EnsureStorageTestFile(uint64_t bytes, std::string& path, bool& created, std::string& error);
 
+// What a person can do instead when the file cannot be made: for the end of the error line.
+const char* StorageTestFileAlternatives();
+
 // Incompressible filler: a splitmix64 stream, so that no file system or drive can shortcut
 // the reads by compressing or deduplicating the blocks.
 inline void FillRandom(uint64_t& state, unsigned char* data, size_t size) {

@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 #include <vector>
 
 #include "StorageTestFile.h"
@@ -36,6 +38,40 @@ public:
 
 private:
     int Fd;
+};
+
+// While the partial file is being written, SIGINT, SIGTERM and SIGHUP remove it before they take
+// effect; the signal then does what it would have done. A signal the caller ignores stays ignored.
+constexpr int GuardedSignals[] = {SIGINT, SIGTERM, SIGHUP};
+volatile sig_atomic_t PartialDirectory = -1;
+struct sigaction PreviousActions[std::size(GuardedSignals)];
+
+extern "C" void RemovePartialFile(int signal) {
+    if (PartialDirectory >= 0) unlinkat(PartialDirectory, PartialName, 0);
+    for (size_t i = 0; i < std::size(GuardedSignals); ++i)
+        if (GuardedSignals[i] == signal) sigaction(signal, &PreviousActions[i], nullptr);
+    raise(signal);  // delivered once this handler returns
+}
+
+class PartialFileGuard {
+public:
+    explicit PartialFileGuard(int directory) {
+        PartialDirectory = directory;
+        struct sigaction action{};
+        action.sa_handler = RemovePartialFile;
+        sigemptyset(&action.sa_mask);
+        for (int signal : GuardedSignals) sigaddset(&action.sa_mask, signal);
+        for (size_t i = 0; i < std::size(GuardedSignals); ++i) {
+            sigaction(GuardedSignals[i], nullptr, &PreviousActions[i]);
+            if (PreviousActions[i].sa_handler != SIG_IGN) sigaction(GuardedSignals[i], &action, nullptr);
+        }
+    }
+    ~PartialFileGuard() {
+        for (size_t i = 0; i < std::size(GuardedSignals); ++i) sigaction(GuardedSignals[i], &PreviousActions[i], nullptr);
+        PartialDirectory = -1;
+    }
+    PartialFileGuard(const PartialFileGuard&) = delete;
+    PartialFileGuard& operator=(const PartialFileGuard&) = delete;
 };
 
 std::string Errno(const std::string& what) { return what + ": " + std::strerror(errno); }
@@ -83,6 +119,7 @@ bool WriteRandomFile(int directory, uint64_t bytes, std::string& error) {
         error = Errno("cannot create the storage test file");
         return false;
     }
+    const PartialFileGuard guard(directory);
     uint64_t state = 0;
     if (getrandom(&state, sizeof state, 0) != static_cast<ssize_t>(sizeof state))
         state = static_cast<uint64_t>(std::time(nullptr)) ^ (static_cast<uint64_t>(getpid()) << 32);
@@ -112,6 +149,11 @@ bool WriteRandomFile(int directory, uint64_t bytes, std::string& error) {
 }
 
 }  // namespace
+
+const char* StorageTestFileAlternatives() {
+    return "a StorageSpeedTestFile property in the configuration, or XDG_CACHE_HOME set to another directory, "
+           "avoids this";
+}
 
 bool EnsureStorageTestFile(uint64_t bytes, std::string& path, bool& created, std::string& error) {
     created = false;

@@ -73,6 +73,11 @@ bool WriteRandomFile(const std::wstring& partial, const std::wstring& final, uin
 
 }  // namespace
 
+const char* StorageTestFileAlternatives() {
+    return "a StorageSpeedTestFile property in the configuration, or LOCALAPPDATA set to another directory, "
+           "avoids this";
+}
+
 bool EnsureStorageTestFile(uint64_t bytes, std::string& path, bool& created, std::string& error) {
     created = false;
     const wchar_t* localAppData = _wgetenv(L"LOCALAPPDATA");

@@ -84,6 +84,8 @@ void CPUPerformanceInstrument::ProcessTaskGroup(TaskGroup& group, const CpuScene
 HRESULT CPUPerformanceInstrument::Run(QRVContext& context, const TestSpec&, double& value) {
     if (ColourBuffer.empty() || Groups.empty()) return E_FAIL;
 
+    // Outlives the timed span: joining the workers at its end is not part of the measurement.
+    Platform::ParallelSession session;
     const int64_t start = NowNanoseconds(context);
 
     std::mt19937 master(5489u);

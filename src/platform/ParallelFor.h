@@ -21,7 +21,7 @@ private:
 };
 
 // Calls body(i) for i in [0, count) on the runtime's workers and returns when all are done. The
-// body must not throw.
+// body must not throw. Outside a ParallelSession the call is a session of its own.
 void ParallelForEachIndex(size_t count, IndexBody body);
 
 template <typename T, typename F>
@@ -29,6 +29,23 @@ void ParallelForEach(std::span<T> elements, F&& body) {
     auto perIndex = [&](size_t index) { body(elements[index]); };
     ParallelForEachIndex(elements.size(), IndexBody(perIndex));
 }
+
+// A stretch of parallel loops on the calling thread. When the outermost session of the last thread
+// ends, it waits until every worker thread of the runtime has exited: a host may unload the library
+// once its contexts are closed, and no worker may be left to run unmapped code. Measurements hold
+// one around their timed span, so that the wait is not timed. Sessions nest; only the outermost
+// one of a thread counts.
+class ParallelSession {
+public:
+    ParallelSession();
+    ~ParallelSession();
+    ParallelSession(const ParallelSession&) = delete;
+    ParallelSession& operator=(const ParallelSession&) = delete;
+
+private:
+    struct State;
+    std::unique_ptr<State> Held;
+};
 
 // Caps the workers of every parallel loop while it lives (the one-worker baseline of the
 // benchmark, the thread-count independence of the tests).

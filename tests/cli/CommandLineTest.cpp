@@ -1,4 +1,6 @@
 // qorvane-profile against the real library, run as a process.
+#include <sys/stat.h>
+
 #include <string>
 #include <vector>
 
@@ -34,21 +36,16 @@ TEST(CommandLine, BadCommandLinesAreUsageErrors) {
         {{"--identity=two"}, "not a number"},
         {{"a.xml", "b.xml"}, "more than one configuration"},
         {{"--profile", std::string(64, 'P')}, "at most 63 characters"},
+        {{"--profile="}, "the profile name is empty"},
     };
     TempDirectory cache;
     for (const Case& c : cases) {
         const CommandResult result = RunCommand(Command, c.Arguments, cache.Path());
         ExpectErrorLine(result, 2, c.Fragment, c.Arguments.front());
-        EXPECT_NE(result.Err.find("E_INVALIDARG"), std::string::npos) << result.Err;
+        EXPECT_EQ(result.Err.find("(0x"), std::string::npos) << "a person's mistake carries no status code\n" << result.Err;
     }
 }
 
-TEST(CommandLine, MissingConfigurationFile) {
-    TempDirectory cache;
-    const CommandResult result = RunCommand(Command, {(cache.Path() / "absent.xml").string()}, cache.Path());
-    ExpectErrorLine(result, 1, "E_FAIL", "missing file");
-    EXPECT_NE(result.Err.find("absent.xml"), std::string::npos);
-}
 
 // Profile names start their lines; groups and tests are indented under them.
 std::vector<std::string> ProfileLines(const std::string& listing) {
@@ -115,27 +112,71 @@ TEST(CommandLine, ListsEveryKindOfThreshold) {
 }
 
 // The next tests need the library's configuration reader (and the last two its report writer).
-TEST(CommandLine, DocumentErrorsNameTheirStatus) {
+// Bad input, one case each: the last line says what is wrong in words a person can act on, with
+// the library's status code only where the library judged; never the C++ library's own text.
+TEST(CommandLine, BadInputGetsAClearMessage) {
+    TempDirectory work;
+    const std::string dir = work.Path().string();
+    std::filesystem::create_directory(work.Path() / "sub");
+    const std::string fifo = dir + "/fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    auto storageProfile = [](const std::string& file) {
+        return "<R><PropertyGroup><StorageSpeedTestFile>" + file + "</StorageSpeedTestFile></PropertyGroup>"
+               "<Profile Name='S'><ResultMapping><Result Name='Ok' Bit='0'/></ResultMapping><Group Type='System'>"
+               "<Tests><Test Name='NumProcessors' Min='1' Passed='Ok'/><Test Name='StorageSpeed' Min='1' Passed='Ok'/>"
+               "</Tests></Group></Profile></R>";
+    };
+    std::string deep;
+    for (int i = 0; i < 300; ++i) deep += "<a>";
+    for (int i = 0; i < 300; ++i) deep += "</a>";
     struct Case {
-        std::string Label, Document;
-        std::vector<std::string> Arguments;
+        std::string Label;
+        std::vector<std::string> Arguments;  // "-" reads Document
+        std::string Document;
+        int Status;
         std::string Fragment;
+        std::string Code;  // the status at the end of the line, or empty for none
     };
+    const std::string quick = ReadFile(Fixture("Profiles.xml"));
     const Case cases[] = {
-        {"truncated", "<Root><Profile Name=\"Quick\"><Group Type=\"System\">", {}, "0xc00cee"},
-        {"mismatched tags", "<Root><Profile Name=\"Quick\"></Root>", {}, "0xc00cee"},
-        {"not XML", "profile: Quick\n", {"--profile", "Quick"}, "0x"},
-        {"DOCTYPE", "<?xml version=\"1.0\"?>\n<!DOCTYPE Root [<!ENTITY e \"x\">]>\n<Root><Profile Name=\"Quick\"/></Root>",
-         {}, "WC_E_DTDPROHIBITED"},
-        {"missing profile", ReadFile(Fixture("Profiles.xml")), {"--profile", "Absent"}, "no profile named \"Absent\""},
+        {"missing file", {dir + "/absent.xml"}, "", 1, "cannot open the configuration '" + dir + "/absent.xml'", ""},
+        {"directory", {dir + "/sub"}, "", 1, "'" + dir + "/sub' is a directory, not a configuration file", ""},
+        {"empty", {"-"}, "", 1, "the configuration from standard input is empty", ""},
+        {"blank", {"-"}, " \r\n\t", 1, "is empty", ""},
+        {"not XML", {"--profile", "Quick", "-"}, "profile: Quick\n", 1, "standard input: it is not XML", "0xc00cee"},
+        {"truncated", {"-"}, "<Root><Profile Name=\"Quick\"><Group Type=\"System\">", 1, "refused the configuration", "0xc00cee"},
+        {"mismatched tags", {"-"}, "<Root><Profile Name=\"Quick\"></Root>", 1, "not well-formed XML", "0xc00cee"},
+        {"DOCTYPE", {"-"}, "<?xml version=\"1.0\"?>\n<!DOCTYPE Root [<!ENTITY e \"x\">]>\n<Root><Profile Name=\"Quick\"/></Root>",
+         1, "document type declarations (<!DOCTYPE ...>) are refused", "WC_E_DTDPROHIBITED"},
+        {"too deep", {"-"}, deep, 1, "nested deeper than the limit of 256 levels", "0xc00cee81"},
+        {"missing profile", {"--profile", "Absent", "-"}, quick, 1, "no profile named \"Absent\"", "E_FAIL"},
+        {"report into a directory", {"--report", dir + "/sub", "-"}, quick, 2,
+         "cannot write the report to '" + dir + "/sub': it is a directory", ""},
+        {"raw into a missing directory", {"--raw", dir + "/none/raw.txt", "-"}, quick, 2,
+         "cannot write the raw values to '" + dir + "/none/raw.txt': No such file or directory", ""},
+        {"storage file /dev/zero", {"-"}, storageProfile("/dev/zero"), 1,
+         "failed in group System (host): test StorageSpeed failed: the storage test file '/dev/zero' is a character device",
+         "E_FAIL"},
+        {"storage file a FIFO", {"-"}, storageProfile(fifo), 1, "'" + fifo + "' is a pipe, not a regular file", "E_FAIL"},
+        {"storage file a directory", {"-"}, storageProfile(dir), 1, "'" + dir + "' is a directory, not a regular file", "E_FAIL"},
+        {"storage file missing", {"-"}, storageProfile(dir + "/none.bin"), 1, "none.bin' does not exist", "E_FAIL"},
     };
-    TempDirectory cache;
     for (const Case& c : cases) {
-        std::vector<std::string> arguments = c.Arguments;
-        arguments.push_back("-");
-        const CommandResult result = RunCommand(Command, arguments, cache.Path(), {}, c.Document);
-        ExpectErrorLine(result, 1, c.Fragment, c.Label);
+        const CommandResult result = RunCommand(Command, c.Arguments, work.Path(), {}, c.Document);
+        ExpectErrorLine(result, c.Status, c.Fragment, c.Label);
+        const std::string last = Lines(result.Err).empty() ? "" : Lines(result.Err).back();
+        if (c.Code.empty()) EXPECT_EQ(last.find("(0x"), std::string::npos) << c.Label << ": " << last;
+        else EXPECT_NE(last.find(c.Code + (c.Code.find("0x") == 0 ? "" : ")")), std::string::npos) << c.Label << ": " << last;
+        for (const char* foreign : {"basic_", "std::", "filesystem error", "iostream"})
+            EXPECT_EQ(result.Err.find(foreign), std::string::npos) << c.Label << ": " << result.Err;
+        // A failed run is never reported as a result.
+        EXPECT_EQ(result.Out.find("Result so far"), std::string::npos) << c.Label << ": " << result.Out;
+        if (c.Label.rfind("storage", 0) == 0) {
+            EXPECT_NE(result.Out.find("Run failed: no result (stopped in group System (host))"), std::string::npos)
+                << c.Label << ": " << result.Out;
+        }
     }
+    EXPECT_FALSE(std::filesystem::exists(dir + "/none")) << "nothing is created for an output that cannot be written";
 }
 
 TEST(CommandLine, WritesTheReportAndRawValues) {

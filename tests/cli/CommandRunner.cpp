@@ -49,7 +49,8 @@ std::vector<std::string> Lines(const std::string& text) {
 }
 
 CommandResult RunCommand(const std::string& executable, const std::vector<std::string>& arguments,
-                         const std::filesystem::path& cache, const Environment& extra, const std::string& stdinText) {
+                         const std::filesystem::path& cache, const Environment& extra, const std::string& stdinText,
+                         const std::function<void(int)>& whileRunning) {
     std::map<std::string, std::string> environment;
     for (char** entry = environ; *entry; ++entry) {
         const std::string text = *entry;
@@ -84,11 +85,13 @@ CommandResult RunCommand(const std::string& executable, const std::vector<std::s
     const int spawned = posix_spawn(&pid, executable.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) throw std::runtime_error("cannot start " + executable);
+    if (whileRunning) whileRunning(pid);
     int status = 0;
     while (waitpid(pid, &status, 0) < 0) {
     }
     CommandResult result;
     result.ExitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.Signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     result.Out = ReadFile(out);
     result.Err = ReadFile(err);
     return result;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,16 +23,18 @@ private:
 
 struct CommandResult {
     int ExitStatus = -1;  // -1 when the process did not exit normally (a crash)
+    int Signal = 0;       // the signal that ended it, if one did
     std::string Out, Err;
 };
 
 using Environment = std::vector<std::pair<std::string, std::string>>;
 
 // The child gets the parent's environment with XDG_CACHE_HOME set to `cache` and the
-// entries of `extra` added or replaced; stdinText becomes its standard input.
+// entries of `extra` added or replaced; stdinText becomes its standard input. `whileRunning`, if
+// given, is called with the child's process id once it has started.
 CommandResult RunCommand(const std::string& executable, const std::vector<std::string>& arguments,
                          const std::filesystem::path& cache, const Environment& extra = {},
-                         const std::string& stdinText = {});
+                         const std::string& stdinText = {}, const std::function<void(int)>& whileRunning = {});
 
 std::string ReadFile(const std::filesystem::path& path);
 void WriteFile(const std::filesystem::path& path, const std::string& bytes);

@@ -1,8 +1,10 @@
 // The command's own host-side work, against a fake library with canned answers: what it hands
 // the library, the storage test file it makes, the files it writes and what it prints.
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,12 +25,13 @@ protected:
         Log = Work.Path() / "documents.log";
     }
 
-    CommandResult Run(const std::vector<std::string>& arguments, Environment extra = {}, const std::string& stdinText = {}) {
+    CommandResult Run(const std::vector<std::string>& arguments, Environment extra = {}, const std::string& stdinText = {},
+                      const std::function<void(int)>& whileRunning = {}) {
         std::filesystem::remove(Log);
         Environment environment = {
             {"QRV_LIBRARY", QRV_FAKE_LIBRARY}, {"QRV_FAKE_LOG", Log.string()}, {"QRV_STORAGE_FILE_BYTES", "65536"}};
         environment.insert(environment.end(), extra.begin(), extra.end());  // later entries win
-        return RunCommand(CommandCopy.string(), arguments, Cache, environment, stdinText);
+        return RunCommand(CommandCopy.string(), arguments, Cache, environment, stdinText, whileRunning);
     }
 
     // The documents the fake library was given, in order.
@@ -181,10 +184,11 @@ TEST_F(HostSide, LibraryFailuresNameTheirStatus) {
         bool PartialResult;
     };
     const Case cases[] = {
-        {"c00cee4f", "", "refused the configuration from '" + Fixture("Profiles.xml").string() + "' (0xc00cee4f WC_E_DTDPROHIBITED)", false},
+        {"c00cee4f", "", "refused the configuration from '" + Fixture("Profiles.xml").string() +
+                             "': document type declarations (<!DOCTYPE ...>) are refused (0xc00cee4f WC_E_DTDPROHIBITED)", false},
         {"8007000d", "", "(0x8007000d ERROR_INVALID_DATA)", false},
         {"c00cee2d", "", "(0xc00cee2d XML reader error)", false},
-        {"0", "80004005", "the profile run failed (0x80004005 E_FAIL)", true},
+        {"0", "80004005", "the profile run failed in group System (host) (0x80004005 E_FAIL)", true},
         {"0", "8007007a", "(0x8007007a ERROR_INSUFFICIENT_BUFFER)", true},
         {"0", "8007000e", "(0x8007000e E_OUTOFMEMORY)", true},
         {"0", "81234567", "(0x81234567 unknown)", true},
@@ -193,8 +197,46 @@ TEST_F(HostSide, LibraryFailuresNameTheirStatus) {
         const CommandResult result =
             Run({Fixture("Profiles.xml").string()}, {{"QRV_FAKE_READ", c.Read}, {"QRV_FAKE_RUN", c.RunResult}});
         ExpectErrorLine(result, 1, c.Fragment, c.Read + "/" + c.RunResult);
-        EXPECT_EQ(result.Out.find("Result so far: Medium (mask 0x00000003)") != std::string::npos, c.PartialResult)
+        // The record of a failed run holds a mask folded so far, which is no result.
+        EXPECT_EQ(result.Out.find("Medium"), std::string::npos) << result.Out;
+        EXPECT_EQ(result.Out.find("Run failed: no result (stopped in group System (host))\n  System (host): did not finish\n") !=
+                      std::string::npos,
+                  c.PartialResult)
             << result.Out;
+    }
+}
+
+TEST_F(HostSide, AnOutputThatFailsAtTheEndStillGetsTheSummary) {
+    const CommandResult result = Run({"--report", "/dev/full", Fixture("Profiles.xml").string()});
+    ExpectErrorLine(result, 1, "cannot write '/dev/full'", "full device");
+    EXPECT_NE(result.Out.find("Profile Quick: Medium (mask 0x00000003)"), std::string::npos) << result.Out;
+}
+
+TEST_F(HostSide, AnUnusableCacheDirectorySaysWhatAvoidsIt) {
+    // A file where a directory should be stops even root.
+    WriteFile(Work.Path() / "plain", "");
+    const CommandResult result = Run(StorageRun, {{"XDG_CACHE_HOME", (Work.Path() / "plain" / "cache").string()}});
+    ExpectErrorLine(result, 1, "a StorageSpeedTestFile property in the configuration, or XDG_CACHE_HOME set to another "
+                               "directory, avoids this", "cache under a file");
+    EXPECT_EQ(result.Err.find("(0x"), std::string::npos) << result.Err;
+}
+
+TEST_F(HostSide, InterruptedCreationOfTheStorageFileLeavesNoPartialFile) {
+    const std::filesystem::path partial = StorageFile().string() + ".partial";
+    for (const int signal : {SIGINT, SIGTERM}) {
+        std::filesystem::remove_all(Cache);
+        bool seen = false;
+        const CommandResult result = Run(StorageRun, {{"QRV_STORAGE_FILE_BYTES", "4294967296"}}, {}, [&](int pid) {
+            for (int i = 0; i < 2000 && !seen; ++i) {
+                seen = std::filesystem::exists(partial);
+                if (!seen) usleep(5000);
+            }
+            kill(pid, signal);
+        });
+        EXPECT_TRUE(seen) << "the partial file never appeared";
+        EXPECT_EQ(result.Signal, signal) << result.Err;
+        EXPECT_FALSE(std::filesystem::exists(partial)) << "signal " << signal;
+        EXPECT_FALSE(std::filesystem::exists(StorageFile()));
     }
 }
 

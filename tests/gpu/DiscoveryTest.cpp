@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <regex>
+#include <vkd3d_utils.h>
 
 #include "gpu/AdapterDiscovery.h"
 #include "gpu/AgsGpuInfo.h"

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 #include <vector>
-#include <vkd3d_utils.h>
 
+#include "GpuTestDevice.h"
 #include "interface/QRVContext.h"
 #include "platform/DisplayAdapters.h"
 #include "support/Requirement.h"
@@ -28,14 +28,10 @@ struct FakeAdapterSetup {
     HRESULT Desc2Result = S_OK;
 };
 
+// The suite's one device (tests/support), on whatever Vulkan driver the machine has.
 inline ID3D12Device* SharedDevice() {
-    static const ComPtr<ID3D12Device> device = [] {
-        ComPtr<ID3D12Device> created;
-        if (FAILED(D3D12CreateDevice(nullptr, D3D_FEATURE_LEVEL_11_0, IID_ID3D12Device, created.ReleaseAndGetVoidAddress())))
-            created.Reset();
-        return created;
-    }();
-    return device.Get();
+    std::string why;
+    return Testing::SharedTestDevice(why);
 }
 
 class FakeOutput final : public Platform::DisplayOutput {

@@ -56,26 +56,38 @@ TEST(KitFailure, EachFailingCreationIsReturnedAndEveryObjectReleased) {
     }
 }
 
-TEST(KitFailure, TheGroupInitialisesOnceAndReportsTheFailureForEveryTest) {
+TEST(KitFailure, TheGroupInitialisesItsKitOnceAndKeepsTheOutcome) {
     std::string why;
     ID3D12Device* real = SharedTestDevice(why);
     QRV_REQUIRE(real != nullptr, why);
-    FailingDevice device(real, 2, kInjected);
-    {
-        QRVContext context;
-        auto group = std::make_shared<D3DAdapterInstrumentGroup>();
-        group->Kit.Device = Hold(device);
-        TestSpec test;
-        test.Name = u"PixelFillRate";
-        for (int run = 0; run < 3; ++run) {
-            double value = 0;
-            EXPECT_EQ(group->RunTest(context, test, value), kInjected) << "run " << run;
-            EXPECT_EQ(CurrentKit(context), nullptr);
+    const struct {
+        const char* Label;
+        uint32_t FailAt;
+        HRESULT Expected;
+        uint32_t Creations;
+    } cases[] = {{"a failed initialisation is every test's result", 2, kInjected, 2},
+                 {"a ready kit is reused", 0, S_OK, 11}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Label);
+        FailingDevice device(real, c.FailAt, kInjected);
+        {
+            QRVContext context;
+            auto group = std::make_shared<D3DAdapterInstrumentGroup>();
+            group->Kit.Device = Hold(device);
+            group->Values[u"FeatureLevel"] = 11.0;
+            TestSpec test;
+            test.Name = u"FeatureLevel";
+            for (int run = 0; run < 3; ++run) {
+                double value = 0;
+                EXPECT_EQ(group->RunTest(context, test, value), c.Expected) << "run " << run;
+                EXPECT_EQ(value, SUCCEEDED(c.Expected) ? 11.0 : 0.0);
+                EXPECT_EQ(CurrentKit(context), nullptr);
+            }
+            EXPECT_EQ(device.Creations(), c.Creations) << "initialised once";
         }
-        EXPECT_EQ(device.Creations(), 2u) << "initialised once";
+        EXPECT_EQ(device.ObjectsStillHeld(), 0u);
+        EXPECT_EQ(device.OutsideReferences(), 0u);
     }
-    EXPECT_EQ(device.ObjectsStillHeld(), 0u);
-    EXPECT_EQ(device.OutsideReferences(), 0u);
 }
 
 }  // namespace

@@ -142,11 +142,11 @@ TEST(Kit, UseCommandListRecordsIntoTheGivenListUntilRestored) {
     ID3D12GraphicsCommandList* own = kit->List();
     ComPtr<ID3D12CommandAllocator> allocator;
     ComPtr<ID3D12GraphicsCommandList> other;
-    ASSERT_EQ(kit->Device->CreateCommandAllocator(D3D12_COMMAND_LIST_TYPE_DIRECT, IID_ID3D12CommandAllocator,
+    ASSERT_EQ(kit->Device->CreateCommandAllocator(D3D12_COMMAND_LIST_TYPE_DIRECT, QRV_IID(ID3D12CommandAllocator),
                                                   allocator.ReleaseAndGetVoidAddress()),
               S_OK);
     ASSERT_EQ(kit->Device->CreateCommandList(0, D3D12_COMMAND_LIST_TYPE_DIRECT, allocator.Get(), nullptr,
-                                             IID_ID3D12GraphicsCommandList, other.ReleaseAndGetVoidAddress()),
+                                             QRV_IID(ID3D12GraphicsCommandList), other.ReleaseAndGetVoidAddress()),
               S_OK);
     other->Close();
     kit->UseCommandList(other);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 namespace QRVNativeInternal::Testing {
 
@@ -16,8 +15,13 @@ double Channel(SpriteColour colour, int index) { return double((colour >> (8 * i
 double ClipX(uint32_t x, uint32_t width) { return (x + 0.5) / width * 2.0 - 1.0; }
 double ClipY(uint32_t y, uint32_t height) { return 1.0 - (y + 0.5) / height * 2.0; }
 
-void Store(uint8_t* texel, const double (&rgba)[4]) {
-    for (int c = 0; c < 4; ++c) texel[c] = ToUnorm8(rgba[c]);
+Rgba8& At(Rgba8Image& image, uint32_t x, uint32_t y) { return image.Texels[size_t(y) * image.Width + x]; }
+
+uint8_t& ChannelOf(Rgba8& texel, int c) { return c == 0 ? texel.R : c == 1 ? texel.G : c == 2 ? texel.B : texel.A; }
+uint8_t ChannelOf(const Rgba8& texel, int c) { return c == 0 ? texel.R : c == 1 ? texel.G : c == 2 ? texel.B : texel.A; }
+
+void Store(Rgba8& texel, const double (&rgba)[4]) {
+    texel = {ToUnorm8(rgba[0]), ToUnorm8(rgba[1]), ToUnorm8(rgba[2]), ToUnorm8(rgba[3])};
 }
 
 void PaintSmiley(Rgba8Image& target, const SpriteSpec& s) {
@@ -30,11 +34,11 @@ void PaintSmiley(Rgba8Image& target, const SpriteSpec& s) {
             const double dx = ClipX(x, target.Width) - s.Ox, dy = ClipY(y, target.Height) - s.Oy;
             const double px = (dx * aw - dy * az) / det, py = (dy * ax - dx * ay) / det;
             if (std::fabs(px) > 1 || std::fabs(py) > 1) continue;  // outside the quad
-            uint8_t* d = target.At(x, y);
+            Rgba8& d = At(target, x, y);
             const double alpha = SmileyCoverage(px, py) * Channel(s.Colour, 3);
-            const double da = d[3] / 255.0;
+            const double da = d.A / 255.0;
             double out[4];
-            for (int k = 0; k < 3; ++k) out[k] = Channel(s.Colour, k) * alpha + d[k] / 255.0 * (1 - alpha);
+            for (int k = 0; k < 3; ++k) out[k] = Channel(s.Colour, k) * alpha + ChannelOf(d, k) / 255.0 * (1 - alpha);
             out[3] = std::min(1.0, alpha + da);
             Store(d, out);
         }
@@ -50,11 +54,11 @@ void PaintRipple(Rgba8Image& target, const SpriteSpec& s) {
             double src[4];
             for (int k = 0; k < 3; ++k) src[k] = std::clamp(waves[k] * Channel(s.Colour, k), 0.0, 1.0);
             src[3] = Channel(s.Colour, 3);
-            uint8_t* d = target.At(x, y);
-            const double da = d[3] / 255.0;
+            Rgba8& d = At(target, x, y);
+            const double da = d.A / 255.0;
             double out[4];
             if (s.Blend == RippleBlend::A) {
-                for (int k = 0; k < 3; ++k) out[k] = src[k] * src[3] + d[k] / 255.0 * (1 - src[3]);
+                for (int k = 0; k < 3; ++k) out[k] = src[k] * src[3] + ChannelOf(d, k) / 255.0 * (1 - src[3]);
                 out[3] = std::min(1.0, src[3] + da);
             } else {
                 for (int k = 0; k < 4; ++k) out[k] = src[k] * da;
@@ -66,10 +70,14 @@ void PaintRipple(Rgba8Image& target, const SpriteSpec& s) {
 double Texel(const Rgba8Image& image, int64_t x, int64_t y, int channel) {
     x = std::clamp<int64_t>(x, 0, image.Width - 1);
     y = std::clamp<int64_t>(y, 0, image.Height - 1);
-    return image.At(uint32_t(x), uint32_t(y))[channel] / 255.0;
+    return ChannelOf(image.At(uint32_t(x), uint32_t(y)), channel) / 255.0;
 }
 
 }  // namespace
+
+Rgba8Image BlankImage(uint32_t width, uint32_t height) {
+    return {width, height, std::vector<Rgba8>(size_t(width) * height)};
+}
 
 uint8_t ToUnorm8(double value) { return uint8_t(std::lround(std::clamp(value, 0.0, 1.0) * 255.0)); }
 
@@ -95,7 +103,7 @@ void RippleWaves(double px, double py, double phase, double (&waves)[3]) {
 }
 
 Rgba8Image PaintReference(const PaintedImage& image) {
-    Rgba8Image target = Rgba8Image::Blank(image.Width, image.Height);
+    Rgba8Image target = BlankImage(image.Width, image.Height);
     for (const SpriteSpec& s : image.Sprites) {
         if (s.Shape == SpriteSpec::Kind::Smiley)
             PaintSmiley(target, s);
@@ -119,7 +127,7 @@ void SampleLinearClamp(const Rgba8Image& image, double u, double v, int offsetX,
 }
 
 Rgba8Image BlitReference(const Rgba8Image& above, uint32_t width, uint32_t height) {
-    Rgba8Image level = Rgba8Image::Blank(width, height);
+    Rgba8Image level = BlankImage(width, height);
     const int taps[5][2] = {{-1, 0}, {1, 0}, {0, 1}, {0, -1}, {0, 0}};
     for (uint32_t y = 0; y < height; ++y)
         for (uint32_t x = 0; x < width; ++x) {
@@ -131,7 +139,7 @@ Rgba8Image BlitReference(const Rgba8Image& above, uint32_t width, uint32_t heigh
                 for (int c = 0; c < 4; ++c) sum[c] += s[c] * (t == 4 ? 2 : 1);
             }
             for (double& c : sum) c *= double(0.16666667f);
-            Store(level.At(x, y), sum);
+            Store(At(level, x, y), sum);
         }
     return level;
 }
@@ -143,7 +151,7 @@ Rgba8Image BlurReference(const Rgba8Image& input, bool horizontal) {
                                           0.02328f, 0.01083f, 0.00441f, 0.00157f};
     const uint32_t width = horizontal ? input.Width / 2 : input.Width;
     const uint32_t height = horizontal ? input.Height : input.Height / 2;
-    Rgba8Image output = Rgba8Image::Blank(width, height);
+    Rgba8Image output = BlankImage(width, height);
     const double w = input.Width, h = input.Height;
     for (uint32_t y = 0; y < height; ++y)
         for (uint32_t x = 0; x < width; ++x) {
@@ -156,7 +164,7 @@ Rgba8Image BlurReference(const Rgba8Image& input, bool horizontal) {
                 for (int c = 0; c < 3; ++c) sum[c] += 2 * double(kWeights[i]) * s[c];
             }
             const double rgba[4] = {sum[0], sum[1], sum[2], sum[0]};
-            Store(output.At(x, y), rgba);
+            Store(At(output, x, y), rgba);
         }
     return output;
 }
@@ -169,22 +177,16 @@ ImageComparison CompareImages(const Rgba8Image& expected, const Rgba8Image& got,
                               std::to_string(expected.Width) + "x" + std::to_string(expected.Height);
         return result;
     }
-    for (uint32_t y = 0; y < got.Height; ++y)
-        for (uint32_t x = 0; x < got.Width; ++x) {
-            const uint8_t* e = expected.At(x, y);
-            const uint8_t* g = got.At(x, y);
-            int worst = 0;
-            for (int c = 0; c < 4; ++c) worst = std::max(worst, std::abs(int(e[c]) - int(g[c])));
-            result.MaxError = std::max(result.MaxError, worst);
-            result.Differing += worst != 0;
-            if (worst > tolerance && result.Match) {
-                result.Match = false;
-                char text[160];
-                std::snprintf(text, sizeof text, "first texel beyond %d/255 at (%u, %u): expected (%d, %d, %d, %d), got (%d, %d, %d, %d)",
-                              tolerance, x, y, e[0], e[1], e[2], e[3], g[0], g[1], g[2], g[3]);
-                result.FirstFailure = text;
-            }
-        }
+    for (size_t i = 0; i < got.Texels.size(); ++i) {
+        int worst = 0;
+        for (int c = 0; c < 4; ++c)
+            worst = std::max(worst, std::abs(int(ChannelOf(expected.Texels[i], c)) - int(ChannelOf(got.Texels[i], c))));
+        result.MaxError = std::max(result.MaxError, worst);
+        result.Differing += worst != 0;
+    }
+    result.FirstFailure =
+        FirstMismatch(got, [&](uint32_t x, uint32_t y) { return expected.At(x, y); }, tolerance);
+    result.Match = result.FirstFailure.empty();
     return result;
 }
 

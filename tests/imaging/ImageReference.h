@@ -7,21 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "GpuImages.h"
 #include "gpu/imaging/PaintedImage.h"
 
 namespace QRVNativeInternal::Testing {
 
-// R8G8B8A8 texels, rows packed.
-struct Rgba8Image {
-    uint32_t Width = 0, Height = 0;
-    std::vector<uint8_t> Texels;
-
-    static Rgba8Image Blank(uint32_t width, uint32_t height) {
-        return {width, height, std::vector<uint8_t>(size_t(width) * height * 4, 0)};
-    }
-    uint8_t* At(uint32_t x, uint32_t y) { return &Texels[(size_t(y) * Width + x) * 4]; }
-    const uint8_t* At(uint32_t x, uint32_t y) const { return &Texels[(size_t(y) * Width + x) * 4]; }
-};
+// Transparent black.
+Rgba8Image BlankImage(uint32_t width, uint32_t height);
 
 // A float in [0, 1] as an 8-bit UNORM value (round to nearest).
 uint8_t ToUnorm8(double value);
@@ -47,8 +39,8 @@ void SampleLinearClamp(const Rgba8Image& image, double u, double v, int offsetX,
 
 struct ImageComparison {
     bool Match = true;
-    int MaxError = 0;        // largest channel difference, in 1/255 steps
-    size_t Differing = 0;    // texels with any difference at all
+    int MaxError = 0;         // largest channel difference, in 1/255 steps
+    size_t Differing = 0;     // texels with any difference at all
     std::string FirstFailure; // position, expected, got of the first texel beyond the tolerance
 };
 ImageComparison CompareImages(const Rgba8Image& expected, const Rgba8Image& got, int tolerance);

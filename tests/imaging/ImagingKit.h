@@ -1,5 +1,4 @@
-// One execution kit for the whole suite, on the first vkd3d device (lavapipe here), and the
-// read-back of a level into the reference image type.
+// The suite's fixture on the shared test kit, and read-back bytes as a reference image.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -7,20 +6,16 @@
 #include <memory>
 #include <string>
 
+#include "GpuTestDevice.h"
 #include "gpu/kit/D3DExecutionKit.h"
 #include "gpu/kit/Readback.h"
 #include "imaging/ImageReference.h"
-#include "support/Requirement.h"
 
 namespace QRVNativeInternal::Testing {
 
-// Null, with `why` set, when no device or kit can be made.
-D3DExecutionKit* SuiteKit(std::string& why);
-
 inline Rgba8Image ToImage(const TextureBytes& bytes) {
-    Rgba8Image image = Rgba8Image::Blank(bytes.Width, bytes.Height);
-    for (uint32_t y = 0; y < bytes.Height; ++y)
-        std::copy_n(bytes.Row(y), size_t(bytes.Width) * 4, image.At(0, y));
+    Rgba8Image image;
+    EXPECT_EQ(ToRgba8Image(bytes, image), S_OK);
     return image;
 }
 
@@ -28,7 +23,7 @@ class ImagingTest : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string why;
-        Kit = SuiteKit(why);
+        Kit = SharedTestKit(why);
         QRV_REQUIRE(Kit != nullptr, why);
     }
     D3DExecutionKit* Kit = nullptr;

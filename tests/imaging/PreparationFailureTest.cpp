@@ -10,7 +10,7 @@
 #include "gpu/instruments/CSPostProcessInstrument.h"
 #include "gpu/instruments/TextureFetchRateInstrument.h"
 #include "gpu/kit/RenderTarget.h"
-#include "imaging/FailingDevice.h"
+#include "FailingDevice.h"
 #include "imaging/ImagingKit.h"
 #include "interface/QRVContext.h"
 
@@ -18,6 +18,8 @@ using namespace QRVNativeInternal;
 using namespace QRVNativeInternal::Testing;
 
 namespace {
+
+const HRESULT kInjected = E_OUTOFMEMORY;
 
 // Puts the failing device in the kit for the length of a scope.
 class DeviceSwap {
@@ -74,35 +76,41 @@ TEST_F(PreparationFailures, EachFailingCreationIsReturnedAndNothingLeaks) {
              return CSPostProcessInstrument().Run(context, TestSpec{}, value);
          }},
     };
-    FailingDevice device(Kit->Device.Get());
+    ID3D12Device* real = Kit->Device.Get();
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.Name);
         // How many creations the step makes when none fails (preparation only, for the instruments).
-        int creations = 0;
+        uint32_t creations = 0;
         {
-            DeviceSwap swap(*Kit, device);
-            device.FailCreation(0);
-            if (std::string(c.Name) == "texture fetch rate") {
-                TextureFetchRateInstrument instrument;
-                ASSERT_EQ(instrument.Prepare(*Kit), S_OK);
-            } else if (std::string(c.Name) == "compute post-process") {
-                CSPostProcessInstrument instrument;
-                ASSERT_EQ(instrument.Prepare(*Kit), S_OK);
-            } else {
-                double value = 0;
-                ASSERT_EQ(c.Step(*Kit, value), S_OK);
+            FailingDevice counting(real, 0, kInjected);
+            {
+                DeviceSwap swap(*Kit, counting);
+                if (std::string(c.Name) == "texture fetch rate") {
+                    TextureFetchRateInstrument instrument;
+                    ASSERT_EQ(instrument.Prepare(*Kit), S_OK);
+                } else if (std::string(c.Name) == "compute post-process") {
+                    CSPostProcessInstrument instrument;
+                    ASSERT_EQ(instrument.Prepare(*Kit), S_OK);
+                } else {
+                    double value = 0;
+                    ASSERT_EQ(c.Step(*Kit, value), S_OK);
+                }
             }
-            creations = device.CreationCount();
+            creations = counting.Creations();
+            EXPECT_EQ(counting.ObjectsStillHeld(), 0u) << "after a successful step";
         }
-        ASSERT_GT(creations, 0);
-        EXPECT_EQ(FailingDevice::LiveObjects(), 0) << "after a successful step";
-        for (int n = 1; n <= creations; ++n) {
-            DeviceSwap swap(*Kit, device);
-            device.FailCreation(n);
+        ASSERT_GT(creations, 0u);
+        for (uint32_t n = 1; n <= creations; ++n) {
+            FailingDevice device(real, n, kInjected);
             double value = 0;
-            EXPECT_EQ(c.Step(*Kit, value), E_OUTOFMEMORY) << "creation " << n << " of " << creations;
+            {
+                DeviceSwap swap(*Kit, device);
+                EXPECT_EQ(c.Step(*Kit, value), kInjected) << "creation " << n << " of " << creations;
+            }
+            EXPECT_EQ(device.Creations(), n) << "nothing is created after the failure";
             EXPECT_EQ(value, 0.0) << "creation " << n;
-            EXPECT_EQ(FailingDevice::LiveObjects(), 0) << "creation " << n << " of " << creations;
+            EXPECT_EQ(device.ObjectsStillHeld(), 0u) << "creation " << n << " of " << creations;
+            EXPECT_EQ(device.OutsideReferences(), 0u);
         }
     }
     // The kit is left fit for the next instrument.

@@ -8,6 +8,8 @@ void* OpenLibrary(const char* path) { return dlopen(path ? path : "libqorvane.so
 
 void* FindSymbol(void* library, const char* name) { return dlsym(library, name); }
 
+bool CloseLibrary(void* library) { return dlclose(library) == 0; }
+
 std::string LibraryError() {
     const char* error = dlerror();
     return error ? error : "";

@@ -14,6 +14,8 @@ void* FindSymbol(void* library, const char* name) {
     return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));
 }
 
+bool CloseLibrary(void* library) { return FreeLibrary(static_cast<HMODULE>(library)) != 0; }
+
 std::string LibraryError() { return "LoadLibraryExA failed with error " + std::to_string(GetLastError()); }
 
 }  // namespace QRVNativeInternal::Testing

@@ -18,15 +18,18 @@ struct QorvaneExports : QorvaneFunctions {
     bool Complete() const { return Handle && AllFound; }
 };
 
+// The seven functions of an opened library; Complete() tells whether all were found.
+inline QorvaneExports BindExports(void* handle) {
+    QorvaneExports q;
+    q.Handle = handle;
+    if (q.Handle == nullptr) return q;
+    q.AllFound = q.Bind([&](const char* name) { return FindSymbol(q.Handle, name); }) == nullptr;
+    return q;
+}
+
 // The library named by QRV_LIBRARY, opened once per process and never closed.
 inline const QorvaneExports& Qorvane() {
-    static const QorvaneExports exports = [] {
-        QorvaneExports q;
-        q.Handle = OpenLibrary(std::getenv("QRV_LIBRARY"));
-        if (q.Handle == nullptr) return q;
-        q.AllFound = q.Bind([&](const char* name) { return FindSymbol(q.Handle, name); }) == nullptr;
-        return q;
-    }();
+    static const QorvaneExports exports = BindExports(OpenLibrary(std::getenv("QRV_LIBRARY")));
     return exports;
 }
 

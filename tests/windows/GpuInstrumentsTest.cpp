@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -21,6 +22,8 @@ constexpr char kGpuProfile[] = R"(<?xml version="1.0" encoding="UTF-8"?>
     <Group Type="D3DAdapter"><Tests>
       <Test Name="PixelFillRate" Min="1" Passed="Measured" Failed="Zero"/>
       <Test Name="VertexThroughput" Min="1" Passed="Measured" Failed="Zero"/>
+      <Test Name="TextureFetchRate" Min="1" Passed="Measured" Failed="Zero"/>
+      <Test Name="ComputeShaderPerformance" Min="1" Passed="Measured" Failed="Zero"/>
       <Test Name="DriverVersion" Vendor="No such vendor" Version="99.0.0.0" Passed="Measured" Failed="Zero"/>
     </Tests></Group>
   </Profile>
@@ -61,6 +64,9 @@ TEST(WindowsGpuInstruments, MeasureThroughTheLibraryWithAHiddenWindow) {
     raw->Release();
     EXPECT_GT(RawValue(values, "PixelFillRate"), 1e6) << values;
     EXPECT_GT(RawValue(values, "VertexThroughput"), 1e5) << values;
+    EXPECT_GT(RawValue(values, "TextureFetchRate"), 1e6) << values;
+    EXPECT_GT(RawValue(values, "ComputeShaderPerformance"), 1e6) << values;
+    std::printf("%s", values.c_str());
     EXPECT_EQ(result.ResultMask & 2u, 0u) << values;
     EXPECT_EQ(std::wstring(reinterpret_cast<const wchar_t*>(result.ResultName)), L"Measured") << values;
     EXPECT_EQ(q.CloseContext(context), QRV_S_OK);

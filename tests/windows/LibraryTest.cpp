@@ -2,14 +2,13 @@
 // adapter shows in the records and the identity text, and an adapter group answers from it.
 #include <gtest/gtest.h>
 
-#include <windows.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include <qorvane/qorvane.h>
 
+#include "support/HiddenWindow.h"
 #include "support/QorvaneExports.h"
 
 namespace {
@@ -28,14 +27,10 @@ class WindowsLibrary : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(Q.Complete()) << QRVNativeInternal::Testing::LibraryError();
-        // An adapter group's first test makes the swap chain: for a window, since wine has no
-        // composition swap chains.
-        Window = CreateWindowExA(0, "STATIC", "qorvane test", WS_OVERLAPPEDWINDOW, 0, 0, 64, 64, nullptr, nullptr,
-                                 GetModuleHandleA(nullptr), nullptr);
-        ASSERT_NE(Window, nullptr);
         ContextDesc desc{};
         desc.StructureVersion = QRV_CONTEXT_DESC_VERSION;
-        desc.WindowHandle = reinterpret_cast<uintptr_t>(Window);
+        // The adapter group's kit presents to this window (wine has no composition swap chains).
+        desc.WindowHandle = Window.Handle();
         ASSERT_EQ(Q.CreateContext(&desc, &Context), QRV_S_OK);
         QRVBlob* document = nullptr;
         ASSERT_EQ(Q.CreateBlob(sizeof(kAdapterProfile) - 1, &document), QRV_S_OK);
@@ -47,12 +42,11 @@ protected:
         if (Context) {
             EXPECT_EQ(Q.CloseContext(Context), QRV_S_OK);
         }
-        if (Window) DestroyWindow(Window);
     }
 
+    QRVNativeInternal::Testing::HiddenWindow Window;
     const QRVNativeInternal::Testing::QorvaneExports& Q = QRVNativeInternal::Testing::Qorvane();
     QRVContextHandle Context = nullptr;
-    HWND Window = nullptr;
     QRV_HRESULT ReadStatus = QRV_E_FAIL;
 };
 

@@ -138,6 +138,9 @@ void CSPostProcessInstrument::RecordPass(D3DExecutionKit& kit) {
     Dispatch(kit, VerticalPipeline.Get(), kSourceView, ImageA, kImageAOutput, kVerticalGroups);
     ImageA.TransitionTo(kit, kShaderResource);
     Dispatch(kit, HorizontalPipeline.Get(), kImageAInput, ImageB, kImageBOutput, kHorizontalGroups);
+    // Back to the state the next pass writes it in, here rather than at that pass's start: on
+    // vkd3d over lavapipe a barrier at the start of a pass costs more than both dispatches.
+    ImageA.TransitionTo(kit, D3D12_RESOURCE_STATE_UNORDERED_ACCESS);
 }
 
 HRESULT CSPostProcessInstrument::Run(QRVContext& context, const TestSpec&, double& value) {

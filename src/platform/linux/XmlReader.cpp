@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include <libxml/parser.h>
@@ -408,6 +409,11 @@ private:
 HRESULT CreateXmlPullReader(const uint8_t* bytes, uint32_t size, std::unique_ptr<XmlPullReader>& reader) {
     reader.reset();
     if (bytes == nullptr && size != 0) return E_INVALIDARG;
+    // libxml2 sets up its globals on first use without a lock; two contexts reading their first
+    // documents at once would both do it (leaking, and leaving a thread-exit handler behind that
+    // outlives the library). Once, here, before any reader exists.
+    static std::once_flag initialised;
+    std::call_once(initialised, xmlInitParser);
     static const uint8_t kNoBytes = 0;
     reader = std::make_unique<LibXmlPullReader>(bytes != nullptr ? bytes : &kNoBytes, bytes != nullptr ? size : 0);
     return S_OK;

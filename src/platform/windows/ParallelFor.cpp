@@ -61,6 +61,12 @@ void ParallelForEachIndex(size_t count, IndexBody body) {
     WaitForThreadpoolWorkCallbacks(work.Get(), FALSE);
 }
 
+// The pool's threads belong to the system, and every loop waits until its callbacks have returned,
+// so no thread runs this library's code between loops and a host may free it then. Nothing to hold.
+struct ParallelSession::State {};
+ParallelSession::ParallelSession() = default;
+ParallelSession::~ParallelSession() = default;
+
 struct WorkerLimit::State {
     size_t Previous;
 };

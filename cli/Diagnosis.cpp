@@ -1,0 +1,162 @@
+#include "Diagnosis.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "Options.h"
+#include "TextUtil.h"
+
+namespace QorvaneCli {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The XML reader's refusals that a person can act on (XmlLite's codes, which the library uses on
+// every platform).
+constexpr uint32_t kDtdProhibited = 0xC00CEE4Fu;
+constexpr uint32_t kMaxElementDepth = 0xC00CEE81u;
+constexpr uint32_t kInputEnd = 0xC00CEE01u;
+constexpr uint32_t kEncoding = 0xC00CEE02u;
+constexpr int kElementDepthLimit = 256;
+
+bool IsXmlReaderCode(uint32_t code) { return (code & 0xFFFFFF00u) == 0xC00CEE00u; }
+
+// The first character that is not white space or a byte-order mark, or 0.
+char FirstSignificant(std::string_view text) {
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    for (char c : text)
+        if (c != ' ' && c != '\t' && c != '\r' && c != '\n') return c;
+    return 0;
+}
+
+std::string TypeName(fs::file_type type) {
+    switch (type) {
+    case fs::file_type::directory: return "a directory";
+    case fs::file_type::fifo: return "a pipe";
+    case fs::file_type::character: return "a character device";
+    case fs::file_type::block: return "a block device";
+    case fs::file_type::socket: return "a socket";
+    default: return "not a regular file";
+    }
+}
+
+std::string Quoted(const std::string& path) { return "'" + path + "'"; }
+
+}  // namespace
+
+std::string ConfigurationPathProblem(const std::string& path) {
+    std::error_code error;
+    const fs::file_status status = fs::status(path, error);
+    if (status.type() == fs::file_type::directory) return Quoted(path) + " is a directory, not a configuration file";
+    return {};
+}
+
+bool IsBlankDocument(std::string_view document) {
+    return FirstSignificant(DocumentAsUtf8(document)) == 0;
+}
+
+std::string RefusalReason(int32_t hr, std::string_view document) {
+    const auto code = static_cast<uint32_t>(hr);
+    if (code == kDtdProhibited) return "document type declarations (<!DOCTYPE ...>) are refused";
+    if (code == kMaxElementDepth)
+        return "elements are nested deeper than the limit of " + std::to_string(kElementDepthLimit) + " levels";
+    if (!IsXmlReaderCode(code)) return {};
+    if (FirstSignificant(DocumentAsUtf8(document)) != '<') return "it is not XML";
+    if (code == kInputEnd) return "the document ends before its root element is closed";
+    if (code == kEncoding) return "its bytes do not match its character encoding";
+    return "it is not well-formed XML";
+}
+
+std::string OutputProblem(const std::string& path) {
+    std::error_code error;
+    const fs::file_status status = fs::status(path, error);
+    if (status.type() == fs::file_type::directory) return "it is a directory";
+    const bool existed = fs::exists(status);
+    // Appending truncates nothing and changes nothing in a file that is there already.
+    errno = 0;
+    std::FILE* file = std::fopen(path.c_str(), "ab");
+    if (file == nullptr) return errno ? std::strerror(errno) : "it cannot be opened for writing";
+    std::fclose(file);
+    if (!existed) fs::remove(path, error);
+    return {};
+}
+
+std::string StorageFileProblem(const std::string& path) {
+    std::error_code error;
+    const fs::file_status status = fs::status(path, error);
+    const std::string file = "the storage test file " + Quoted(path);
+    if (status.type() == fs::file_type::not_found) return file + " does not exist";
+    if (error) return file + " cannot be examined: " + error.message();
+    if (status.type() != fs::file_type::regular) return file + " is " + TypeName(status.type()) + ", not a regular file";
+    const uintmax_t size = fs::file_size(path, error);
+    constexpr uintmax_t kRead = 128ull << 20;
+    if (!error && size < kRead)
+        return file + " holds " + std::to_string(size) + " bytes; the storage test reads 128 MiB";
+    errno = 0;
+    std::FILE* opened = std::fopen(path.c_str(), "rb");
+    if (opened == nullptr) return file + " cannot be read: " + std::strerror(errno);
+    std::fclose(opened);
+    return {};
+}
+
+uint32_t FirstEntryOfFailedGroup(const RunProfileResult& result) {
+    uint32_t count = result.NumGroupResults < QRV_MAX_GROUP_RESULTS ? result.NumGroupResults : QRV_MAX_GROUP_RESULTS;
+    if (count == 0) return 0;
+    const std::string type = Utf8FromRecord(result.GroupResults[count - 1].GroupType, 64);
+    uint32_t first = count - 1;
+    // Adapter passes of one group are adjacent; a host group has one pass.
+    const bool adapterPasses =
+        result.GroupResults[first].AdapterLuid.LowPart != 0 || result.GroupResults[first].AdapterLuid.HighPart != 0;
+    while (adapterPasses && first > 0 && Utf8FromRecord(result.GroupResults[first - 1].GroupType, 64) == type &&
+           (result.GroupResults[first - 1].AdapterLuid.LowPart != 0 || result.GroupResults[first - 1].AdapterLuid.HighPart != 0))
+        --first;
+    return first;
+}
+
+std::string GroupPassName(const GroupResult& group) {
+    std::string name = Utf8FromRecord(group.GroupType, 64);
+    if (group.AdapterLuid.LowPart || group.AdapterLuid.HighPart) return name + " on adapter " + LuidText(group.AdapterLuid);
+    return name + " (host)";
+}
+
+std::string FailedRunReason(const RunProfileResult& result, const ScannedProfile* scanned, const std::string& storagePath) {
+    const uint32_t count = result.NumGroupResults < QRV_MAX_GROUP_RESULTS ? result.NumGroupResults : QRV_MAX_GROUP_RESULTS;
+    if (count == 0) return {};
+    const GroupResult& group = result.GroupResults[FirstEntryOfFailedGroup(result)];
+    std::string reason = " in group " + GroupPassName(group);
+    const std::string type = Utf8FromRecord(group.GroupType, 64);
+    bool storage = false;
+    if (scanned)
+        for (const ScannedGroup& candidate : scanned->Groups)
+            if (candidate.Type == type)
+                for (const std::string& test : candidate.Tests) storage = storage || test == "StorageSpeed";
+    if (!storage) return reason;
+    const std::string problem = storagePath.empty() ? std::string("no StorageSpeedTestFile names its file")
+                                                    : StorageFileProblem(storagePath);
+    return reason + (problem.empty() ? std::string() : ": test StorageSpeed failed: " + problem);
+}
+
+void PrintFailedRunSummary(std::ostream& out, const RunProfileResult& result) {
+    const uint32_t count = result.NumGroupResults < QRV_MAX_GROUP_RESULTS ? result.NumGroupResults : QRV_MAX_GROUP_RESULTS;
+    if (count == 0) return;
+    const uint32_t failed = FirstEntryOfFailedGroup(result);
+    out << "\nRun failed: no result (stopped in group " << GroupPassName(result.GroupResults[failed]) << ")\n";
+    for (uint32_t i = 0; i < count; ++i) {
+        const GroupResult& group = result.GroupResults[i];
+        out << "  " << GroupPassName(group) << ": ";
+        if (i >= failed) {
+            out << "did not finish\n";
+            continue;
+        }
+        const std::string name = Utf8FromRecord(group.ResultName, 128);
+        char score[64];
+        std::snprintf(score, sizeof score, ", score %.3f", group.Score);
+        out << (name.empty() ? "(no result name)" : name) << ", mask " << Hex32(group.ResultMask) << score << "\n";
+    }
+}
+
+}  // namespace QorvaneCli

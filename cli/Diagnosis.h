@@ -1,0 +1,52 @@
+// What the command can tell a person beyond a status code: why a configuration cannot be used,
+// why an output cannot be written, and what a failed run did. The library says what kind of
+// failure it met; the document, the files and the result record say where and why.
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include <qorvane/qorvane.h>
+
+#include "ConfigurationScan.h"
+
+namespace QorvaneCli {
+
+// The configuration path when it cannot be read as a file ("'x' is a directory, not a file"),
+// else empty.
+std::string ConfigurationPathProblem(const std::string& path);
+
+// True when the document holds nothing but white space (or nothing at all).
+bool IsBlankDocument(std::string_view document);
+
+// Why the library refused the document, in words, for the status it returned; empty when there
+// is nothing to add to the status itself.
+std::string RefusalReason(int32_t hr, std::string_view document);
+
+// Whether `path` can take an output file: an existing regular file that can be opened for
+// writing, or a new name in a directory that can be written. An existing file is left as it is
+// and a new one is not left behind. Empty when it can, else the reason ("it is a directory").
+std::string OutputProblem(const std::string& path);
+
+// What stands in the way of the storage test reading `path`, in the terms the library uses;
+// empty when nothing does (as far as this command can see).
+std::string StorageFileProblem(const std::string& path);
+
+// The record's group passes that belong to the group in which the run stopped: the trailing
+// entries of its type (the pass with the failed test and the passes made after it without tests).
+uint32_t FirstEntryOfFailedGroup(const RunProfileResult& result);
+
+// "System (host)" or "D3DAdapter on adapter 0x0:0x00001234": a group pass as people read it.
+std::string GroupPassName(const GroupResult& group);
+
+// Where a failed run stopped, to follow "the profile run failed": " in group System (host)", and
+// when that group holds the storage test and its file is unusable, why.
+std::string FailedRunReason(const RunProfileResult& result, const ScannedProfile* scanned, const std::string& storagePath);
+
+// The summary of a failed run: the passes that finished, and the group where it stopped,
+// without ever naming the partial mask as a result.
+void PrintFailedRunSummary(std::ostream& out, const RunProfileResult& result);
+
+}  // namespace QorvaneCli
