@@ -3,6 +3,7 @@
 #include <string>
 
 #include "gpu/imaging/SpritePainter.h"
+#include "gpu/instruments/CSPostProcessInstrument.h"
 #include "gpu/instruments/GpuInstruments.h"
 #include "gpu/instruments/GpuPreparation.h"
 #include "gpu/instruments/MsaaScene.h"
@@ -20,14 +21,8 @@ constexpr DXGI_FORMAT kFormat = DXGI_FORMAT_R8G8B8A8_UNORM;
 
 }  // namespace
 
-PaintedImage MsaaBackgroundImage() {
-    const float margin = OneTexelMargin(kTextureSize);
-    return {kTextureSize,
-            kTextureSize,
-            false,
-            {SpriteSpec::Smiley(0, 0, margin, margin, 0, SpriteColours::White),
-             SpriteSpec::Ripple(0.1f, SpriteColours::White, RippleBlend::B)}};
-}
+// The post-process source image, whose painting the imaging tests compare with its CPU reference.
+PaintedImage MsaaBackgroundImage() { return PostProcessSource(); }
 
 std::u16string UnsupportedSampleCountText(uint32_t sampleCount) {
     std::u16string text = u"The adapter does not support ";
