@@ -155,7 +155,7 @@ int Run(int argc, char** argv) {
     desc.StructureVersion = QRV_CONTEXT_DESC_VERSION;
     desc.Flags = options.SoftwareAdapters ? QRV_CONTEXT_FLAG_ACCEPT_SOFTWARE_ADAPTERS : 0u;
     auto context = std::make_unique<ContextHolder>(api);
-    int32_t hr = api.CreateContext(&desc, context->Out());
+    int32_t hr = context->Create(desc);
     if (hr < 0) return Fail(ExitFailure, hr, "cannot create a profiling context");
 
     // A machine without a usable display adapter still runs its host groups.
@@ -173,7 +173,7 @@ int Run(int argc, char** argv) {
         ContextDesc softwareDesc = desc;
         softwareDesc.Flags |= QRV_CONTEXT_FLAG_ACCEPT_SOFTWARE_ADAPTERS;
         auto software = std::make_unique<ContextHolder>(api);
-        if (api.CreateContext(&softwareDesc, software->Out()) >= 0 &&
+        if (software->Create(softwareDesc) >= 0 &&
             ReadDocument(api, software->Get(), document) >= 0) {
             SystemInformation found{};
             found.StructureVersion = QRV_SYSTEM_INFORMATION_VERSION;

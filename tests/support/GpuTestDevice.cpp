@@ -11,19 +11,15 @@ namespace QRVNativeInternal::Testing {
 
 ID3D12Device* SharedTestDevice(std::string& why) {
     static std::string failure;
-    // Never released: releasing the last device at exit unloads the Vulkan driver before the leak
-    // checker reports, and its allocations could then not be told from ours.
-    static ID3D12Device* const device = [] {
-        ID3D12Device* created = nullptr;
+    static const ComPtr<ID3D12Device> device = [] {
+        ComPtr<ID3D12Device> created;
         if (FAILED(D3D12CreateDevice(nullptr, D3D_FEATURE_LEVEL_11_0, IID_ID3D12Device,
-                                     reinterpret_cast<void**>(&created)))) {
+                                     created.ReleaseAndGetVoidAddress())))
             failure = "no Direct3D 12 device through vkd3d (is a Vulkan driver such as lavapipe installed?)";
-            return static_cast<ID3D12Device*>(nullptr);
-        }
         return created;
     }();
     why = failure;
-    return device;
+    return device.Get();
 }
 
 D3DExecutionKit* SharedTestKit(std::string& why) {

@@ -35,6 +35,25 @@ struct TestEnvironment {
 }  // namespace
 
 #if defined(QRV_TEST_SANITIZED)
+namespace {
+
+// The Vulkan loader unloads the driver when the last instance goes, before the leak report; the
+// driver's allocations then carry no module name and no suppression can be matched to them. Kept
+// loaded, they are attributed to the driver and suppressed there (nothing happens where the
+// driver is another one). Commands the tests start (qorvane-profile) get the same through their
+// environment: the driver preloaded, which the sanitizer accepts when it is told not to insist on
+// coming first, and the same suppressions.
+struct DriverKeptLoaded {
+    DriverKeptLoaded() {
+        dlopen("libvulkan_lvp.so", RTLD_NOW | RTLD_NODELETE);
+        setenv("LD_PRELOAD", "libvulkan_lvp.so", 0);
+        setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 0);
+        setenv("LSAN_OPTIONS", "suppressions=" QRV_TEST_LSAN_SUPPRESSIONS, 0);
+    }
+} driverKeptLoaded;
+
+}  // namespace
+
 // Leaks inside the Vulkan driver's own frames, listed with their reasons in tests/support/lsan.supp.
 extern "C" __attribute__((visibility("default"))) const char* __lsan_default_options() {
     return "suppressions=" QRV_TEST_LSAN_SUPPRESSIONS;
