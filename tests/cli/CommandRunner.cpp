@@ -58,12 +58,6 @@ CommandResult RunCommand(const std::string& executable, const std::vector<std::s
         if (eq != std::string::npos) environment[text.substr(0, eq)] = text.substr(eq + 1);
     }
     environment["XDG_CACHE_HOME"] = cache.string();
-#if defined(QRV_TEST_SANITIZED)
-    // The Vulkan loader unloads the driver when the command's context goes, and the driver's own
-    // small allocations then belong to no module that a suppression could name. The command's
-    // output is what these tests check; the library's suites check its leaks.
-    environment["ASAN_OPTIONS"] = "detect_leaks=0";
-#endif
     for (const auto& [name, value] : extra) environment[name] = value;
     std::vector<std::string> envText;
     for (const auto& [name, value] : environment) envText.push_back(name + "=" + value);

@@ -93,11 +93,6 @@ const char* RunOnce(const QorvaneExports& q) {
     std::thread other;
     if (secondThread)
         other = std::thread([&] {
-#if defined(QRV_TEST_SANITIZED)
-            // libxml2 keeps a little state per thread that used it; a thread that outlives the
-            // library's unloading never gives it back. Only this thread's allocations go unchecked.
-            __lsan_disable();
-#endif
             otherDone.set_value(RunOnce(q));
             otherMayEnd.get_future().wait();
         });
@@ -107,6 +102,12 @@ const char* RunOnce(const QorvaneExports& q) {
 
     if (threadsBefore >= 0 && ThreadCount() != threadsBefore + (secondThread ? 1 : 0))
         Fail("threads are left after the contexts were closed");
+#if defined(QRV_TEST_SANITIZED)
+    // Leaks are looked for now that every context is closed, while the library's code is still
+    // there to name them; the process's exit then checks no more. (libxml2's state for a thread
+    // that outlives the unloading is lost with it.)
+    __lsan_do_leak_check();
+#endif
     if (!CloseLibrary(q.Handle)) Fail("the library did not unload");
     if (secondThread) {
         otherMayEnd.set_value();

@@ -23,12 +23,6 @@ struct TestEnvironment {
                 (info.st_mode & 077) == 0)
                 setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
         }
-#if defined(QRV_TEST_SANITIZED)
-        // The Vulkan loader unloads the driver with the last instance, and the leak check at exit
-        // could then no longer tell the driver's own allocations (suppressed) from anyone else's.
-        // Kept loaded, they keep their module's name.
-        dlopen("libvulkan_lvp.so", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-#endif
     }
 } environment;
 
