@@ -6,6 +6,7 @@
 
 #include <qorvane/qorvane.h>
 
+#include "PresentationWindow.h"
 #include "base/HostBinding.h"
 
 namespace QorvaneCli {
@@ -53,7 +54,7 @@ private:
     QRVBlob* Blob = nullptr;
 };
 
-// Owns one profiling context.
+// Owns one profiling context and the window it presents to, which outlives the context.
 class ContextHolder {
 public:
     explicit ContextHolder(const QorvaneApi& api) : Api(api) {}
@@ -63,11 +64,17 @@ public:
     ContextHolder(const ContextHolder&) = delete;
     ContextHolder& operator=(const ContextHolder&) = delete;
 
-    QRVContextHandle* Out() { return &Handle; }
+    // Creates the context, once per holder. Each context gets a window of its own: a window
+    // takes only one swap chain.
+    int32_t Create(ContextDesc desc) {
+        if (desc.WindowHandle == 0) desc.WindowHandle = Window.Handle();
+        return Api.CreateContext(&desc, &Handle);
+    }
     QRVContextHandle Get() const { return Handle; }
 
 private:
     const QorvaneApi& Api;
+    PresentationWindow Window;
     QRVContextHandle Handle = nullptr;
 };
 

@@ -33,7 +33,7 @@ SessionOutcome RunSession(const SessionRequest& request) {
     desc.StructureVersion = QRV_CONTEXT_DESC_VERSION;
     desc.Flags = request.ContextFlags;
     auto context = std::make_unique<ContextHolder>(api);
-    int32_t hr = api.CreateContext(&desc, context->Out());
+    int32_t hr = context->Create(desc);
     if (hr < 0) return fail(Step::Context, hr);
 
     // A machine without a usable display adapter still runs its host groups.
@@ -45,7 +45,7 @@ SessionOutcome RunSession(const SessionRequest& request) {
         ContextDesc softwareDesc = desc;
         softwareDesc.Flags |= QRV_CONTEXT_FLAG_ACCEPT_SOFTWARE_ADAPTERS;
         auto software = std::make_unique<ContextHolder>(api);
-        if (api.CreateContext(&softwareDesc, software->Out()) >= 0 && ReadDocument(api, software->Get(), *request.Document) >= 0) {
+        if (software->Create(softwareDesc) >= 0 && ReadDocument(api, software->Get(), *request.Document) >= 0) {
             SystemInformation found{};
             found.StructureVersion = QRV_SYSTEM_INFORMATION_VERSION;
             for (AdapterInformation& adapter : found.Adapters) adapter.StructureVersion = QRV_ADAPTER_INFORMATION_VERSION;

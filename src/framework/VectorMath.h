@@ -89,6 +89,35 @@ inline Matrix RotationZ(float angle) {
     return {{Set(c, s, 0, 0), Set(-s, c, 0, 0), Set(0, 0, 1, 0), Set(0, 0, 0, 1)}};
 }
 
+// XMMatrixMultiply: row i of a·b is a[i][0]·b0 + a[i][1]·b1 + a[i][2]·b2 + a[i][3]·b3, summed as
+// (x + z) + (y + w) like the SSE path.
+inline Matrix Multiply(const Matrix& a, const Matrix& b) {
+    Matrix result;
+    for (int i = 0; i < 4; ++i) {
+        const Vector r = a.Row[i];
+        const Vector x = Splat(r[0]) * b.Row[0];
+        const Vector y = Splat(r[1]) * b.Row[1];
+        const Vector z = Splat(r[2]) * b.Row[2];
+        const Vector w = Splat(r[3]) * b.Row[3];
+        result.Row[i] = (x + z) + (y + w);
+    }
+    return result;
+}
+
+inline Matrix Identity() { return {{Set(1, 0, 0, 0), Set(0, 1, 0, 0), Set(0, 0, 1, 0), Set(0, 0, 0, 1)}}; }
+
+inline Matrix Translation(float x, float y, float z) {
+    return {{Set(1, 0, 0, 0), Set(0, 1, 0, 0), Set(0, 0, 1, 0), Set(x, y, z, 1)}};
+}
+
+inline Matrix Scaling(float s) { return {{Set(s, 0, 0, 0), Set(0, s, 0, 0), Set(0, 0, s, 0), Set(0, 0, 0, 1)}}; }
+
+// Column j of `m` at out[4j .. 4j + 3]: the layout shaders read with mul(row vector, matrix).
+inline void StoreColumns(const Matrix& m, float* out) {
+    for (int j = 0; j < 4; ++j)
+        for (int k = 0; k < 4; ++k) out[4 * j + k] = m.Row[k][j];
+}
+
 // XMMatrixLookAtRH: the camera looks down its negative z axis.
 inline Matrix LookAtRH(Vector eye, Vector focus, Vector up) {
     const Vector z = Normalize3(eye - focus);

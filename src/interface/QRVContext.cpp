@@ -1,6 +1,7 @@
 #include "interface/QRVContext.h"
 
 #include <cstring>
+#include <iterator>
 
 #include "config/ConfigurationReader.h"
 #include "framework/SystemRecord.h"
@@ -72,11 +73,24 @@ HRESULT QRVContext::ReadConfiguration(const uint8_t* bytes, uint32_t size) {
 }
 
 HRESULT QRVContext::InitialiseSystem() {
-    // Discovery starts the record afresh; the processor fields are filled by the first run of the
-    // "System" instrument.
+    // Discovery starts the record afresh. The processor fields are filled by the first run of the
+    // "System" instrument, which collects only once per context: they are carried over, or a second
+    // configuration would leave a record of a machine without processors.
+    const uint32_t numProcessors = SystemInformation.NumProcessors;
+    const uint32_t cpuFlags = SystemInformation.CPUFlags;
+    const uint32_t simd = SystemInformation.SIMDInstructions;
+    QRV_WCHAR processorName[std::size(SystemInformation.ProcessorName)];
+    std::memcpy(processorName, SystemInformation.ProcessorName, sizeof(processorName));
+
     const DiscoveryInputs inputs{Desc, Configuration, Services};
     DiscoveryResults results{SystemInformation, DisplayDrivers, DxgiFactory, AdapterGroups};
-    return DiscoverAdapters(inputs, results);
+    const HRESULT hr = DiscoverAdapters(inputs, results);
+
+    SystemInformation.NumProcessors = numProcessors;
+    SystemInformation.CPUFlags = cpuFlags;
+    SystemInformation.SIMDInstructions = simd;
+    std::memcpy(SystemInformation.ProcessorName, processorName, sizeof(processorName));
+    return hr;
 }
 
 }  // namespace QRVNativeInternal

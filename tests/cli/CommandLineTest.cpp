@@ -79,7 +79,7 @@ TEST(CommandLine, ListsTheBuiltInBandsInTheUnitsOfTheirValues) {
     TempDirectory cache;
     const CommandResult result = RunCommand(Command, {"--list-profiles"}, cache.Path());
     EXPECT_EQ(result.ExitStatus, 0) << result.Err;
-    EXPECT_EQ(ProfileLines(result.Out), (std::vector<std::string>{"Default", "Host"}));
+    EXPECT_EQ(ProfileLines(result.Out), (std::vector<std::string>{"Default", "AntiAlias8x", "Host"}));
     const std::string lines[] = {
         "  System (host)",
         "  D3DAdapter (each display adapter)",

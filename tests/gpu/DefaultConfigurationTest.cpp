@@ -4,6 +4,7 @@
 // platform's code, a rate without its suffix) fails here rather than in a user's run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -42,9 +43,13 @@ const Band kBands[] = {
     {u"TextureFetchRate", true, {6e9, 16e9, 34e9}},
     {u"VertexThroughput", true, {250e6, 1.4e9, 1.7e9}},
     {u"DepthStencilFillRate", true, {500e6, 2.8e9, 3.4e9}},
+    {u"1xAntiAliasPerformance", true, {800e6, 11e9, 20e9}},
     {u"4xAntiAliasPerformance", true, {400e6, 5.5e9, 10e9}},
     {u"ComputeShaderPerformance", true, {1.4e9, 3.7e9, 7.6e9}},
 };
+
+// Reported, never judged: every value passes every level.
+const char16_t* const kEveryLevel[] = {u"DrawBundlePerformance"};
 
 const char16_t* const kLevelNames[] = {u"Unsupported", u"Low", u"Medium", u"High"};
 
@@ -79,6 +84,7 @@ protected:
             if (std::u16string_view(band.Test) == u"DedicatedVideoMemory") continue;
             (band.OnAdapter ? static_cast<InstrumentGroup&>(adapter) : Context.SystemGroup).SetValue(band.Test, value(band));
         }
+        for (const char16_t* test : kEveryLevel) adapter.SetValue(test, level == 0 ? 0.0 : 1.5);
     }
 
     // Runs the profile and checks that every test, every group and the profile come out `expected`.
@@ -96,6 +102,10 @@ protected:
             EXPECT_EQ(ToUtf8(ResultName(mapping, group.ResultMask)), ToUtf8(expected)) << ToUtf8(group.GroupType);
             for (const TestRun& test : group.TestRuns) {
                 judged.insert(test.Name);
+                if (std::find(std::begin(kEveryLevel), std::end(kEveryLevel), test.Name) != std::end(kEveryLevel)) {
+                    EXPECT_EQ(ToUtf8(ResultName(mapping, test.ResultMask)), "High") << ToUtf8(test.Name);
+                    continue;
+                }
                 EXPECT_EQ(ToUtf8(ResultName(mapping, test.ResultMask)), ToUtf8(expected))
                     << ToUtf8(test.Name) << " = " << test.RawResult;
             }
@@ -103,11 +113,12 @@ protected:
         for (const WideText& name : judged) {
             bool known = false;
             for (const Band& band : kBands) known = known || name == band.Test;
+            for (const char16_t* test : kEveryLevel) known = known || name == test;
             EXPECT_TRUE(known) << "the built-in configuration runs " << ToUtf8(name) << ", which has no band here";
         }
         EXPECT_EQ(ToUtf8(FromFixed(result.ResultName)), ToUtf8(expected));
         if (profileName == u"Default") {
-            EXPECT_EQ(judged.size(), std::size(kBands));
+            EXPECT_EQ(judged.size(), std::size(kBands) + std::size(kEveryLevel));
         }
     }
 };

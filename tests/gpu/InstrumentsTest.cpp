@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "FailingDevice.h"
 #include "framework/WeightedAverage.h"
 #include "gpu/D3DAdapterInstrumentGroup.h"
 #include "gpu/instruments/SphereScene.h"
@@ -144,6 +145,63 @@ TEST_F(GpuInstruments, VertexThroughputShadesTheSpheresAndDrawsNothing) {
     EXPECT_LE(run.Statistics.VSInvocations, uint64_t{kSphereIndexCount} * kSphereInstanceCount * draws);
     EXPECT_EQ(run.Statistics.CPrimitives, 0u) << "every triangle lies behind the near plane";
     EXPECT_EQ(run.Statistics.PSInvocations, 0u);
+}
+
+// Each creation of an instrument's preparation fails in turn, on a device standing in front of the
+// suite's: the run returns the failure without measuring, releases what it made, and leaves the kit
+// fit for the next run.
+TEST_F(GpuInstruments, PreparationFailuresAreReturnedAndLeaveTheKitUsable) {
+    const HRESULT injected = static_cast<HRESULT>(0x8007000E);  // E_OUTOFMEMORY
+    ID3D12Device* real = Group().Kit.Device.Get();
+    auto hold = [](Testing::FailingDevice& device) {
+        device.AddRef();
+        return ComPtr<ID3D12Device>::Attach(&device);
+    };
+    uint32_t kitCreations = 0;
+    {
+        Testing::FailingDevice counting(real, 0, S_OK);
+        D3DExecutionKit kit;
+        kit.Device = hold(counting);
+        ASSERT_EQ(kit.Initialise(static_cast<Platform::DisplayFactory*>(nullptr)), S_OK);
+        kitCreations = counting.Creations();
+    }
+    struct Case {
+        const char16_t* Name;
+        uint32_t Creations;  // root signature, pipeline state, buffers
+    };
+    for (const Case c : {Case{u"PixelFillRate", 3}, Case{u"VertexThroughput", 5}}) {
+        for (uint32_t failAt = 1; failAt <= c.Creations; ++failAt) {
+            SCOPED_TRACE(ToUtf8(c.Name) + ", creation " + std::to_string(failAt) + " fails");
+            QRVContext context;
+            ASSERT_EQ(context.BuildInstrumentTables(), S_OK);
+            Testing::FailingDevice device(real, kitCreations + failAt, injected);
+            {
+                D3DAdapterInstrumentGroup group;
+                group.Kit.Device = hold(device);
+                context.CurrentGroup = &group;
+                TestRun record;
+                context.Cursor.CurrentTestRun = &record;
+                TestSpec test;
+                test.Name = c.Name;
+                double value = 0;
+                EXPECT_EQ(group.RunTest(context, test, value), injected);
+                EXPECT_EQ(value, 0.0);
+                EXPECT_TRUE(record.Samples.empty());
+                EXPECT_EQ(group.Values.count(c.Name), 0u);
+                EXPECT_EQ(device.Creations(), kitCreations + failAt) << "nothing is created after the failure";
+                if (failAt == c.Creations) {
+                    // The device fails no more: a fresh instrument measures on the same kit.
+                    group.Instruments.clear();
+                    EXPECT_EQ(group.RunTest(context, test, value), S_FALSE);
+                    EXPECT_GT(value, 0.0);
+                }
+                context.CurrentGroup = nullptr;
+                context.Cursor.CurrentTestRun = nullptr;
+            }
+            EXPECT_EQ(device.ObjectsStillHeld(), 0u);
+            EXPECT_EQ(device.OutsideReferences(), 0u);
+        }
+    }
 }
 
 }  // namespace

@@ -172,10 +172,11 @@ TEST_F(SystemInstrumentTest, UnknownNameFailsWithZero) {
     EXPECT_EQ(value, 0.0);
 }
 
-TEST_F(SystemInstrumentTest, ProcessorIsSurveyedOncePerObjectEvenAfterANewConfiguration) {
+TEST_F(SystemInstrumentTest, ProcessorIsSurveyedOncePerObjectAndKeptThroughANewConfiguration) {
     double value = 0.0;
     ASSERT_EQ(Ask(u"SystemMemory", value), S_OK);
     ASSERT_NE(Context.SystemInformation.NumProcessors, 0u);
+    const ::SystemInformation before = Context.SystemInformation;
 
     // What a second ReadConfiguration does to the record: cleared, memory filled again.
     Context.Services.QueryVideoControllers = [](std::vector<Platform::VideoController>&) { return S_OK; };
@@ -187,9 +188,12 @@ TEST_F(SystemInstrumentTest, ProcessorIsSurveyedOncePerObjectEvenAfterANewConfig
     Context.SystemGroup.Values.erase(u"SystemMemory");  // make the instrument answer again
     ASSERT_EQ(Ask(u"SystemMemory", value), S_OK);
     EXPECT_EQ(value, 8589934592.0);
-    EXPECT_EQ(Context.SystemInformation.NumProcessors, 0u);
-    EXPECT_EQ(Context.SystemInformation.SIMDInstructions, 0u);
-    EXPECT_EQ(Context.SystemInformation.ProcessorName[0], 0);
+    // The instrument does not survey again, so the record keeps what it had.
+    EXPECT_EQ(Context.SystemInformation.NumProcessors, before.NumProcessors);
+    EXPECT_EQ(Context.SystemInformation.CPUFlags, before.CPUFlags);
+    EXPECT_EQ(Context.SystemInformation.SIMDInstructions, before.SIMDInstructions);
+    EXPECT_EQ(std::memcmp(Context.SystemInformation.ProcessorName, before.ProcessorName,
+                          sizeof(before.ProcessorName)), 0);
     // The stored values survive and still answer.
     ASSERT_EQ(Ask(u"NumProcessors", value), S_OK);
     EXPECT_EQ(value, static_cast<double>(Platform::NumberOfProcessors()));

@@ -75,11 +75,14 @@ TEST(Context, SystemInitialisationWithoutAdaptersIsUnsupportedButFillsMemory) {
         };
         context.Services.TotalPhysicalMemory = [] { return uint64_t{17179869184}; };
         context.SystemInformation.NumProcessors = 8;
+        context.SystemInformation.NumMonitors = 3;
 
         EXPECT_EQ(context.InitialiseSystem(), kDxgiErrorUnsupported) << c.Label;
         EXPECT_EQ(factoryAsked, SUCCEEDED(c.Inventory)) << c.Label;
         EXPECT_EQ(context.SystemInformation.TotalPhysicalMemory, 17179869184u) << c.Label;
-        EXPECT_EQ(context.SystemInformation.NumProcessors, 0u) << c.Label;
+        EXPECT_EQ(context.SystemInformation.NumMonitors, 0u) << c.Label;
+        // The processor fields are collected once per context and outlive a new discovery.
+        EXPECT_EQ(context.SystemInformation.NumProcessors, 8u) << c.Label;
         EXPECT_EQ(context.SystemInformation.Adapters[3].StructureVersion, QRV_ADAPTER_INFORMATION_VERSION);
         ASSERT_EQ(context.DisplayDrivers.size(), 1u) << c.Label;
         EXPECT_EQ(context.DisplayDrivers[0].VendorId, 0x10DEu);

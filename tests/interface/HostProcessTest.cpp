@@ -45,15 +45,6 @@ int ThreadCount() {
 
 constexpr int kConcurrentReaders = 8;
 
-// In the sanitizer build a child process ends with a leak check. The Vulkan driver that the loader
-// unloads with the last context leaves allocations behind that can no longer be told apart from
-// ours then, so those children run without a Vulkan driver.
-void WithoutVulkanDriverWhenCheckingLeaks() {
-#if defined(QRV_TEST_SANITIZED)
-    setenv("VK_ICD_FILENAMES", "/nonexistent/no-driver.json", 1);
-#endif
-}
-
 [[noreturn]] void Fail(const char* step) {
     std::fprintf(stderr, "%s\n", step);
     std::fflush(stderr);
@@ -93,7 +84,6 @@ const char* RunOnce(const QorvaneExports& q) {
 // A second host thread, when asked for, runs its own context at the same time and is still
 // alive, idle, when the library goes.
 [[noreturn]] void LoadRunCloseUnload(bool secondThread) {
-    WithoutVulkanDriverWhenCheckingLeaks();
     const int threadsBefore = ThreadCount();
     const QorvaneExports q = BindExports(OpenLibrary(std::getenv("QRV_LIBRARY")));
     if (!q.Complete()) Fail("the library did not load");
@@ -103,11 +93,6 @@ const char* RunOnce(const QorvaneExports& q) {
     std::thread other;
     if (secondThread)
         other = std::thread([&] {
-#if defined(QRV_TEST_SANITIZED)
-            // libxml2 keeps a little state per thread that used it; a thread that outlives the
-            // library's unloading never gives it back. Only this thread's allocations go unchecked.
-            __lsan_disable();
-#endif
             otherDone.set_value(RunOnce(q));
             otherMayEnd.get_future().wait();
         });
@@ -117,6 +102,12 @@ const char* RunOnce(const QorvaneExports& q) {
 
     if (threadsBefore >= 0 && ThreadCount() != threadsBefore + (secondThread ? 1 : 0))
         Fail("threads are left after the contexts were closed");
+#if defined(QRV_TEST_SANITIZED)
+    // Leaks are looked for now that every context is closed, while the library's code is still
+    // there to name them; the process's exit then checks no more. (libxml2's state for a thread
+    // that outlives the unloading is lost with it.)
+    __lsan_do_leak_check();
+#endif
     if (!CloseLibrary(q.Handle)) Fail("the library did not unload");
     if (secondThread) {
         otherMayEnd.set_value();
@@ -142,7 +133,6 @@ namespace {
 // Every thread creates its context, then all read their first document at once. In the sanitizer
 // build the process's exit checks for leaks and fails the test when there are any.
 [[noreturn]] void ConcurrentFirstReads() {
-    WithoutVulkanDriverWhenCheckingLeaks();
     const QorvaneExports q = BindExports(OpenLibrary(std::getenv("QRV_LIBRARY")));
     if (!q.Complete()) Fail("the library did not load");
     std::atomic<int> waiting{kConcurrentReaders};

@@ -29,6 +29,16 @@ def fail(message):
     sys.exit(1)
 
 
+def command_environment():
+    """The environment of the profiling command: this one plus QRV_PAGE_COMMAND_ENVIRONMENT
+    (NAME=VALUE entries separated by |), which sanitized builds set."""
+    environment = dict(os.environ)
+    for entry in filter(None, environment.pop("QRV_PAGE_COMMAND_ENVIRONMENT", "").split("|")):
+        name, _, value = entry.partition("=")
+        environment[name] = value
+    return environment
+
+
 def run(arguments, **kwargs):
     result = subprocess.run(arguments, capture_output=True, text=True, timeout=240, **kwargs)
     if result.returncode != 0:
@@ -211,7 +221,8 @@ def main():
     with tempfile.TemporaryDirectory() as work:
         golden = os.path.join(source, "tests", "fixtures", "report", "golden.xml")
         run([command, "--html", os.path.join(work, "golden.html"), "--json", os.path.join(work, "golden.json"),
-             "--from", golden, os.path.join(source, "tests", "fixtures", "report", "golden-configuration.xml")])
+             "--from", golden, os.path.join(source, "tests", "fixtures", "report", "golden-configuration.xml")],
+            env=command_environment())
         check_json(golden, os.path.join(work, "golden.json"), schema)
         check_page(browser, os.path.join(work, "golden.html"), golden, work, picture)
         if picture:
@@ -219,7 +230,8 @@ def main():
 
         fresh = os.path.join(work, "host.xml")
         run([command, "--quiet", "--repeat", "2", "--report", fresh, "--html", os.path.join(work, "host.html"),
-             "--json", os.path.join(work, "host.json"), os.path.join(source, "examples", "host-profile.xml")])
+             "--json", os.path.join(work, "host.json"), os.path.join(source, "examples", "host-profile.xml")],
+            env=command_environment())
         document = check_json(fresh, os.path.join(work, "host.json"), schema)
         if document["Repeat"]["Runs"] != 2 or len(document["Repeat"]["Tests"]) != 3:
             fail("the repeat figures of the host-only run are missing")

@@ -17,6 +17,7 @@ namespace {
 
 constexpr uint64_t GiB = 1ull << 30, MiB = 1ull << 20;
 
+
 TEST(AdapterMemory, HeapsMapByDeviceType) {
     struct Case {
         const char* What;

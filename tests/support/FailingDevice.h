@@ -10,7 +10,7 @@
 
 namespace QRVNativeInternal::Testing {
 
-class FailingDevice final : public ID3D12Device {
+class FailingDevice : public ID3D12Device {
 public:
     // `failAt` counts object creations from 1; 0 never fails.
     FailingDevice(ID3D12Device* real, uint32_t failAt, HRESULT failure);

@@ -4,12 +4,14 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include <qorvane/qorvane.h>
 
+#include "support/HiddenWindow.h"
 #include "support/QorvaneExports.h"
 
 namespace {
@@ -21,6 +23,8 @@ constexpr char kGpuProfile[] = R"(<?xml version="1.0" encoding="UTF-8"?>
     <Group Type="D3DAdapter"><Tests>
       <Test Name="PixelFillRate" Min="1" Passed="Measured" Failed="Zero"/>
       <Test Name="VertexThroughput" Min="1" Passed="Measured" Failed="Zero"/>
+      <Test Name="TextureFetchRate" Min="1" Passed="Measured" Failed="Zero"/>
+      <Test Name="ComputeShaderPerformance" Min="1" Passed="Measured" Failed="Zero"/>
       <Test Name="DriverVersion" Vendor="No such vendor" Version="99.0.0.0" Passed="Measured" Failed="Zero"/>
     </Tests></Group>
   </Profile>
@@ -35,12 +39,11 @@ double RawValue(const std::string& values, const std::string& name) {
 TEST(WindowsGpuInstruments, MeasureThroughTheLibraryWithAHiddenWindow) {
     const QRVNativeInternal::Testing::QorvaneExports& q = QRVNativeInternal::Testing::Qorvane();
     ASSERT_TRUE(q.Complete()) << QRVNativeInternal::Testing::LibraryError();
-    HWND window = CreateWindowExA(0, "STATIC", "qorvane test", WS_OVERLAPPEDWINDOW, 0, 0, 64, 64, nullptr, nullptr,
-                                  GetModuleHandleA(nullptr), nullptr);
-    ASSERT_NE(window, nullptr);
+    const QRVNativeInternal::Testing::HiddenWindow window;
+    ASSERT_NE(window.Handle(), 0u);
     ContextDesc desc{};
     desc.StructureVersion = QRV_CONTEXT_DESC_VERSION;
-    desc.WindowHandle = reinterpret_cast<uintptr_t>(window);
+    desc.WindowHandle = window.Handle();
     QRVContextHandle context = nullptr;
     ASSERT_EQ(q.CreateContext(&desc, &context), QRV_S_OK);
     QRVBlob* document = nullptr;
@@ -61,10 +64,12 @@ TEST(WindowsGpuInstruments, MeasureThroughTheLibraryWithAHiddenWindow) {
     raw->Release();
     EXPECT_GT(RawValue(values, "PixelFillRate"), 1e6) << values;
     EXPECT_GT(RawValue(values, "VertexThroughput"), 1e5) << values;
+    EXPECT_GT(RawValue(values, "TextureFetchRate"), 1e6) << values;
+    EXPECT_GT(RawValue(values, "ComputeShaderPerformance"), 1e6) << values;
+    std::printf("%s", values.c_str());
     EXPECT_EQ(result.ResultMask & 2u, 0u) << values;
     EXPECT_EQ(std::wstring(reinterpret_cast<const wchar_t*>(result.ResultName)), L"Measured") << values;
     EXPECT_EQ(q.CloseContext(context), QRV_S_OK);
-    DestroyWindow(window);
 }
 
 }  // namespace

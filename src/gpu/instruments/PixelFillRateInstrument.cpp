@@ -1,8 +1,7 @@
 // "PixelFillRate": a full-screen, untextured, unblended quad drawn 256 instances at a time into the
 // 1024 × 1024 back buffer; pixel-shader invocations per second of GPU time.
-#include "framework/Instrument.h"
+#include "gpu/instruments/DrawRate.h"
 #include "gpu/instruments/GpuInstruments.h"
-#include "gpu/kit/CalibratedLoop.h"
 #include "gpu/kit/D3DExecutionKit.h"
 #include "gpu/kit/PipelineBuilder.h"
 #include "gpu/kit/Resources.h"
@@ -27,28 +26,21 @@ constexpr uint32_t kInstancesPerDraw = 256;
 class PixelFillRateInstrument final : public Instrument {
 public:
     HRESULT Run(QRVContext& context, const TestSpec&, double& value) override {
-        D3DExecutionKit* kit = CurrentKit(context);
-        if (kit == nullptr) return E_FAIL;
-        HRESULT hr = Prepare(*kit);
-        if (FAILED(hr)) return hr;
-        double result = 0.0;
-        hr = RunCalibratedLoop(context, [&](uint32_t drawCount, double& seconds, double& passValue) {
-            kit->BeginTimedPass(nullptr, nullptr);
-            RecordState(*kit);
-            for (uint32_t i = 0; i < drawCount; ++i) kit->List()->DrawInstanced(6, kInstancesPerDraw, 0, 0);
-            seconds = kit->SubmitTimed(true);
-            // A pass whose time could not be read has no rate.
-            passValue = seconds > 0.0 ? static_cast<double>(kit->PipelineStatistics.PSInvocations) / seconds : 0.0;
-            return S_OK;
-        }, result);
-        if (FAILED(hr)) return hr;
-        value = result;
-        return S_FALSE;
+        DrawRateMeasurement measurement;
+        measurement.CreateObjects = [this](D3DExecutionKit& kit) { return CreateObjects(kit); };
+        measurement.RecordState = [this](ID3D12GraphicsCommandList* list) {
+            list->SetGraphicsRootSignature(RootSignature.Get());
+            list->SetPipelineState(PipelineState.Get());
+            list->IASetPrimitiveTopology(D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+            list->IASetVertexBuffers(0, 1, &VertexBufferView);
+        };
+        measurement.Draw = [](ID3D12GraphicsCommandList* list) { list->DrawInstanced(6, kInstancesPerDraw, 0, 0); };
+        measurement.Counter = &D3D12_QUERY_DATA_PIPELINE_STATISTICS::PSInvocations;
+        return MeasureDrawRate(context, measurement, value);
     }
 
 private:
-    HRESULT Prepare(D3DExecutionKit& kit) {
-        kit.BeginTimedPass(nullptr, nullptr);
+    HRESULT CreateObjects(D3DExecutionKit& kit) {
         D3D12_ROOT_SIGNATURE_DESC root{};
         root.Flags = D3D12_ROOT_SIGNATURE_FLAG_ALLOW_INPUT_ASSEMBLER_INPUT_LAYOUT;
         HRESULT hr = CreateRootSignature(kit.Device.Get(), root, RootSignature);
@@ -64,20 +56,7 @@ private:
         hr = CreateUploadBuffer(kit.Device.Get(), kQuad, sizeof(kQuad), VertexBuffer);
         if (FAILED(hr)) return hr;
         VertexBufferView = QRVNativeInternal::VertexBufferView(VertexBuffer.Get(), sizeof(kQuad), sizeof(FillVertex));
-        // One untimed draw: drivers that build the pipeline at its first draw do it here, not
-        // inside the first timed pass.
-        RecordState(kit);
-        kit.List()->DrawInstanced(6, kInstancesPerDraw, 0, 0);
-        (void)kit.SubmitTimed(true);
         return S_OK;
-    }
-
-    void RecordState(D3DExecutionKit& kit) {
-        ID3D12GraphicsCommandList* list = kit.List();
-        list->SetGraphicsRootSignature(RootSignature.Get());
-        list->SetPipelineState(PipelineState.Get());
-        list->IASetPrimitiveTopology(D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
-        list->IASetVertexBuffers(0, 1, &VertexBufferView);
     }
 
     ComPtr<ID3D12RootSignature> RootSignature;

@@ -1,9 +1,8 @@
 // "VertexThroughput": 128 dented instances of a 9802-vertex sphere, placed behind the near plane so
 // that clipping discards every triangle; vertex-shader invocations per second of GPU time.
-#include "framework/Instrument.h"
+#include "gpu/instruments/DrawRate.h"
 #include "gpu/instruments/GpuInstruments.h"
 #include "gpu/instruments/SphereScene.h"
-#include "gpu/kit/CalibratedLoop.h"
 #include "gpu/kit/D3DExecutionKit.h"
 #include "gpu/kit/PipelineBuilder.h"
 #include "gpu/kit/Resources.h"
@@ -15,30 +14,28 @@ namespace {
 class VertexRateInstrument final : public Instrument {
 public:
     HRESULT Run(QRVContext& context, const TestSpec&, double& value) override {
-        D3DExecutionKit* kit = CurrentKit(context);
-        if (kit == nullptr) return E_FAIL;
-        HRESULT hr = Prepare(*kit);
-        if (FAILED(hr)) return hr;
-        double result = 0.0;
-        hr = RunCalibratedLoop(context, [&](uint32_t drawCount, double& seconds, double& passValue) {
-            kit->BeginTimedPass(nullptr, nullptr);
-            RecordState(*kit);
-            for (uint32_t i = 0; i < drawCount; ++i)
-                kit->List()->DrawIndexedInstanced(kSphereIndexCount, kSphereInstanceCount, 0, 0, 0);
-            seconds = kit->SubmitTimed(true);
-            // A pass whose time could not be read has no rate.
-            passValue = seconds > 0.0 ? static_cast<double>(kit->PipelineStatistics.VSInvocations) / seconds : 0.0;
-            return S_OK;
-        }, result);
-        Release();
-        if (FAILED(hr)) return hr;
-        value = result;
-        return S_FALSE;
+        DrawRateMeasurement measurement;
+        measurement.CreateObjects = [this](D3DExecutionKit& kit) { return CreateObjects(kit); };
+        measurement.RecordState = [this](ID3D12GraphicsCommandList* list) {
+            list->SetGraphicsRootSignature(RootSignature.Get());
+            list->IASetPrimitiveTopology(D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+            list->SetPipelineState(PipelineState.Get());
+            list->IASetIndexBuffer(&IndexView);
+            list->IASetVertexBuffers(0, 1, &VertexView);
+            list->IASetVertexBuffers(1, 1, &InstanceView);
+        };
+        measurement.Draw = [](ID3D12GraphicsCommandList* list) {
+            list->DrawIndexedInstanced(kSphereIndexCount, kSphereInstanceCount, 0, 0, 0);
+        };
+        measurement.Counter = &D3D12_QUERY_DATA_PIPELINE_STATISTICS::VSInvocations;
+        const HRESULT hr = MeasureDrawRate(context, measurement, value);
+        // The objects live for one run.
+        if (SUCCEEDED(hr)) Release();
+        return hr;
     }
 
 private:
-    HRESULT Prepare(D3DExecutionKit& kit) {
-        kit.BeginTimedPass(nullptr, nullptr);
+    HRESULT CreateObjects(D3DExecutionKit& kit) {
         const SphereMesh sphere = BuildSphere();
         const std::vector<SphereInstance> instances = BuildSphereInstances();
 
@@ -72,22 +69,7 @@ private:
         hr = CreateUploadBuffer(kit.Device.Get(), sphere.Indices.data(), indexBytes, IndexBuffer);
         if (FAILED(hr)) return hr;
         IndexView = IndexBufferView(IndexBuffer.Get(), indexBytes, DXGI_FORMAT_R16_UINT);
-        // One untimed draw: drivers that build the pipeline at its first draw do it here, not
-        // inside the first timed pass.
-        RecordState(kit);
-        kit.List()->DrawIndexedInstanced(kSphereIndexCount, kSphereInstanceCount, 0, 0, 0);
-        (void)kit.SubmitTimed(true);
         return S_OK;
-    }
-
-    void RecordState(D3DExecutionKit& kit) {
-        ID3D12GraphicsCommandList* list = kit.List();
-        list->SetGraphicsRootSignature(RootSignature.Get());
-        list->IASetPrimitiveTopology(D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
-        list->SetPipelineState(PipelineState.Get());
-        list->IASetIndexBuffer(&IndexView);
-        list->IASetVertexBuffers(0, 1, &VertexView);
-        list->IASetVertexBuffers(1, 1, &InstanceView);
     }
 
     void Release() {

@@ -101,6 +101,8 @@ public:
     HRESULT InitialiseResult = S_OK;
     // Whether the kit's list is open for recording.
     bool Recording = false;
+    // Whether the device's bundles really execute; found out by the first CommandBundle made on it.
+    enum class BundleSupport : uint8_t { Unknown, Native, Replayed } Bundles = BundleSupport::Unknown;
 };
 
 }  // namespace QRVNativeInternal

@@ -61,19 +61,9 @@ void ParallelForEachIndex(size_t count, IndexBody body) {
     WaitForThreadpoolWorkCallbacks(work.Get(), FALSE);
 }
 
-void WakeWorkers() {
-    size_t workers = std::max<size_t>(1, NumberOfProcessors());
-    if (const size_t limit = MaxWorkers.load(); limit != 0) workers = std::min(workers, limit);
-    if (workers < 2) return;
-    // Every callback waits until all have started, so the pool must run them on threads of their own.
-    std::atomic<size_t> arrived{0};
-    const ULONGLONG deadline = GetTickCount64() + 5;
-    auto meet = [&](size_t) {
-        arrived.fetch_add(1);
-        while (arrived.load() < workers && GetTickCount64() < deadline) SwitchToThread();
-    };
-    ParallelForEachIndex(workers, IndexBody(meet));
-}
+// The system's pool keeps its threads between loops and hands work to them as they come; a
+// barrier of spinning callbacks would only make it start extra threads. Nothing to do.
+void WakeWorkers() {}
 
 // The pool's threads belong to the system, and every loop waits until its callbacks have returned,
 // so no thread runs this library's code between loops and a host may free it then. Nothing to hold.

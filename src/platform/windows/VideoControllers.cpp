@@ -2,6 +2,7 @@
 // library has always made: apartment, process security, locator, connection, proxy blanket,
 // query, enumeration.
 #include <atomic>
+#include <mutex>
 #include <objbase.h>
 #include <oleauto.h>
 #include <wbemidl.h>
@@ -114,7 +115,12 @@ HRESULT EnumerateControllers(IWbemServices& services, std::vector<VideoControlle
 
 }  // namespace
 
+// One inventory at a time in the process: wine's WMI provider keeps tables that concurrent queries
+// from contexts on other threads corrupt, and a query takes a moment only.
+std::mutex InventoryLock;
+
 HRESULT QueryVideoControllers(std::vector<VideoController>& controllers) {
+    const std::lock_guard<std::mutex> one(InventoryLock);
     // Declared first, so every interface below is released before the apartment goes.
     const ComApartment apartment;
     if (FAILED(apartment.Status)) return apartment.Status;

@@ -1,0 +1,170 @@
+#include "gpu/instruments/CSPostProcessInstrument.h"
+
+#include <vector>
+
+#include "framework/WeightedAverage.h"
+#include "gpu/instruments/GpuInstruments.h"
+#include "gpu/instruments/GpuPreparation.h"
+#include "gpu/kit/D3DExecutionKit.h"
+#include "gpu/kit/PipelineBuilder.h"
+#include "ShaderCatalogue.h"
+
+namespace QRVNativeInternal {
+
+namespace {
+
+const D3D12_RESOURCE_STATES kShaderResource =
+    D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE | D3D12_RESOURCE_STATE_NON_PIXEL_SHADER_RESOURCE;
+
+// One heap holds every view a pass binds, so that each dispatch sees its input and output through
+// the one heap set for it: the source at 0, then image A's UAV, image A's SRV, image B's UAV.
+constexpr uint32_t kSourceView = 0, kImageAOutput = 1, kImageAInput = 2, kImageBOutput = 3, kPassViews = 4;
+
+void WriteImageViews(D3DExecutionKit& kit, const RenderTarget& image, const DescriptorHeapRange& range,
+                     uint32_t shaderResource, uint32_t unorderedAccess) {
+    D3D12_SHADER_RESOURCE_VIEW_DESC srv{};
+    srv.Format = image.Format;
+    srv.ViewDimension = D3D12_SRV_DIMENSION_TEXTURE2D;
+    srv.Shader4ComponentMapping = D3D12_DEFAULT_SHADER_4_COMPONENT_MAPPING;
+    srv.Texture2D.MipLevels = 1;
+    if (shaderResource < range.Count)
+        kit.Device->CreateShaderResourceView(image.Resource.Get(), &srv, range.Cpu(shaderResource));
+    D3D12_UNORDERED_ACCESS_VIEW_DESC uav{};
+    uav.Format = image.Format;
+    uav.ViewDimension = D3D12_UAV_DIMENSION_TEXTURE2D;
+    kit.Device->CreateUnorderedAccessView(image.Resource.Get(), nullptr, &uav, range.Cpu(unorderedAccess));
+}
+
+}  // namespace
+
+PaintedImage PostProcessSource() {
+    const float margin = OneTexelMargin(512);
+    return {512,
+            512,
+            false,
+            {SpriteSpec::Smiley(0, 0, margin, margin, 0, SpriteColours::White),
+             SpriteSpec::Ripple(0.1f, SpriteColours::White, RippleBlend::B)}};
+}
+
+void CSPostProcessInstrument::Release() {
+    RootSignature.Reset();
+    VerticalPipeline.Reset();
+    HorizontalPipeline.Reset();
+    Source.Release();
+    PassDescriptors.Reset();
+    ImageA.Release();
+    ImageB.Release();
+}
+
+HRESULT CSPostProcessInstrument::PaintSource(D3DExecutionKit& kit) {
+    kit.BeginTimedPass(nullptr, nullptr);
+    SpritePainter painter;
+    HRESULT hr = painter.Create(kit);
+    if (SUCCEEDED(hr)) hr = PassDescriptors.Create(kit, D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, kPassViews);
+    const PaintedImage image = PostProcessSource();
+    if (SUCCEEDED(hr)) hr = Source.Create(kit, image.Width, image.Height, false, PassDescriptors, kSourceView);
+    RenderTarget target;
+    if (SUCCEEDED(hr)) hr = PaintImage(kit, painter, image, target);
+    if (FAILED(hr)) {
+        // While the painter and target still exist.
+        FlushFailedPreparation(kit);
+        return hr;
+    }
+    target.CopyToTexture(kit, Source);
+    Source.TransitionTo(kit, kShaderResource);
+    kit.SubmitTimed(true);
+    return S_OK;
+}
+
+HRESULT CSPostProcessInstrument::Prepare(D3DExecutionKit& kit) {
+    HRESULT hr = PaintSource(kit);
+    if (SUCCEEDED(hr)) {
+        kit.BeginTimedPass(nullptr, nullptr);
+        hr = ImageA.Create(kit, 512, 256, Source.Format, 1, 0, false);
+    }
+    if (SUCCEEDED(hr)) hr = ImageA.CreateShaderResourceViews(kit);
+    if (SUCCEEDED(hr)) hr = ImageA.CreateUnorderedAccessViews(kit);
+    if (SUCCEEDED(hr)) hr = ImageB.Create(kit, 256, 256, Source.Format, 1, 0, false);
+    if (SUCCEEDED(hr)) hr = ImageB.CreateShaderResourceViews(kit);
+    if (SUCCEEDED(hr)) hr = ImageB.CreateUnorderedAccessViews(kit);
+    if (SUCCEEDED(hr)) {
+        WriteImageViews(kit, ImageA, PassDescriptors, kImageAInput, kImageAOutput);
+        WriteImageViews(kit, ImageB, PassDescriptors, kPassViews, kImageBOutput);
+    }
+    if (SUCCEEDED(hr)) {
+        const D3D12_DESCRIPTOR_RANGE input[] = {DescriptorRange(D3D12_DESCRIPTOR_RANGE_TYPE_SRV, 1, 0)};
+        const D3D12_DESCRIPTOR_RANGE output[] = {DescriptorRange(D3D12_DESCRIPTOR_RANGE_TYPE_UAV, 1, 0)};
+        const D3D12_ROOT_PARAMETER parameters[] = {DescriptorTableParameter(input, D3D12_SHADER_VISIBILITY_ALL),
+                                                   DescriptorTableParameter(output, D3D12_SHADER_VISIBILITY_ALL)};
+        const D3D12_STATIC_SAMPLER_DESC sampler = StaticSampler(
+            0, D3D12_FILTER_MIN_MAG_LINEAR_MIP_POINT, D3D12_TEXTURE_ADDRESS_MODE_CLAMP, D3D12_SHADER_VISIBILITY_ALL, 0);
+        D3D12_ROOT_SIGNATURE_DESC root{};
+        root.NumParameters = 2;
+        root.pParameters = parameters;
+        root.NumStaticSamplers = 1;
+        root.pStaticSamplers = &sampler;
+        root.Flags = D3D12_ROOT_SIGNATURE_FLAG_ALLOW_INPUT_ASSEMBLER_INPUT_LAYOUT;
+        hr = CreateRootSignature(kit.Device.Get(), root, RootSignature);
+    }
+    if (SUCCEEDED(hr))
+        hr = CreateComputePipeline(kit.Device.Get(), RootSignature.Get(), Shaders::BlurVerticalCS(), VerticalPipeline);
+    if (SUCCEEDED(hr))
+        hr = CreateComputePipeline(kit.Device.Get(), RootSignature.Get(), Shaders::BlurHorizontalCS(),
+                                   HorizontalPipeline);
+    if (FAILED(hr)) {
+        FlushFailedPreparation(kit);
+        return hr;
+    }
+    kit.SubmitTimed(true);
+    return S_OK;
+}
+
+void CSPostProcessInstrument::Dispatch(D3DExecutionKit& kit, ID3D12PipelineState* pipeline, uint32_t input,
+                                       RenderTarget& output, uint32_t outputView, const uint32_t (&groups)[2]) {
+    ID3D12GraphicsCommandList* list = kit.List();
+    output.TransitionTo(kit, D3D12_RESOURCE_STATE_UNORDERED_ACCESS);
+    list->SetComputeRootSignature(RootSignature.Get());
+    ID3D12DescriptorHeap* heap = PassDescriptors.Heap.Get();
+    list->SetDescriptorHeaps(1, &heap);
+    list->SetComputeRootDescriptorTable(0, PassDescriptors.Gpu(input));
+    list->SetComputeRootDescriptorTable(1, PassDescriptors.Gpu(outputView));
+    list->SetPipelineState(pipeline);
+    list->Dispatch(groups[0], groups[1], 1);
+}
+
+void CSPostProcessInstrument::RecordPass(D3DExecutionKit& kit) {
+    const ClearColour transparent{{0.0f, 0.0f, 0.0f, 0.0f}};
+    kit.BeginTimedPass(nullptr, &transparent);
+    Dispatch(kit, VerticalPipeline.Get(), kSourceView, ImageA, kImageAOutput, kVerticalGroups);
+    ImageA.TransitionTo(kit, kShaderResource);
+    Dispatch(kit, HorizontalPipeline.Get(), kImageAInput, ImageB, kImageBOutput, kHorizontalGroups);
+    // Back to the state the next pass writes it in, here rather than at that pass's start: on
+    // vkd3d over lavapipe a barrier at the start of a pass costs more than both dispatches.
+    ImageA.TransitionTo(kit, D3D12_RESOURCE_STATE_UNORDERED_ACCESS);
+}
+
+HRESULT CSPostProcessInstrument::Run(QRVContext& context, const TestSpec&, double& value) {
+    value = 0.0;
+    D3DExecutionKit* kit = CurrentKit(context);
+    if (kit == nullptr) return E_FAIL;
+    const HRESULT hr = Prepare(*kit);
+    if (SUCCEEDED(hr)) {
+        std::vector<double> values;
+        values.reserve(kPostProcessPasses - 1);
+        for (uint32_t pass = 0; pass < kPostProcessPasses; ++pass) {
+            RecordPass(*kit);
+            const double seconds = kit->SubmitTimed(true);
+            // The first pass warms the pipelines up (their first use is slow) and is not counted.
+            if (pass == 0) continue;
+            const double invocations = double(kit->PipelineStatistics.CSInvocations);
+            values.push_back(seconds > 0 ? invocations / seconds : 0.0);
+        }
+        WeightedAverage(values, value);
+    }
+    Release();
+    return hr;
+}
+
+std::shared_ptr<Instrument> CreateCSPostProcessInstrument() { return std::make_shared<CSPostProcessInstrument>(); }
+
+}  // namespace QRVNativeInternal

@@ -1,0 +1,31 @@
+// What the drawing instruments share: a preparation inside an untimed pass, ended by one draw, then
+// the calibrated loop over passes of repeated draws whose value is a pipeline counter per second.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "base/D3D12Headers.h"
+#include "base/HResult.h"
+
+namespace QRVNativeInternal {
+
+class QRVContext;
+class D3DExecutionKit;
+
+struct DrawRateMeasurement {
+    // Creates the instrument's objects; stops at the first failure.
+    std::function<HRESULT(D3DExecutionKit&)> CreateObjects;
+    // Root signature, pipeline and buffers of a pass.
+    std::function<void(ID3D12GraphicsCommandList*)> RecordState;
+    // One of the pass's repeated draws.
+    std::function<void(ID3D12GraphicsCommandList*)> Draw;
+    // The counter a pass's value divides by its GPU time.
+    uint64_t D3D12_QUERY_DATA_PIPELINE_STATISTICS::*Counter = nullptr;
+};
+
+// On the current kit: the preparation's failure, or S_FALSE with the weighted average of the four
+// accepted per-pass rates in `value`.
+HRESULT MeasureDrawRate(QRVContext& context, const DrawRateMeasurement& measurement, double& value);
+
+}  // namespace QRVNativeInternal

@@ -1,0 +1,173 @@
+#include "gpu/instruments/MSAARateInstrument.h"
+
+#include <string>
+
+#include "gpu/imaging/SpritePainter.h"
+#include "gpu/instruments/CSPostProcessInstrument.h"
+#include "gpu/instruments/GpuInstruments.h"
+#include "gpu/instruments/GpuPreparation.h"
+#include "gpu/instruments/MsaaScene.h"
+#include "gpu/kit/CalibratedLoop.h"
+#include "gpu/kit/PipelineBuilder.h"
+#include "gpu/kit/Resources.h"
+#include "ShaderCatalogue.h"
+
+namespace QRVNativeInternal {
+
+namespace {
+
+constexpr uint32_t kTextureSize = 512;
+constexpr DXGI_FORMAT kFormat = DXGI_FORMAT_R8G8B8A8_UNORM;
+
+}  // namespace
+
+// The post-process source image, whose painting the imaging tests compare with its CPU reference.
+PaintedImage MsaaBackgroundImage() { return PostProcessSource(); }
+
+std::u16string UnsupportedSampleCountText(uint32_t sampleCount) {
+    std::u16string text = u"The adapter does not support ";
+    for (char c : std::to_string(sampleCount)) text += char16_t(c);
+    return text + u" samples per pixel.";
+}
+
+void MSAARateInstrument::Release() {
+    RootSignature.Reset();
+    OpaquePipeline.Reset();
+    BlendedPipeline.Reset();
+    Texture.Release();
+    Descriptors.Reset();
+    Target.Release();
+    Background.Reset();
+    Triangles.Reset();
+    Rotations.Reset();
+}
+
+HRESULT MSAARateInstrument::CheckSampleCount(D3DExecutionKit& kit) const {
+    D3D12_FEATURE_DATA_MULTISAMPLE_QUALITY_LEVELS levels{};
+    levels.Format = kFormat;
+    levels.SampleCount = SampleCount;
+    const HRESULT hr = kit.Device->CheckFeatureSupport(D3D12_FEATURE_MULTISAMPLE_QUALITY_LEVELS, &levels,
+                                                       sizeof(levels));
+    if (FAILED(hr)) return hr;
+    return levels.NumQualityLevels > SampleQuality ? S_OK : QRV_DXGI_ERROR_UNSUPPORTED;
+}
+
+HRESULT MSAARateInstrument::PaintTexture(D3DExecutionKit& kit) {
+    kit.BeginTimedPass(nullptr, nullptr);
+    SpritePainter painter;
+    HRESULT hr = painter.Create(kit);
+    if (SUCCEEDED(hr)) hr = Descriptors.Create(kit, D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, 1);
+    if (SUCCEEDED(hr)) hr = Texture.Create(kit, kTextureSize, kTextureSize, false, Descriptors, 0);
+    RenderTarget painted;
+    if (SUCCEEDED(hr)) hr = PaintImage(kit, painter, MsaaBackgroundImage(), painted);
+    if (FAILED(hr)) {
+        FlushFailedPreparation(kit);
+        return hr;
+    }
+    painted.CopyToTexture(kit, Texture);
+    Texture.TransitionTo(kit, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
+    kit.SubmitTimed(true);
+    return S_OK;
+}
+
+HRESULT MSAARateInstrument::PrepareScene(D3DExecutionKit& kit) {
+    kit.BeginTimedPass(nullptr, nullptr);
+    HRESULT hr = Target.Create(kit, kit.BackBuffer.Width, kit.BackBuffer.Height, kit.BackBuffer.Format, SampleCount,
+                               SampleQuality, false);
+    if (SUCCEEDED(hr)) {
+        const D3D12_DESCRIPTOR_RANGE texture[] = {DescriptorRange(D3D12_DESCRIPTOR_RANGE_TYPE_SRV, 1, 0)};
+        const D3D12_ROOT_PARAMETER parameters[] = {DescriptorTableParameter(texture, D3D12_SHADER_VISIBILITY_PIXEL)};
+        const D3D12_STATIC_SAMPLER_DESC sampler = StaticSampler(
+            0, D3D12_FILTER_MIN_MAG_LINEAR_MIP_POINT, D3D12_TEXTURE_ADDRESS_MODE_CLAMP, D3D12_SHADER_VISIBILITY_PIXEL, 0);
+        D3D12_ROOT_SIGNATURE_DESC root{};
+        root.NumParameters = 1;
+        root.pParameters = parameters;
+        root.NumStaticSamplers = 1;
+        root.pStaticSamplers = &sampler;
+        root.Flags = D3D12_ROOT_SIGNATURE_FLAG_ALLOW_INPUT_ASSEMBLER_INPUT_LAYOUT;
+        hr = CreateRootSignature(kit.Device.Get(), root, RootSignature);
+    }
+    const D3D12_INPUT_ELEMENT_DESC layout[] = {
+        {"POSITION", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, 0, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
+        {"COLOR", 0, DXGI_FORMAT_R8G8B8A8_UNORM, 0, 12, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
+        {"TEXCOORD", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 1, 0, D3D12_INPUT_CLASSIFICATION_PER_INSTANCE_DATA, 1}};
+    D3D12_GRAPHICS_PIPELINE_STATE_DESC desc = GraphicsPipelineDescription(
+        RootSignature.Get(), Shaders::MsaaQuadVS(), Shaders::MsaaTexturedPS(), layout);
+    desc.SampleDesc = {SampleCount, SampleQuality};
+    if (SUCCEEDED(hr)) hr = CreateGraphicsPipeline(kit.Device.Get(), desc, OpaquePipeline);
+    desc.BlendState = AlphaBlend(D3D12_BLEND_ZERO);
+    if (SUCCEEDED(hr)) hr = CreateGraphicsPipeline(kit.Device.Get(), desc, BlendedPipeline);
+
+    const auto background = MsaaBackground();
+    const auto triangles = MsaaTriangles();
+    const auto rotations = MsaaRotationTable();
+    if (SUCCEEDED(hr)) hr = CreateUploadBuffer(kit.Device.Get(), background.data(), sizeof(background), Background);
+    if (SUCCEEDED(hr)) hr = CreateUploadBuffer(kit.Device.Get(), triangles.data(), sizeof(triangles), Triangles);
+    if (SUCCEEDED(hr)) hr = CreateUploadBuffer(kit.Device.Get(), rotations.data(), sizeof(rotations), Rotations);
+    if (FAILED(hr)) {
+        FlushFailedPreparation(kit);
+        return hr;
+    }
+    BackgroundView = VertexBufferView(Background.Get(), sizeof(background), sizeof(MsaaVertex));
+    TrianglesView = VertexBufferView(Triangles.Get(), sizeof(triangles), sizeof(MsaaVertex));
+    RotationsView = VertexBufferView(Rotations.Get(), sizeof(rotations), sizeof(MsaaRotation));
+    kit.SubmitTimed(true);
+    return S_OK;
+}
+
+HRESULT MSAARateInstrument::Prepare(D3DExecutionKit& kit) {
+    HRESULT hr = CheckSampleCount(kit);
+    if (SUCCEEDED(hr)) hr = PaintTexture(kit);
+    if (SUCCEEDED(hr)) hr = PrepareScene(kit);
+    return hr;
+}
+
+void MSAARateInstrument::RecordPass(D3DExecutionKit& kit, uint32_t drawCount) {
+    const ClearColour transparent{{0, 0, 0, 0}};
+    // The clear lies before the first timestamp.
+    kit.ResetCommandList();
+    Target.Bind(kit, &transparent, 0, true);
+    kit.OpenQueries();
+    ID3D12GraphicsCommandList* list = kit.List();
+    list->SetGraphicsRootSignature(RootSignature.Get());
+    ID3D12DescriptorHeap* heap = Descriptors.Heap.Get();
+    list->SetDescriptorHeaps(1, &heap);
+    list->SetGraphicsRootDescriptorTable(0, Descriptors.Gpu(0));
+    list->IASetPrimitiveTopology(D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    list->IASetVertexBuffers(1, 1, &RotationsView);
+    list->SetPipelineState(OpaquePipeline.Get());
+    list->IASetVertexBuffers(0, 1, &BackgroundView);
+    list->DrawInstanced(6, 1, 0, 0);
+    list->SetPipelineState(BlendedPipeline.Get());
+    list->IASetVertexBuffers(0, 1, &TrianglesView);
+    for (uint32_t i = 0; i < drawCount; ++i) list->DrawInstanced(kMsaaTriangleVertices, kMsaaRotations, 0, 0);
+    // The resolve lies inside the timed span.
+    Target.ResolveInto(kit, kit.BackBuffer);
+    kit.CloseQueries();
+}
+
+HRESULT MSAARateInstrument::Run(QRVContext& context, const TestSpec&, double& value) {
+    D3DExecutionKit* kit = CurrentKit(context);
+    if (kit == nullptr) return E_FAIL;
+    HRESULT hr = Prepare(*kit);
+    if (hr == QRV_DXGI_ERROR_UNSUPPORTED) DescribeTest(context, UnsupportedSampleCountText(SampleCount));
+    if (SUCCEEDED(hr)) {
+        hr = RunCalibratedLoop(
+            context,
+            [&](uint32_t drawCount, double& seconds, double& passValue) {
+                RecordPass(*kit, drawCount);
+                seconds = kit->SubmitTimed(false);
+                passValue = seconds > 0 ? double(kit->PipelineStatistics.PSInvocations) / seconds : 0.0;
+                return S_OK;
+            },
+            value);
+    }
+    Release();
+    return hr;
+}
+
+std::shared_ptr<Instrument> CreateMSAA1xInstrument() { return std::make_shared<MSAARateInstrument>(1); }
+std::shared_ptr<Instrument> CreateMSAA4xInstrument() { return std::make_shared<MSAARateInstrument>(4); }
+std::shared_ptr<Instrument> CreateMSAA8xInstrument() { return std::make_shared<MSAARateInstrument>(8); }
+
+}  // namespace QRVNativeInternal

@@ -1,0 +1,47 @@
+// A device whose bundles execute, in front of a real one that drops them (vkd3d). A bundle list it
+// makes holds no driver object: it keeps the commands the library records into bundles, and
+// ExecuteBundle on a direct list it makes plays them into the real list there and then. To the
+// library the device's bundles simply work: the draws run and the statistics count them.
+// Anything else asked of a bundle is refused loudly (listed in Unsupported, and the bundle's
+// Close fails), so that the fake never drops work silently. Direct lists and the queue forward
+// every call; the queue hands the real lists to the driver.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "FailingDevice.h"
+
+namespace QRVNativeInternal::Testing {
+
+class RecordingCommandList;
+
+class BundleExecutingDevice final : public FailingDevice {
+public:
+    explicit BundleExecutingDevice(ID3D12Device* real);
+
+    HRESULT STDMETHODCALLTYPE CreateCommandQueue(const D3D12_COMMAND_QUEUE_DESC* desc, REFIID riid, void** out) override;
+    HRESULT STDMETHODCALLTYPE CreateCommandList(UINT nodeMask, D3D12_COMMAND_LIST_TYPE type,
+                                                ID3D12CommandAllocator* allocator, ID3D12PipelineState* initial,
+                                                REFIID riid, void** out) override;
+
+    struct Counts {
+        uint32_t BundleCloses = 0;      // bundles recorded
+        uint32_t BundleExecutions = 0;  // ExecuteBundle calls played into a direct list
+        uint64_t DirectDraws = 0;       // draws recorded straight into direct lists
+        uint64_t ReplayedDraws = 0;     // draws a bundle's execution put into direct lists
+    };
+    Counts Seen;
+    // What was asked that the fake does not do, one line per call.
+    std::vector<std::string> Unsupported;
+
+    // For the lists it made: which of them `list` is (null when none), and their lifetime.
+    RecordingCommandList* Find(const ID3D12CommandList* list) const;
+    void Forget(RecordingCommandList* list);
+
+private:
+    std::vector<RecordingCommandList*> Lists;
+};
+
+}  // namespace QRVNativeInternal::Testing

@@ -1,0 +1,89 @@
+// The depth-only, anti-aliasing and bundle instruments through qorvane.dll under the system's
+// Direct3D 12 (wine's vkd3d here, which drops bundles): measured values, the bundle emulation
+// named in the report, and eight samples refused where the adapter has none.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <qorvane/qorvane.h>
+
+#include "support/QorvaneExports.h"
+
+namespace {
+
+constexpr char kDocument[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+<Root>
+  <Profile Name="Scene">
+    <ResultMapping ResultOperation="And"><Result Name="Measured" Bit="0"/><Result Name="Zero" Bit="1"/></ResultMapping>
+    <Group Type="D3DAdapter"><Tests>
+      <Test Name="DepthStencilFillRate" Min="1" Passed="Measured" Failed="Zero"/>
+      <Test Name="4xAntiAliasPerformance" Min="1" Passed="Measured" Failed="Zero"/>
+      <Test Name="DrawBundlePerformance" Min="0" Passed="Measured" Failed="Zero"/>
+    </Tests></Group>
+  </Profile>
+  <Profile Name="Eight">
+    <ResultMapping ResultOperation="And"><Result Name="Measured" Bit="0"/></ResultMapping>
+    <Group Type="D3DAdapter"><Tests><Test Name="8xAntiAliasPerformance" Min="1" Passed="Measured"/></Tests></Group>
+  </Profile>
+</Root>)";
+
+double RawValue(const std::string& values, const std::string& name) {
+    const size_t at = values.find(name + "\n");
+    return at == std::string::npos ? -1.0 : std::atof(values.c_str() + at + name.size() + 1);
+}
+
+int32_t RunNamedProfile(const QRVNativeInternal::Testing::QorvaneExports& q, QRVContextHandle context, const wchar_t* profile,
+            RunProfileResult& result, std::string& report, std::string& values) {
+    RunProfileRequest request{};
+    request.StructureVersion = QRV_RUN_PROFILE_REQUEST_VERSION;
+    std::memcpy(request.ProfileName, profile, (std::wcslen(profile) + 1) * sizeof(wchar_t));
+    result = RunProfileResult{};
+    result.StructureVersion = QRV_RUN_PROFILE_RESULT_VERSION;
+    QRVBlob* xml = nullptr;
+    QRVBlob* raw = nullptr;
+    const int32_t hr = q.RunProfile(context, &request, &result, &xml, &raw);
+    if (xml) report.assign(static_cast<const char*>(xml->GetBufferPointer()), xml->GetBufferSize()), xml->Release();
+    if (raw) values.assign(static_cast<const char*>(raw->GetBufferPointer()), raw->GetBufferSize()), raw->Release();
+    return hr;
+}
+
+TEST(WindowsSceneInstruments, MeasureThroughTheLibraryAndRefuseMissingSampleCounts) {
+    const QRVNativeInternal::Testing::QorvaneExports& q = QRVNativeInternal::Testing::Qorvane();
+    ASSERT_TRUE(q.Complete()) << QRVNativeInternal::Testing::LibraryError();
+    HWND window = CreateWindowExA(0, "STATIC", "qorvane test", WS_OVERLAPPEDWINDOW, 0, 0, 64, 64, nullptr, nullptr,
+                                  GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(window, nullptr);
+    ContextDesc desc{};
+    desc.StructureVersion = QRV_CONTEXT_DESC_VERSION;
+    desc.WindowHandle = reinterpret_cast<uintptr_t>(window);
+    QRVContextHandle context = nullptr;
+    ASSERT_EQ(q.CreateContext(&desc, &context), QRV_S_OK);
+    QRVBlob* document = nullptr;
+    ASSERT_EQ(q.CreateBlob(sizeof(kDocument) - 1, &document), QRV_S_OK);
+    std::memcpy(document->GetBufferPointer(), kDocument, sizeof(kDocument) - 1);
+    ASSERT_EQ(q.ReadConfiguration(context, document), QRV_S_OK);
+    document->Release();
+
+    RunProfileResult result{};
+    std::string report, values;
+    ASSERT_EQ(RunNamedProfile(q, context, L"Scene", result, report, values), QRV_S_OK);
+    EXPECT_GT(RawValue(values, "DepthStencilFillRate"), 1e5) << values;
+    EXPECT_GT(RawValue(values, "4xAntiAliasPerformance"), 1e6) << values;
+    EXPECT_GT(RawValue(values, "DrawBundlePerformance"), 0.0) << values;
+    EXPECT_EQ(result.ResultMask & 2u, 0u) << values;
+    // wine's Direct3D 12 drops bundles as vkd3d does: the report says the library emulates them.
+    EXPECT_NE(report.find("Draw bundles are emulated by the library"), std::string::npos) << report;
+
+    // The CPU rasteriser has 1 and 4 samples only.
+    report.clear();
+    values.clear();
+    EXPECT_EQ(RunNamedProfile(q, context, L"Eight", result, report, values), QRV_DXGI_ERROR_UNSUPPORTED);
+    EXPECT_EQ(q.CloseContext(context), QRV_S_OK);
+    DestroyWindow(window);
+}
+
+}  // namespace
