@@ -68,7 +68,7 @@ TEST_F(HostSide, HandsTheDocumentOverUnchanged) {
     EXPECT_EQ(builtIn.ExitStatus, 0) << builtIn.Err;
     EXPECT_EQ(Documents().at(0).substr(0, 5), "<?xml");
     EXPECT_NE(Documents()[0].find("<Profile Name=\"Default\">"), std::string::npos);
-    EXPECT_NE(builtIn.Err.find("running profile \"Default\": 14 tests in 2 groups"), std::string::npos) << builtIn.Err;
+    EXPECT_NE(builtIn.Err.find("running profile \"Default\": 15 tests in 2 groups"), std::string::npos) << builtIn.Err;
 }
 
 TEST_F(HostSide, CreatesTheStorageFileOnceAndPassesItsPath) {

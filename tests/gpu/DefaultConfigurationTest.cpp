@@ -48,8 +48,13 @@ const Band kBands[] = {
     {u"ComputeShaderPerformance", true, {1.4e9, 3.7e9, 7.6e9}},
 };
 
-// Reported, never judged: every value passes every level.
-const char16_t* const kEveryLevel[] = {u"DrawBundlePerformance"};
+// Reported, never judged: every value passes every level (DriverVersion answers 1.0 for any driver).
+struct Reported {
+    const char16_t* Test;
+    double AtTheLowestFloor;
+    double Above;
+};
+const Reported kEveryLevel[] = {{u"DrawBundlePerformance", 0.0, 1.5}, {u"DriverVersion", 1.0, 1.0}};
 
 const char16_t* const kLevelNames[] = {u"Unsupported", u"Low", u"Medium", u"High"};
 
@@ -84,7 +89,7 @@ protected:
             if (std::u16string_view(band.Test) == u"DedicatedVideoMemory") continue;
             (band.OnAdapter ? static_cast<InstrumentGroup&>(adapter) : Context.SystemGroup).SetValue(band.Test, value(band));
         }
-        for (const char16_t* test : kEveryLevel) adapter.SetValue(test, level == 0 ? 0.0 : 1.5);
+        for (const Reported& test : kEveryLevel) adapter.SetValue(test.Test, level == 0 ? test.AtTheLowestFloor : test.Above);
     }
 
     // Runs the profile and checks that every test, every group and the profile come out `expected`.
@@ -102,7 +107,8 @@ protected:
             EXPECT_EQ(ToUtf8(ResultName(mapping, group.ResultMask)), ToUtf8(expected)) << ToUtf8(group.GroupType);
             for (const TestRun& test : group.TestRuns) {
                 judged.insert(test.Name);
-                if (std::find(std::begin(kEveryLevel), std::end(kEveryLevel), test.Name) != std::end(kEveryLevel)) {
+                if (std::any_of(std::begin(kEveryLevel), std::end(kEveryLevel),
+                                [&](const Reported& reported) { return test.Name == reported.Test; })) {
                     EXPECT_EQ(ToUtf8(ResultName(mapping, test.ResultMask)), "High") << ToUtf8(test.Name);
                     continue;
                 }
@@ -113,7 +119,7 @@ protected:
         for (const WideText& name : judged) {
             bool known = false;
             for (const Band& band : kBands) known = known || name == band.Test;
-            for (const char16_t* test : kEveryLevel) known = known || name == test;
+            for (const Reported& test : kEveryLevel) known = known || name == test.Test;
             EXPECT_TRUE(known) << "the built-in configuration runs " << ToUtf8(name) << ", which has no band here";
         }
         EXPECT_EQ(ToUtf8(FromFixed(result.ResultName)), ToUtf8(expected));
