@@ -9,9 +9,7 @@
 #include <string>
 #include <vector>
 
-#include <vkd3d_utils.h>
-
-#include "framework/WeightedAverage.h"
+#include "BareLoop.h"
 #include "gpu/D3DAdapterInstrumentGroup.h"
 #include "gpu/AdapterDiscovery.h"
 #include "gpu/instruments/SphereScene.h"
@@ -20,164 +18,25 @@
 #include "ShaderCatalogue.h"
 
 using namespace QRVNativeInternal;
+using namespace QRVBench;
 
 namespace {
 
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+// Seconds of `draws` repetitions of `draw` after `setup` in the bare loop.
+double Pass(TargetLoop& bare, uint32_t draws, const Recording& setup, const Recording& draw,
+            D3D12_QUERY_DATA_PIPELINE_STATISTICS& statistics) {
+    return bare.Pass(
+        [&](ID3D12GraphicsCommandList* list) {
+            setup(list);
+            for (uint32_t i = 0; i < draws; ++i) draw(list);
+        },
+        statistics);
 }
-
-#define CHECK(call)                                                                        \
-    do {                                                                                   \
-        const HRESULT hr_ = (call);                                                        \
-        if (FAILED(hr_)) {                                                                 \
-            std::fprintf(stderr, "%s failed: 0x%08x\n", #call, static_cast<unsigned>(hr_)); \
-            std::exit(1);                                                                  \
-        }                                                                                  \
-    } while (0)
-
-D3D12_HEAP_PROPERTIES Heap(D3D12_HEAP_TYPE type) {
-    D3D12_HEAP_PROPERTIES heap{};
-    heap.Type = type;
-    heap.CreationNodeMask = heap.VisibleNodeMask = 1;
-    return heap;
-}
-
-D3D12_RESOURCE_DESC Buffer(uint64_t size) {
-    D3D12_RESOURCE_DESC desc{};
-    desc.Dimension = D3D12_RESOURCE_DIMENSION_BUFFER;
-    desc.Width = size;
-    desc.Height = desc.DepthOrArraySize = desc.MipLevels = 1;
-    desc.SampleDesc.Count = 1;
-    desc.Layout = D3D12_TEXTURE_LAYOUT_ROW_MAJOR;
-    return desc;
-}
-
-ComPtr<ID3D12Resource> Upload(ID3D12Device* device, const void* data, size_t size) {
-    ComPtr<ID3D12Resource> buffer;
-    const D3D12_HEAP_PROPERTIES heap = Heap(D3D12_HEAP_TYPE_UPLOAD);
-    const D3D12_RESOURCE_DESC desc = Buffer(size);
-    CHECK(device->CreateCommittedResource(&heap, D3D12_HEAP_FLAG_NONE, &desc, D3D12_RESOURCE_STATE_GENERIC_READ, nullptr,
-                                          IID_ID3D12Resource, buffer.ReleaseAndGetVoidAddress()));
-    void* mapped = nullptr;
-    CHECK(buffer->Map(0, nullptr, &mapped));
-    std::memcpy(mapped, data, size);
-    buffer->Unmap(0, nullptr);
-    return buffer;
-}
-
-// The bare loop: one queue, one list, one 1024 × 1024 target, a timestamp pair and a statistics
-// query around the draws, a fence wait after every pass.
-class BareLoop {
-public:
-    explicit BareLoop(ID3D12Device* device) : Device(device) {
-        D3D12_COMMAND_QUEUE_DESC queue{};
-        queue.Type = D3D12_COMMAND_LIST_TYPE_DIRECT;
-        CHECK(Device->CreateCommandQueue(&queue, IID_ID3D12CommandQueue, Queue.ReleaseAndGetVoidAddress()));
-        CHECK(Device->CreateCommandAllocator(D3D12_COMMAND_LIST_TYPE_DIRECT, IID_ID3D12CommandAllocator,
-                                             Allocator.ReleaseAndGetVoidAddress()));
-        CHECK(Device->CreateCommandList(0, D3D12_COMMAND_LIST_TYPE_DIRECT, Allocator.Get(), nullptr,
-                                        IID_ID3D12GraphicsCommandList, List.ReleaseAndGetVoidAddress()));
-        List->Close();
-        CHECK(Device->CreateFence(0, D3D12_FENCE_FLAG_NONE, IID_ID3D12Fence, Fence.ReleaseAndGetVoidAddress()));
-        Event = vkd3d_create_event();
-
-        D3D12_RESOURCE_DESC target{};
-        target.Dimension = D3D12_RESOURCE_DIMENSION_TEXTURE2D;
-        target.Width = target.Height = 1024;
-        target.DepthOrArraySize = target.MipLevels = 1;
-        target.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
-        target.SampleDesc.Count = 1;
-        target.Flags = D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET;
-        const D3D12_HEAP_PROPERTIES heap = Heap(D3D12_HEAP_TYPE_DEFAULT);
-        CHECK(Device->CreateCommittedResource(&heap, D3D12_HEAP_FLAG_NONE, &target, D3D12_RESOURCE_STATE_RENDER_TARGET,
-                                              nullptr, IID_ID3D12Resource, Target.ReleaseAndGetVoidAddress()));
-        D3D12_DESCRIPTOR_HEAP_DESC rtvHeap{};
-        rtvHeap.Type = D3D12_DESCRIPTOR_HEAP_TYPE_RTV;
-        rtvHeap.NumDescriptors = 1;
-        CHECK(Device->CreateDescriptorHeap(&rtvHeap, IID_ID3D12DescriptorHeap, RtvHeap.ReleaseAndGetVoidAddress()));
-        RtvHeap->GetCPUDescriptorHandleForHeapStart(&Rtv);
-        Device->CreateRenderTargetView(Target.Get(), nullptr, Rtv);
-
-        D3D12_QUERY_HEAP_DESC timestamps{};
-        timestamps.Type = D3D12_QUERY_HEAP_TYPE_TIMESTAMP;
-        timestamps.Count = 2;
-        CHECK(Device->CreateQueryHeap(&timestamps, IID_ID3D12QueryHeap, Timestamps.ReleaseAndGetVoidAddress()));
-        D3D12_QUERY_HEAP_DESC statistics{};
-        statistics.Type = D3D12_QUERY_HEAP_TYPE_PIPELINE_STATISTICS;
-        statistics.Count = 1;
-        CHECK(Device->CreateQueryHeap(&statistics, IID_ID3D12QueryHeap, Statistics.ReleaseAndGetVoidAddress()));
-        const D3D12_HEAP_PROPERTIES readback = Heap(D3D12_HEAP_TYPE_READBACK);
-        const D3D12_RESOURCE_DESC readbackDesc = Buffer(16 + sizeof(D3D12_QUERY_DATA_PIPELINE_STATISTICS));
-        CHECK(Device->CreateCommittedResource(&readback, D3D12_HEAP_FLAG_NONE, &readbackDesc,
-                                              D3D12_RESOURCE_STATE_COPY_DEST, nullptr, IID_ID3D12Resource,
-                                              Readback.ReleaseAndGetVoidAddress()));
-        CHECK(Queue->GetTimestampFrequency(&Frequency));
-    }
-    ~BareLoop() { vkd3d_destroy_event(Event); }
-
-    // Seconds of `draws` repetitions of `draw` after `setup`; `statistics` gets the pass's counters.
-    double Pass(uint32_t draws, const std::function<void(ID3D12GraphicsCommandList*)>& setup,
-                const std::function<void(ID3D12GraphicsCommandList*)>& draw,
-                D3D12_QUERY_DATA_PIPELINE_STATISTICS& statistics) {
-        Allocator->Reset();
-        List->Reset(Allocator.Get(), nullptr);
-        const D3D12_VIEWPORT viewport{0, 0, 1024, 1024, 0, 1};
-        const D3D12_RECT scissor{0, 0, 1024, 1024};
-        List->RSSetViewports(1, &viewport);
-        List->RSSetScissorRects(1, &scissor);
-        List->OMSetRenderTargets(1, &Rtv, FALSE, nullptr);
-        List->BeginQuery(Statistics.Get(), D3D12_QUERY_TYPE_PIPELINE_STATISTICS, 0);
-        List->EndQuery(Timestamps.Get(), D3D12_QUERY_TYPE_TIMESTAMP, 0);
-        setup(List.Get());
-        for (uint32_t i = 0; i < draws; ++i) draw(List.Get());
-        List->EndQuery(Timestamps.Get(), D3D12_QUERY_TYPE_TIMESTAMP, 1);
-        List->EndQuery(Statistics.Get(), D3D12_QUERY_TYPE_PIPELINE_STATISTICS, 0);
-        List->ResolveQueryData(Timestamps.Get(), D3D12_QUERY_TYPE_TIMESTAMP, 0, 2, Readback.Get(), 0);
-        List->ResolveQueryData(Statistics.Get(), D3D12_QUERY_TYPE_PIPELINE_STATISTICS, 0, 1, Readback.Get(), 16);
-        List->Close();
-        ID3D12CommandList* lists[] = {List.Get()};
-        Queue->ExecuteCommandLists(1, lists);
-        const uint64_t value = ++FenceValue;
-        Fence->SetEventOnCompletion(value, Event);
-        Queue->Signal(Fence.Get(), value);
-        vkd3d_wait_event(Event, VKD3D_INFINITE);
-        void* mapped = nullptr;
-        const D3D12_RANGE range{0, 16 + sizeof(statistics)};
-        CHECK(Readback->Map(0, &range, &mapped));
-        uint64_t ticks[2];
-        std::memcpy(ticks, mapped, 16);
-        std::memcpy(&statistics, static_cast<uint8_t*>(mapped) + 16, sizeof(statistics));
-        Readback->Unmap(0, nullptr);
-        return static_cast<double>(ticks[1] - ticks[0]) / static_cast<double>(Frequency);
-    }
-
-    ID3D12Device* Device;
-    ComPtr<ID3D12CommandQueue> Queue;
-    ComPtr<ID3D12CommandAllocator> Allocator;
-    ComPtr<ID3D12GraphicsCommandList> List;
-    ComPtr<ID3D12Fence> Fence;
-    uint64_t FenceValue = 0;
-    HANDLE Event = nullptr;
-    ComPtr<ID3D12Resource> Target;
-    ComPtr<ID3D12DescriptorHeap> RtvHeap;
-    D3D12_CPU_DESCRIPTOR_HANDLE Rtv{};
-    ComPtr<ID3D12QueryHeap> Timestamps, Statistics;
-    ComPtr<ID3D12Resource> Readback;
-    uint64_t Frequency = 1;
-};
 
 ComPtr<ID3D12RootSignature> InputLayoutRootSignature(ID3D12Device* device) {
     D3D12_ROOT_SIGNATURE_DESC desc{};
     desc.Flags = D3D12_ROOT_SIGNATURE_FLAG_ALLOW_INPUT_ASSEMBLER_INPUT_LAYOUT;
-    ComPtr<ID3DBlob> blob, error;
-    CHECK(D3D12SerializeRootSignature(&desc, D3D_ROOT_SIGNATURE_VERSION_1, blob.ReleaseAndGetAddressOf(),
-                                      error.ReleaseAndGetAddressOf()));
-    ComPtr<ID3D12RootSignature> rootSignature;
-    CHECK(device->CreateRootSignature(0, blob->GetBufferPointer(), blob->GetBufferSize(), IID_ID3D12RootSignature,
-                                      rootSignature.ReleaseAndGetVoidAddress()));
-    return rootSignature;
+    return RootSignature(device, desc);
 }
 
 ComPtr<ID3D12PipelineState> Pipeline(ID3D12Device* device, ID3D12RootSignature* rootSignature, ShaderBytecode vs,
@@ -204,7 +63,7 @@ ComPtr<ID3D12PipelineState> Pipeline(ID3D12Device* device, ID3D12RootSignature* 
 
 // One bare workload: its pipeline and draw, and which counter its value divides.
 struct Workload {
-    std::function<void(ID3D12GraphicsCommandList*)> Setup, Draw;
+    Recording Setup, Draw;
     bool CountsPixels = true;
 };
 
@@ -212,27 +71,11 @@ double Rate(const D3D12_QUERY_DATA_PIPELINE_STATISTICS& s, bool pixels, double s
     return static_cast<double>(pixels ? s.PSInvocations : s.VSInvocations) / seconds;
 }
 
-struct InstrumentFigures {
-    double Value = 0;
-    uint32_t DrawCount = 0;
-};
-
-// The registered instrument through a group of the discovered adapter, as a profile run calls it
-// (a fresh instrument each time; the kit stays initialised).
-InstrumentFigures RunInstrument(QRVContext& context, const char16_t* name, int round) {
-    D3DAdapterInstrumentGroup& group = *context.AdapterGroups[0];
-    context.CurrentGroup = &group;
-    group.Values.erase(name);
-    group.Instruments.erase(name);
-    TestRun run;
-    context.Cursor.CurrentTestRun = &run;
-    TestSpec test;
-    test.Name = name;
-    InstrumentFigures figures;
-    CHECK(group.RunTest(context, test, figures.Value));
-    context.Cursor.CurrentTestRun = nullptr;
+// The registered instrument, with its passes printed.
+InstrumentFigures RunAndPrint(QRVContext& context, const char16_t* name, int round) {
+    const InstrumentFigures figures = RunInstrument(context, name);
     std::string passes;
-    for (const Sample& sample : run.Samples) {
+    for (const Sample& sample : figures.Samples) {
         char text[96];
         std::snprintf(text, sizeof(text), " %s:%.1fms:%.3g", ToUtf8(sample.Parameter).c_str() + 10, sample.Duration * 1e3,
                       sample.Value);
@@ -240,32 +83,26 @@ InstrumentFigures RunInstrument(QRVContext& context, const char16_t* name, int r
     }
     std::printf("  %s round %d: %.4g/s; passes (draws:ms:value)%s\n", ToUtf8(name).c_str(), round, figures.Value,
                 passes.c_str());
-    if (!run.Samples.empty())
-        figures.DrawCount = static_cast<uint32_t>(std::stoul(ToUtf8(run.Samples.back().Parameter).substr(10)));
     return figures;
 }
 
 // Four bare passes at `draws`, condensed as the instrument condenses its four accepted passes.
-double BareRate(BareLoop& bare, const Workload& work, uint32_t draws) {
-    D3D12_QUERY_DATA_PIPELINE_STATISTICS statistics{};
-    std::vector<double> rates;
-    for (int i = 0; i < 4; ++i) {
-        const double seconds = bare.Pass(draws, work.Setup, work.Draw, statistics);
-        rates.push_back(Rate(statistics, work.CountsPixels, seconds));
-    }
-    double average = 0;
-    WeightedAverage(rates, average);
-    return average;
+double BareRate(TargetLoop& bare, const Workload& work, uint32_t draws) {
+    return FourPassRate([&] {
+        D3D12_QUERY_DATA_PIPELINE_STATISTICS statistics{};
+        const double seconds = Pass(bare, draws, work.Setup, work.Draw, statistics);
+        return Rate(statistics, work.CountsPixels, seconds);
+    });
 }
 
 // Rounds alternate the instrument and the bare loop, so that both see the same machine load.
-void Compare(QRVContext& context, const char16_t* name, BareLoop& bare, const Workload& work, int rounds) {
+void Compare(QRVContext& context, const char16_t* name, TargetLoop& bare, const Workload& work, int rounds) {
     D3D12_QUERY_DATA_PIPELINE_STATISTICS statistics{};
-    bare.Pass(1, work.Setup, work.Draw, statistics);  // the bare loop's own first draw builds its pipeline
+    Pass(bare, 1, work.Setup, work.Draw, statistics);  // the bare loop's own first draw builds its pipeline
     std::vector<double> values, ratios;
     uint32_t drawCount = 0;
     for (int round = 1; round <= rounds; ++round) {
-        const InstrumentFigures instrument = RunInstrument(context, name, round);
+        const InstrumentFigures instrument = RunAndPrint(context, name, round);
         const double bareRate = BareRate(bare, work, instrument.DrawCount);
         values.push_back(instrument.Value);
         ratios.push_back(instrument.Value / bareRate);
@@ -301,7 +138,7 @@ int main(int argc, char** argv) {
     CHECK(factory->EnumAdapters(0, adapter));
     ComPtr<ID3D12Device> device;
     CHECK(adapter->CreateDevice(D3D_FEATURE_LEVEL_11_0, device));
-    BareLoop bare(device.Get());
+    TargetLoop bare(device.Get());
     ComPtr<ID3D12RootSignature> rootSignature = InputLayoutRootSignature(device.Get());
 
     // Pixel fill: the full-screen quad, 256 instances a draw.

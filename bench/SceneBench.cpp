@@ -10,9 +10,7 @@
 #include <string>
 #include <vector>
 
-#include <vkd3d_utils.h>
-
-#include "framework/WeightedAverage.h"
+#include "BareLoop.h"
 #include "gpu/D3DAdapterInstrumentGroup.h"
 #include "gpu/instruments/MSAARateInstrument.h"
 #include "gpu/instruments/MsaaScene.h"
@@ -22,129 +20,17 @@
 #include "interface/QRVContext.h"
 
 using namespace QRVNativeInternal;
+using namespace QRVBench;
 
 namespace {
-
-#define CHECK(call)                                                                        \
-    do {                                                                                   \
-        const HRESULT hr_ = (call);                                                        \
-        if (FAILED(hr_)) {                                                                 \
-            std::fprintf(stderr, "%s failed: 0x%08x\n", #call, static_cast<unsigned>(hr_)); \
-            std::exit(1);                                                                  \
-        }                                                                                  \
-    } while (0)
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-using Recording = std::function<void(ID3D12GraphicsCommandList*)>;
-
-class BareLoop {
-public:
-    explicit BareLoop(ID3D12Device* device) {
-        D3D12_COMMAND_QUEUE_DESC queue{};
-        queue.Type = D3D12_COMMAND_LIST_TYPE_DIRECT;
-        CHECK(device->CreateCommandQueue(&queue, IID_ID3D12CommandQueue, Queue.ReleaseAndGetVoidAddress()));
-        CHECK(device->CreateCommandAllocator(D3D12_COMMAND_LIST_TYPE_DIRECT, IID_ID3D12CommandAllocator,
-                                             Allocator.ReleaseAndGetVoidAddress()));
-        CHECK(device->CreateCommandList(0, D3D12_COMMAND_LIST_TYPE_DIRECT, Allocator.Get(), nullptr,
-                                        IID_ID3D12GraphicsCommandList, List.ReleaseAndGetVoidAddress()));
-        List->Close();
-        CHECK(device->CreateFence(0, D3D12_FENCE_FLAG_NONE, IID_ID3D12Fence, Fence.ReleaseAndGetVoidAddress()));
-        Event = vkd3d_create_event();
-        D3D12_QUERY_HEAP_DESC timestamps{D3D12_QUERY_HEAP_TYPE_TIMESTAMP, 2, 0};
-        CHECK(device->CreateQueryHeap(&timestamps, IID_ID3D12QueryHeap, Timestamps.ReleaseAndGetVoidAddress()));
-        D3D12_QUERY_HEAP_DESC statistics{D3D12_QUERY_HEAP_TYPE_PIPELINE_STATISTICS, 1, 0};
-        CHECK(device->CreateQueryHeap(&statistics, IID_ID3D12QueryHeap, Statistics.ReleaseAndGetVoidAddress()));
-        CHECK(CreateCommittedResource(device, D3D12_HEAP_TYPE_READBACK,
-                                      BufferDescription(16 + sizeof(D3D12_QUERY_DATA_PIPELINE_STATISTICS)),
-                                      D3D12_RESOURCE_STATE_COPY_DEST, nullptr, Readback));
-        CHECK(Queue->GetTimestampFrequency(&Frequency));
-    }
-    ~BareLoop() { vkd3d_destroy_event(Event); }
-
-    // `before` is recorded ahead of the first timestamp, `timed` between the two, `after` behind.
-    double Pass(const Recording& before, const Recording& timed, const Recording& after,
-                D3D12_QUERY_DATA_PIPELINE_STATISTICS& statistics) {
-        Allocator->Reset();
-        List->Reset(Allocator.Get(), nullptr);
-        before(List.Get());
-        List->BeginQuery(Statistics.Get(), D3D12_QUERY_TYPE_PIPELINE_STATISTICS, 0);
-        List->EndQuery(Timestamps.Get(), D3D12_QUERY_TYPE_TIMESTAMP, 0);
-        timed(List.Get());
-        List->EndQuery(Timestamps.Get(), D3D12_QUERY_TYPE_TIMESTAMP, 1);
-        List->EndQuery(Statistics.Get(), D3D12_QUERY_TYPE_PIPELINE_STATISTICS, 0);
-        List->ResolveQueryData(Timestamps.Get(), D3D12_QUERY_TYPE_TIMESTAMP, 0, 2, Readback.Get(), 0);
-        List->ResolveQueryData(Statistics.Get(), D3D12_QUERY_TYPE_PIPELINE_STATISTICS, 0, 1, Readback.Get(), 16);
-        after(List.Get());
-        List->Close();
-        ID3D12CommandList* lists[] = {List.Get()};
-        Queue->ExecuteCommandLists(1, lists);
-        const uint64_t value = ++FenceValue;
-        Fence->SetEventOnCompletion(value, Event);
-        Queue->Signal(Fence.Get(), value);
-        vkd3d_wait_event(Event, VKD3D_INFINITE);
-        void* mapped = nullptr;
-        CHECK(Readback->Map(0, nullptr, &mapped));
-        uint64_t ticks[2];
-        std::memcpy(ticks, mapped, 16);
-        std::memcpy(&statistics, static_cast<uint8_t*>(mapped) + 16, sizeof(statistics));
-        Readback->Unmap(0, nullptr);
-        return double(ticks[1] - ticks[0]) / double(Frequency);
-    }
-
-private:
-    ComPtr<ID3D12CommandQueue> Queue;
-    ComPtr<ID3D12CommandAllocator> Allocator;
-    ComPtr<ID3D12GraphicsCommandList> List;
-    ComPtr<ID3D12Fence> Fence;
-    uint64_t FenceValue = 0;
-    HANDLE Event = nullptr;
-    ComPtr<ID3D12QueryHeap> Timestamps, Statistics;
-    ComPtr<ID3D12Resource> Readback;
-    uint64_t Frequency = 1;
-};
-
-struct InstrumentFigures {
-    double Value = 0;
-    uint32_t DrawCount = 1;
-};
-
-InstrumentFigures RunInstrument(QRVContext& context, const char16_t* name) {
-    D3DAdapterInstrumentGroup& group = *context.AdapterGroups[0];
-    context.CurrentGroup = &group;
-    group.Values.erase(name);
-    group.Instruments.erase(name);
-    TestRun run;
-    context.Cursor.CurrentTestRun = &run;
-    TestSpec test;
-    test.Name = name;
-    InstrumentFigures figures;
-    CHECK(group.RunTest(context, test, figures.Value));
-    context.Cursor.CurrentTestRun = nullptr;
-    if (!run.Samples.empty())
-        figures.DrawCount = static_cast<uint32_t>(std::stoul(ToUtf8(run.Samples.back().Parameter).substr(10)));
-    return figures;
-}
-
-// Four bare passes, condensed as the instrument condenses its four accepted passes.
-double BareRate(BareLoop& bare, const std::function<double(BareLoop&)>& pass) {
-    std::vector<double> rates;
-    for (int i = 0; i < 4; ++i) rates.push_back(pass(bare));
-    double average = 0;
-    WeightedAverage(rates, average);
-    return average;
-}
 
 void Compare(QRVContext& context, const char16_t* name, BareLoop& bare,
              const std::function<double(BareLoop&, uint32_t)>& pass, int rounds) {
     pass(bare, 1);  // the bare loop's first pass warms the pipelines up
     std::vector<double> ratios;
     for (int round = 1; round <= rounds; ++round) {
-        const InstrumentFigures instrument = RunInstrument(context, name);
-        const double bareRate = BareRate(bare, [&](BareLoop& b) { return pass(b, instrument.DrawCount); });
+        const InstrumentFigures instrument = RunInstrument(context, name, 1);
+        const double bareRate = FourPassRate([&] { return pass(bare, instrument.DrawCount); });
         ratios.push_back(instrument.Value / bareRate);
         std::printf("  %s round %d: instrument %.4g/s at %u draw(s), bare %.4g/s, ratio %.3f\n", ToUtf8(name).c_str(),
                     round, instrument.Value, instrument.DrawCount, bareRate, ratios.back());

@@ -9,8 +9,7 @@
 #include <string>
 #include <vector>
 
-#include <vkd3d_utils.h>
-
+#include "BareLoop.h"
 #include "framework/WeightedAverage.h"
 #include "gpu/D3DAdapterInstrumentGroup.h"
 #include "gpu/instruments/CSPostProcessInstrument.h"
@@ -19,48 +18,9 @@
 #include "ShaderCatalogue.h"
 
 using namespace QRVNativeInternal;
+using namespace QRVBench;
 
 namespace {
-
-#define CHECK(call)                                                                          \
-    do {                                                                                     \
-        const HRESULT hr_ = (call);                                                          \
-        if (FAILED(hr_)) {                                                                   \
-            std::fprintf(stderr, "%s failed: 0x%08x\n", #call, static_cast<unsigned>(hr_));  \
-            std::exit(1);                                                                    \
-        }                                                                                    \
-    } while (0)
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-D3D12_HEAP_PROPERTIES Heap(D3D12_HEAP_TYPE type) {
-    D3D12_HEAP_PROPERTIES heap{};
-    heap.Type = type;
-    heap.CreationNodeMask = heap.VisibleNodeMask = 1;
-    return heap;
-}
-
-ComPtr<ID3D12Resource> Committed(ID3D12Device* device, D3D12_HEAP_TYPE type, const D3D12_RESOURCE_DESC& desc,
-                                 D3D12_RESOURCE_STATES state) {
-    const D3D12_HEAP_PROPERTIES heap = Heap(type);
-    ComPtr<ID3D12Resource> resource;
-    CHECK(device->CreateCommittedResource(&heap, D3D12_HEAP_FLAG_NONE, &desc, state, nullptr, IID_ID3D12Resource,
-                                          resource.ReleaseAndGetVoidAddress()));
-    return resource;
-}
-
-D3D12_RESOURCE_DESC BufferDesc(uint64_t size) {
-    D3D12_RESOURCE_DESC desc{};
-    desc.Dimension = D3D12_RESOURCE_DIMENSION_BUFFER;
-    desc.Width = size;
-    desc.Height = desc.DepthOrArraySize = desc.MipLevels = 1;
-    desc.SampleDesc.Count = 1;
-    desc.Layout = D3D12_TEXTURE_LAYOUT_ROW_MAJOR;
-    return desc;
-}
 
 D3D12_RESOURCE_DESC TextureDesc(uint32_t width, uint32_t height, D3D12_RESOURCE_FLAGS flags) {
     D3D12_RESOURCE_DESC desc{};
@@ -72,26 +32,6 @@ D3D12_RESOURCE_DESC TextureDesc(uint32_t width, uint32_t height, D3D12_RESOURCE_
     desc.SampleDesc.Count = 1;
     desc.Flags = flags;
     return desc;
-}
-
-ComPtr<ID3D12Resource> Upload(ID3D12Device* device, const void* data, size_t size) {
-    ComPtr<ID3D12Resource> buffer = Committed(device, D3D12_HEAP_TYPE_UPLOAD, BufferDesc(size),
-                                              D3D12_RESOURCE_STATE_GENERIC_READ);
-    void* mapped = nullptr;
-    CHECK(buffer->Map(0, nullptr, &mapped));
-    std::memcpy(mapped, data, size);
-    buffer->Unmap(0, nullptr);
-    return buffer;
-}
-
-ComPtr<ID3D12RootSignature> RootSignature(ID3D12Device* device, const D3D12_ROOT_SIGNATURE_DESC& desc) {
-    ComPtr<ID3DBlob> blob, error;
-    CHECK(D3D12SerializeRootSignature(&desc, D3D_ROOT_SIGNATURE_VERSION_1, blob.ReleaseAndGetAddressOf(),
-                                      error.ReleaseAndGetAddressOf()));
-    ComPtr<ID3D12RootSignature> root;
-    CHECK(device->CreateRootSignature(0, blob->GetBufferPointer(), blob->GetBufferSize(), IID_ID3D12RootSignature,
-                                      root.ReleaseAndGetVoidAddress()));
-    return root;
 }
 
 D3D12_STATIC_SAMPLER_DESC Sampler(uint32_t reg, D3D12_FILTER filter, D3D12_TEXTURE_ADDRESS_MODE address,
@@ -107,87 +47,6 @@ D3D12_STATIC_SAMPLER_DESC Sampler(uint32_t reg, D3D12_FILTER filter, D3D12_TEXTU
     s.ShaderVisibility = visibility;
     return s;
 }
-
-// One queue, one list, a 1024 × 1024 target, a timestamp pair and a statistics query around the
-// work, a fence wait after every pass.
-class BareLoop {
-public:
-    explicit BareLoop(ID3D12Device* device) : Device(device) {
-        D3D12_COMMAND_QUEUE_DESC queue{};
-        queue.Type = D3D12_COMMAND_LIST_TYPE_DIRECT;
-        CHECK(Device->CreateCommandQueue(&queue, IID_ID3D12CommandQueue, Queue.ReleaseAndGetVoidAddress()));
-        CHECK(Device->CreateCommandAllocator(D3D12_COMMAND_LIST_TYPE_DIRECT, IID_ID3D12CommandAllocator,
-                                             Allocator.ReleaseAndGetVoidAddress()));
-        CHECK(Device->CreateCommandList(0, D3D12_COMMAND_LIST_TYPE_DIRECT, Allocator.Get(), nullptr,
-                                        IID_ID3D12GraphicsCommandList, List.ReleaseAndGetVoidAddress()));
-        List->Close();
-        CHECK(Device->CreateFence(0, D3D12_FENCE_FLAG_NONE, IID_ID3D12Fence, Fence.ReleaseAndGetVoidAddress()));
-        Event = vkd3d_create_event();
-        Target = Committed(Device, D3D12_HEAP_TYPE_DEFAULT, TextureDesc(1024, 1024, D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET),
-                           D3D12_RESOURCE_STATE_RENDER_TARGET);
-        D3D12_DESCRIPTOR_HEAP_DESC rtv{};
-        rtv.Type = D3D12_DESCRIPTOR_HEAP_TYPE_RTV;
-        rtv.NumDescriptors = 1;
-        CHECK(Device->CreateDescriptorHeap(&rtv, IID_ID3D12DescriptorHeap, RtvHeap.ReleaseAndGetVoidAddress()));
-        RtvHeap->GetCPUDescriptorHandleForHeapStart(&Rtv);
-        Device->CreateRenderTargetView(Target.Get(), nullptr, Rtv);
-        D3D12_QUERY_HEAP_DESC timestamps{D3D12_QUERY_HEAP_TYPE_TIMESTAMP, 2, 0};
-        CHECK(Device->CreateQueryHeap(&timestamps, IID_ID3D12QueryHeap, Timestamps.ReleaseAndGetVoidAddress()));
-        D3D12_QUERY_HEAP_DESC statistics{D3D12_QUERY_HEAP_TYPE_PIPELINE_STATISTICS, 1, 0};
-        CHECK(Device->CreateQueryHeap(&statistics, IID_ID3D12QueryHeap, Statistics.ReleaseAndGetVoidAddress()));
-        Readback = Committed(Device, D3D12_HEAP_TYPE_READBACK, BufferDesc(16 + sizeof(D3D12_QUERY_DATA_PIPELINE_STATISTICS)),
-                             D3D12_RESOURCE_STATE_COPY_DEST);
-        CHECK(Queue->GetTimestampFrequency(&Frequency));
-    }
-    ~BareLoop() { vkd3d_destroy_event(Event); }
-
-    // GPU seconds of `work`, recorded between the queries; `statistics` gets the pass's counters.
-    double Pass(const std::function<void(ID3D12GraphicsCommandList*)>& work, D3D12_QUERY_DATA_PIPELINE_STATISTICS& statistics) {
-        Allocator->Reset();
-        List->Reset(Allocator.Get(), nullptr);
-        const D3D12_VIEWPORT viewport{0, 0, 1024, 1024, 0, 1};
-        const D3D12_RECT scissor{0, 0, 1024, 1024};
-        List->RSSetViewports(1, &viewport);
-        List->RSSetScissorRects(1, &scissor);
-        List->OMSetRenderTargets(1, &Rtv, FALSE, nullptr);
-        List->BeginQuery(Statistics.Get(), D3D12_QUERY_TYPE_PIPELINE_STATISTICS, 0);
-        List->EndQuery(Timestamps.Get(), D3D12_QUERY_TYPE_TIMESTAMP, 0);
-        work(List.Get());
-        List->EndQuery(Timestamps.Get(), D3D12_QUERY_TYPE_TIMESTAMP, 1);
-        List->EndQuery(Statistics.Get(), D3D12_QUERY_TYPE_PIPELINE_STATISTICS, 0);
-        List->ResolveQueryData(Timestamps.Get(), D3D12_QUERY_TYPE_TIMESTAMP, 0, 2, Readback.Get(), 0);
-        List->ResolveQueryData(Statistics.Get(), D3D12_QUERY_TYPE_PIPELINE_STATISTICS, 0, 1, Readback.Get(), 16);
-        List->Close();
-        ID3D12CommandList* lists[] = {List.Get()};
-        Queue->ExecuteCommandLists(1, lists);
-        const uint64_t value = ++FenceValue;
-        Fence->SetEventOnCompletion(value, Event);
-        Queue->Signal(Fence.Get(), value);
-        vkd3d_wait_event(Event, VKD3D_INFINITE);
-        void* mapped = nullptr;
-        const D3D12_RANGE range{0, 16 + sizeof(statistics)};
-        CHECK(Readback->Map(0, &range, &mapped));
-        uint64_t ticks[2];
-        std::memcpy(ticks, mapped, 16);
-        std::memcpy(&statistics, static_cast<uint8_t*>(mapped) + 16, sizeof(statistics));
-        Readback->Unmap(0, nullptr);
-        return static_cast<double>(ticks[1] - ticks[0]) / static_cast<double>(Frequency);
-    }
-
-    ID3D12Device* Device;
-    ComPtr<ID3D12CommandQueue> Queue;
-    ComPtr<ID3D12CommandAllocator> Allocator;
-    ComPtr<ID3D12GraphicsCommandList> List;
-    ComPtr<ID3D12Fence> Fence;
-    uint64_t FenceValue = 0;
-    HANDLE Event = nullptr;
-    ComPtr<ID3D12Resource> Target;
-    ComPtr<ID3D12DescriptorHeap> RtvHeap;
-    D3D12_CPU_DESCRIPTOR_HANDLE Rtv{};
-    ComPtr<ID3D12QueryHeap> Timestamps, Statistics;
-    ComPtr<ID3D12Resource> Readback;
-    uint64_t Frequency = 1;
-};
 
 ComPtr<ID3D12DescriptorHeap> ShaderVisibleHeap(ID3D12Device* device, uint32_t count) {
     D3D12_DESCRIPTOR_HEAP_DESC desc{};
@@ -211,29 +70,6 @@ D3D12_GPU_DESCRIPTOR_HANDLE GpuHandle(ID3D12Device* device, ID3D12DescriptorHeap
     heap->GetGPUDescriptorHandleForHeapStart(&h);
     h.ptr += uint64_t(i) * device->GetDescriptorHandleIncrementSize(D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV);
     return h;
-}
-
-struct InstrumentFigures {
-    double Value = 0;
-    uint32_t DrawCount = 0;
-};
-
-// The registered instrument through the adapter's group, as a profile run calls it.
-InstrumentFigures RunInstrument(QRVContext& context, const char16_t* name) {
-    D3DAdapterInstrumentGroup& group = *context.AdapterGroups[0];
-    context.CurrentGroup = &group;
-    group.Values.erase(name);
-    group.Instruments.erase(name);
-    TestRun run;
-    context.Cursor.CurrentTestRun = &run;
-    TestSpec test;
-    test.Name = name;
-    InstrumentFigures figures;
-    CHECK(group.RunTest(context, test, figures.Value));
-    if (!run.Samples.empty())
-        figures.DrawCount = static_cast<uint32_t>(std::stoul(ToUtf8(run.Samples.back().Parameter).substr(10)));
-    context.Cursor.CurrentTestRun = nullptr;
-    return figures;
 }
 
 // The ratio is taken per round (the two ran back to back there) and its median reported: on a
@@ -260,7 +96,7 @@ int main(int argc, char** argv) {
     (void)warmUp;
     D3DExecutionKit& kit = context.AdapterGroups[0]->Kit;
     ID3D12Device* device = kit.Device.Get();
-    BareLoop bare(device);
+    TargetLoop bare(device);
 
     // The instrument's own textures, painted once and kept for the bare loop.
     TextureFetchRateInstrument painted;
@@ -418,17 +254,14 @@ int main(int argc, char** argv) {
         fetchInstrument.push_back(fetch.Value);
         draws = std::max(1u, fetch.DrawCount);
         // The bare loop's value the instrument's way: four passes at its draw count, weighted.
-        std::vector<double> values;
-        for (int pass = 0; pass < 4; ++pass) {
+        fetchBare.push_back(FourPassRate([&] {
             const double seconds = bare.Pass(fetchPass, statistics);
-            values.push_back(8.0 * double(statistics.PSInvocations) / seconds);
-        }
-        double value = 0;
-        WeightedAverage(values, value);
-        fetchBare.push_back(value);
+            return 8.0 * double(statistics.PSInvocations) / seconds;
+        }));
 
         computeInstrument.push_back(RunInstrument(context, u"ComputeShaderPerformance").Value);
-        values.clear();
+        std::vector<double> values;
+        double value = 0;
         for (uint32_t pass = 0; pass < kPostProcessPasses; ++pass) {
             const double seconds = bare.Pass(computePass, statistics);
             if (pass > 0) values.push_back(double(statistics.CSInvocations) / seconds);
