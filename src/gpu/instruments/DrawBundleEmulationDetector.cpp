@@ -28,20 +28,7 @@ HRESULT DrawBundleEmulationDetector::Prepare(D3DExecutionKit& kit) {
     HRESULT hr = Bundle.Create(kit);
     if (SUCCEEDED(hr)) {
         kit.BeginTimedPass(nullptr, nullptr);
-        const D3D12_DESCRIPTOR_RANGE constants[] = {
-            DescriptorRange(D3D12_DESCRIPTOR_RANGE_TYPE_CBV, 1, 0, D3D12_DESCRIPTOR_RANGE_OFFSET_APPEND)};
-        const D3D12_DESCRIPTOR_RANGE views[] = {
-            DescriptorRange(D3D12_DESCRIPTOR_RANGE_TYPE_UAV, 1, 0, D3D12_DESCRIPTOR_RANGE_OFFSET_APPEND)};
-        const D3D12_ROOT_PARAMETER parameters[] = {DescriptorTableParameter(constants, D3D12_SHADER_VISIBILITY_ALL),
-                                                   DescriptorTableParameter(views, D3D12_SHADER_VISIBILITY_VERTEX)};
-        D3D12_ROOT_SIGNATURE_DESC root{};
-        root.NumParameters = 2;
-        root.pParameters = parameters;
-        root.Flags = D3D12_ROOT_SIGNATURE_FLAGS(D3D12_ROOT_SIGNATURE_FLAG_ALLOW_INPUT_ASSEMBLER_INPUT_LAYOUT |
-                     D3D12_ROOT_SIGNATURE_FLAG_DENY_HULL_SHADER_ROOT_ACCESS |
-                     D3D12_ROOT_SIGNATURE_FLAG_DENY_DOMAIN_SHADER_ROOT_ACCESS |
-                     D3D12_ROOT_SIGNATURE_FLAG_DENY_GEOMETRY_SHADER_ROOT_ACCESS);
-        hr = CreateRootSignature(kit.Device.Get(), root, RootSignature);
+        hr = CreateDepthSceneRootSignature(kit.Device.Get(), RootSignature);
     }
     if (SUCCEEDED(hr)) {
         D3D12_GRAPHICS_PIPELINE_STATE_DESC desc = GraphicsPipelineDescription(

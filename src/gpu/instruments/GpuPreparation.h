@@ -1,7 +1,12 @@
 // Shared by the GPU instruments' preparation steps.
 #pragma once
 
+#include <cstdint>
+#include <functional>
+
+#include "gpu/kit/CalibratedLoop.h"
 #include "gpu/kit/D3DExecutionKit.h"
+#include "gpu/kit/PipelineBuilder.h"
 
 namespace QRVNativeInternal {
 
@@ -16,6 +21,44 @@ inline void FlushFailedPreparation(D3DExecutionKit& kit) {
     ID3D12CommandList* lists[] = {kit.List()};
     kit.Queue->ExecuteCommandLists(1, lists);
     kit.SignalAndWait();
+}
+
+// The root signature of the depth-only scene (the bundle detector records against it too): a
+// constant-buffer table for every stage and one unordered-access table (the instances) for the
+// vertex shader.
+inline HRESULT CreateDepthSceneRootSignature(ID3D12Device* device, ComPtr<ID3D12RootSignature>& rootSignature) {
+    const D3D12_DESCRIPTOR_RANGE constants[] = {
+        DescriptorRange(D3D12_DESCRIPTOR_RANGE_TYPE_CBV, 1, 0, D3D12_DESCRIPTOR_RANGE_OFFSET_APPEND)};
+    const D3D12_DESCRIPTOR_RANGE instances[] = {
+        DescriptorRange(D3D12_DESCRIPTOR_RANGE_TYPE_UAV, 1, 0, D3D12_DESCRIPTOR_RANGE_OFFSET_APPEND)};
+    const D3D12_ROOT_PARAMETER parameters[] = {DescriptorTableParameter(constants, D3D12_SHADER_VISIBILITY_ALL),
+                                               DescriptorTableParameter(instances, D3D12_SHADER_VISIBILITY_VERTEX)};
+    D3D12_ROOT_SIGNATURE_DESC root{};
+    root.NumParameters = 2;
+    root.pParameters = parameters;
+    root.Flags = D3D12_ROOT_SIGNATURE_FLAGS(D3D12_ROOT_SIGNATURE_FLAG_ALLOW_INPUT_ASSEMBLER_INPUT_LAYOUT |
+                 D3D12_ROOT_SIGNATURE_FLAG_DENY_HULL_SHADER_ROOT_ACCESS |
+                 D3D12_ROOT_SIGNATURE_FLAG_DENY_DOMAIN_SHADER_ROOT_ACCESS |
+                 D3D12_ROOT_SIGNATURE_FLAG_DENY_GEOMETRY_SHADER_ROOT_ACCESS);
+    return CreateRootSignature(device, root, rootSignature);
+}
+
+// The calibrated loop over passes recorded by `record` (given the draw count) and submitted with
+// `closeQueries`; a pass is worth `perCount` times its `counter` per GPU second, or 0 when its time
+// could not be read.
+inline HRESULT RunCountedPasses(QRVContext& context, D3DExecutionKit& kit, const std::function<void(uint32_t)>& record,
+                                bool closeQueries, uint64_t D3D12_QUERY_DATA_PIPELINE_STATISTICS::*counter,
+                                double perCount, double& value) {
+    return RunCalibratedLoop(
+        context,
+        [&](uint32_t drawCount, double& seconds, double& passValue) {
+            record(drawCount);
+            seconds = kit.SubmitTimed(closeQueries);
+            const double counted = perCount * double(kit.PipelineStatistics.*counter);
+            passValue = seconds > 0 ? counted / seconds : 0.0;
+            return S_OK;
+        },
+        value);
 }
 
 }  // namespace QRVNativeInternal

@@ -152,15 +152,9 @@ HRESULT MSAARateInstrument::Run(QRVContext& context, const TestSpec&, double& va
     HRESULT hr = Prepare(*kit);
     if (hr == QRV_DXGI_ERROR_UNSUPPORTED) DescribeTest(context, UnsupportedSampleCountText(SampleCount));
     if (SUCCEEDED(hr)) {
-        hr = RunCalibratedLoop(
-            context,
-            [&](uint32_t drawCount, double& seconds, double& passValue) {
-                RecordPass(*kit, drawCount);
-                seconds = kit->SubmitTimed(false);
-                passValue = seconds > 0 ? double(kit->PipelineStatistics.PSInvocations) / seconds : 0.0;
-                return S_OK;
-            },
-            value);
+        hr = RunCountedPasses(
+            context, *kit, [&](uint32_t drawCount) { RecordPass(*kit, drawCount); }, false,
+            &D3D12_QUERY_DATA_PIPELINE_STATISTICS::PSInvocations, 1.0, value);
     }
     Release();
     return hr;

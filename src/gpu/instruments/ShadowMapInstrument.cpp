@@ -46,20 +46,7 @@ void ShadowMapInstrument::Release() {
 }
 
 HRESULT ShadowMapInstrument::CreatePipeline(D3DExecutionKit& kit) {
-    const D3D12_DESCRIPTOR_RANGE constants[] = {
-        DescriptorRange(D3D12_DESCRIPTOR_RANGE_TYPE_CBV, 1, 0, D3D12_DESCRIPTOR_RANGE_OFFSET_APPEND)};
-    const D3D12_DESCRIPTOR_RANGE instances[] = {
-        DescriptorRange(D3D12_DESCRIPTOR_RANGE_TYPE_UAV, 1, 0, D3D12_DESCRIPTOR_RANGE_OFFSET_APPEND)};
-    const D3D12_ROOT_PARAMETER parameters[] = {DescriptorTableParameter(constants, D3D12_SHADER_VISIBILITY_ALL),
-                                               DescriptorTableParameter(instances, D3D12_SHADER_VISIBILITY_VERTEX)};
-    D3D12_ROOT_SIGNATURE_DESC root{};
-    root.NumParameters = 2;
-    root.pParameters = parameters;
-    root.Flags = D3D12_ROOT_SIGNATURE_FLAGS(D3D12_ROOT_SIGNATURE_FLAG_ALLOW_INPUT_ASSEMBLER_INPUT_LAYOUT |
-                 D3D12_ROOT_SIGNATURE_FLAG_DENY_HULL_SHADER_ROOT_ACCESS |
-                 D3D12_ROOT_SIGNATURE_FLAG_DENY_DOMAIN_SHADER_ROOT_ACCESS |
-                 D3D12_ROOT_SIGNATURE_FLAG_DENY_GEOMETRY_SHADER_ROOT_ACCESS);
-    HRESULT hr = CreateRootSignature(kit.Device.Get(), root, RootSignature);
+    HRESULT hr = CreateDepthSceneRootSignature(kit.Device.Get(), RootSignature);
     if (FAILED(hr)) return hr;
 
     const D3D12_INPUT_ELEMENT_DESC layout[] = {
@@ -196,15 +183,9 @@ HRESULT ShadowMapInstrument::Run(QRVContext& context, const TestSpec&, double& v
     if (kit == nullptr) return E_FAIL;
     HRESULT hr = Prepare(*kit);
     if (SUCCEEDED(hr)) {
-        hr = RunCalibratedLoop(
-            context,
-            [&](uint32_t drawCount, double& seconds, double& passValue) {
-                RecordPass(*kit, drawCount);
-                seconds = kit->SubmitTimed(true);
-                passValue = seconds > 0 ? double(kit->PipelineStatistics.VSInvocations) / seconds : 0.0;
-                return S_OK;
-            },
-            value);
+        hr = RunCountedPasses(
+            context, *kit, [&](uint32_t drawCount) { RecordPass(*kit, drawCount); }, true,
+            &D3D12_QUERY_DATA_PIPELINE_STATISTICS::VSInvocations, 1.0, value);
     }
     Release();
     return hr;

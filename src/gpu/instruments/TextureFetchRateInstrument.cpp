@@ -216,16 +216,9 @@ HRESULT TextureFetchRateInstrument::Run(QRVContext& context, const TestSpec&, do
     if (kit == nullptr) return E_FAIL;
     HRESULT hr = Prepare(*kit);
     if (SUCCEEDED(hr)) {
-        hr = RunCalibratedLoop(
-            context,
-            [&](uint32_t drawCount, double& seconds, double& passValue) {
-                RecordPass(*kit, drawCount);
-                seconds = kit->SubmitTimed(true);
-                const double fetches = 8.0 * double(kit->PipelineStatistics.PSInvocations);
-                passValue = seconds > 0 ? fetches / seconds : 0.0;
-                return S_OK;
-            },
-            value);
+        hr = RunCountedPasses(
+            context, *kit, [&](uint32_t drawCount) { RecordPass(*kit, drawCount); }, true,
+            &D3D12_QUERY_DATA_PIPELINE_STATISTICS::PSInvocations, 8.0, value);
     }
     Release();
     return FAILED(hr) ? hr : S_OK;
