@@ -57,23 +57,7 @@ void CSPostProcessInstrument::Release() {
 }
 
 HRESULT CSPostProcessInstrument::PaintSource(D3DExecutionKit& kit) {
-    kit.BeginTimedPass(nullptr, nullptr);
-    SpritePainter painter;
-    HRESULT hr = painter.Create(kit);
-    if (SUCCEEDED(hr)) hr = PassDescriptors.Create(kit, D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, kPassViews);
-    const PaintedImage image = PostProcessSource();
-    if (SUCCEEDED(hr)) hr = Source.Create(kit, image.Width, image.Height, false, PassDescriptors, kSourceView);
-    RenderTarget target;
-    if (SUCCEEDED(hr)) hr = PaintImage(kit, painter, image, target);
-    if (FAILED(hr)) {
-        // While the painter and target still exist.
-        FlushFailedPreparation(kit);
-        return hr;
-    }
-    target.CopyToTexture(kit, Source);
-    Source.TransitionTo(kit, kShaderResource);
-    kit.SubmitTimed(true);
-    return S_OK;
+    return PaintIntoTexture(kit, PostProcessSource(), PassDescriptors, kPassViews, kSourceView, Source, kShaderResource);
 }
 
 HRESULT CSPostProcessInstrument::Prepare(D3DExecutionKit& kit) {

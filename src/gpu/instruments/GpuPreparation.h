@@ -4,9 +4,12 @@
 #include <cstdint>
 #include <functional>
 
+#include "gpu/imaging/PaintedImage.h"
 #include "gpu/kit/CalibratedLoop.h"
 #include "gpu/kit/D3DExecutionKit.h"
+#include "gpu/kit/DescriptorHeapRange.h"
 #include "gpu/kit/PipelineBuilder.h"
+#include "gpu/kit/SampledTexture.h"
 
 namespace QRVNativeInternal {
 
@@ -22,6 +25,11 @@ inline void FlushFailedPreparation(D3DExecutionKit& kit) {
     kit.Queue->ExecuteCommandLists(1, lists);
     kit.SignalAndWait();
 }
+
+// Paints `image` into `texture` in a pass of its own and leaves it in `state`; `descriptors` is
+// created with `descriptorCount` views, the texture's at `slot`.
+HRESULT PaintIntoTexture(D3DExecutionKit& kit, const PaintedImage& image, DescriptorHeapRange& descriptors,
+                         uint32_t descriptorCount, uint32_t slot, SampledTexture& texture, D3D12_RESOURCE_STATES state);
 
 // The root signature of the depth-only scene (the bundle detector records against it too): a
 // constant-buffer table for every stage and one unordered-access table (the instances) for the

@@ -16,7 +16,6 @@ namespace QRVNativeInternal {
 
 namespace {
 
-constexpr uint32_t kTextureSize = 512;
 constexpr DXGI_FORMAT kFormat = DXGI_FORMAT_R8G8B8A8_UNORM;
 
 }  // namespace
@@ -53,21 +52,8 @@ HRESULT MSAARateInstrument::CheckSampleCount(D3DExecutionKit& kit) const {
 }
 
 HRESULT MSAARateInstrument::PaintTexture(D3DExecutionKit& kit) {
-    kit.BeginTimedPass(nullptr, nullptr);
-    SpritePainter painter;
-    HRESULT hr = painter.Create(kit);
-    if (SUCCEEDED(hr)) hr = Descriptors.Create(kit, D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, 1);
-    if (SUCCEEDED(hr)) hr = Texture.Create(kit, kTextureSize, kTextureSize, false, Descriptors, 0);
-    RenderTarget painted;
-    if (SUCCEEDED(hr)) hr = PaintImage(kit, painter, MsaaBackgroundImage(), painted);
-    if (FAILED(hr)) {
-        FlushFailedPreparation(kit);
-        return hr;
-    }
-    painted.CopyToTexture(kit, Texture);
-    Texture.TransitionTo(kit, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
-    kit.SubmitTimed(true);
-    return S_OK;
+    return PaintIntoTexture(kit, MsaaBackgroundImage(), Descriptors, 1, 0, Texture,
+                            D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
 }
 
 HRESULT MSAARateInstrument::PrepareScene(D3DExecutionKit& kit) {
