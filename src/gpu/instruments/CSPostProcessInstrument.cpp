@@ -3,10 +3,12 @@
 #include <vector>
 
 #include "framework/WeightedAverage.h"
+#include "gpu/imaging/ImageReference.h"
 #include "gpu/instruments/GpuInstruments.h"
 #include "gpu/instruments/GpuPreparation.h"
 #include "gpu/kit/D3DExecutionKit.h"
 #include "gpu/kit/PipelineBuilder.h"
+#include "gpu/kit/Readback.h"
 #include "ShaderCatalogue.h"
 
 namespace QRVNativeInternal {
@@ -144,9 +146,51 @@ HRESULT CSPostProcessInstrument::Run(QRVContext& context, const TestSpec&, doubl
             values.push_back(seconds > 0 ? invocations / seconds : 0.0);
         }
         WeightedAverage(values, value);
+        const HRESULT checked = ApplyOutputCheck(
+            context, *kit, CheckedWork::Dispatches,
+            [&](std::optional<OutputMismatch>& mismatch) { return CheckOutput(*kit, mismatch); }, value);
+        if (FAILED(checked)) {
+            Release();
+            return checked;
+        }
     }
     Release();
     return hr;
+}
+
+HRESULT CSPostProcessInstrument::CheckOutput(D3DExecutionKit& kit, std::optional<OutputMismatch>& mismatch) {
+    TextureBytes source, a, b;
+    HRESULT hr = ReadSampledTexture(kit, Source, 0, source);
+    if (SUCCEEDED(hr)) hr = ReadRenderTarget(kit, ImageA, 0, a);
+    if (SUCCEEDED(hr)) hr = ReadRenderTarget(kit, ImageB, 0, b);
+    if (FAILED(hr)) return hr;
+    // Paint and blur tolerances as in the imaging proofs; image A's reference rests on the CPU
+    // painting, whose texels may differ from the GPU's by the paint tolerance.
+    constexpr int kPaint = 2, kBlur = 1;
+    const PaintedImage painting = PostProcessSource();
+    const TexelSource painted = SourceOf(painting);
+    const std::string blank = "the dispatches wrote nothing there";
+    // Probes on a grid over each image, mostly inside the smiley, where the blur is not blank.
+    std::vector<TexelProbe> sourceProbes, aProbes, bProbes;
+    for (uint32_t j = 0; j < 4; ++j)
+        for (uint32_t i = 0; i < 4; ++i) {
+            const uint32_t x = 64 + 128 * i, y = 64 + 128 * j;
+            sourceProbes.push_back({x, y, PaintedTexel(painting, x, y), std::nullopt});
+            aProbes.push_back({x, y / 2, BlurTexel(painted, false, x, y / 2), Rgba8{}});
+        }
+    Rgba8Image imageA;
+    hr = ToRgba8Image(a, imageA);
+    if (FAILED(hr)) return hr;
+    const TexelSource readA = SourceOf(imageA);
+    for (uint32_t j = 0; j < 4; ++j)
+        for (uint32_t i = 0; i < 4; ++i) {
+            const uint32_t x = 32 + 64 * i, y = 32 + 64 * j;
+            bProbes.push_back({x, y, BlurTexel(readA, true, x, y), Rgba8{}});
+        }
+    mismatch = CompareTexels(source, sourceProbes, kPaint, "source texel", "");
+    if (!mismatch) mismatch = CompareTexels(a, aProbes, kPaint + kBlur, "image A texel", blank);
+    if (!mismatch) mismatch = CompareTexels(b, bProbes, kBlur, "image B texel", blank);
+    return S_OK;
 }
 
 std::shared_ptr<Instrument> CreateCSPostProcessInstrument() { return std::make_shared<CSPostProcessInstrument>(); }

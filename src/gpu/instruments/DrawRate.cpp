@@ -24,7 +24,9 @@ HRESULT MeasureDrawRate(QRVContext& context, const DrawRateMeasurement& measurem
     if (FAILED(hr)) return hr;
 
     double result = 0.0;
+    uint32_t lastDrawCount = 0;
     hr = RunCalibratedLoop(context, [&](uint32_t drawCount, double& seconds, double& passValue) {
+        lastDrawCount = drawCount;
         kit->BeginTimedPass(nullptr, nullptr);
         measurement.RecordState(kit->List());
         for (uint32_t i = 0; i < drawCount; ++i) measurement.Draw(kit->List());
@@ -34,6 +36,10 @@ HRESULT MeasureDrawRate(QRVContext& context, const DrawRateMeasurement& measurem
         return S_OK;
     }, result);
     if (FAILED(hr)) return hr;
+    if (measurement.Check) {
+        hr = measurement.Check(lastDrawCount, result);
+        if (FAILED(hr)) return hr;
+    }
     value = result;
     return S_FALSE;
 }

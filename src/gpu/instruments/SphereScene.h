@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "gpu/kit/Rgba8Image.h"
+
 namespace QRVNativeInternal {
 
 struct SphereVertex {
@@ -23,10 +25,6 @@ static_assert(sizeof(SphereInstance) == 80);
 constexpr uint32_t kSphereVertexCount = 9802;
 constexpr uint32_t kSphereIndexCount = 58800;
 constexpr uint32_t kSphereInstanceCount = 128;
-
-struct Rgba8 {
-    uint8_t R = 0, G = 0, B = 0, A = 255;
-};
 
 // The scene's colours: state ← state·214013 + 2531011, a byte per draw.
 class SceneColourGenerator {

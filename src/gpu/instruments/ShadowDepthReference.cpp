@@ -1,11 +1,11 @@
-#include "DepthReference.h"
+#include "gpu/instruments/ShadowDepthReference.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "gpu/instruments/ShadowScene.h"
 
-namespace QRVNativeInternal::Testing {
+namespace QRVNativeInternal {
 
 namespace {
 
@@ -42,9 +42,18 @@ Clip Transform(const Position3& p, const Matrix4& m) {
     return {v[0], v[1], v[2], v[3]};
 }
 
+// Rasterises into the whole image, or (with probes) only into the listed pixels, found through
+// bins of 16 × 16 pixels so that a triangle visits only the probes under its bounds.
 class Rasteriser {
 public:
     explicit Rasteriser(uint32_t size) : Size(size), Depth(size_t(size) * size, 1.0f) {}
+    Rasteriser(uint32_t size, std::span<const PixelPosition> probes)
+        : Size(size), Depth(probes.size(), 1.0f), Probes(probes), BinsPerRow((size + kBin - 1) / kBin),
+          Bins(size_t(BinsPerRow) * BinsPerRow) {
+        for (uint32_t i = 0; i < probes.size(); ++i)
+            if (probes[i].X < size && probes[i].Y < size)
+                Bins[size_t(probes[i].Y / kBin) * BinsPerRow + probes[i].X / kBin].push_back(i);
+    }
 
     void Triangle(const Clip& a, const Clip& b, const Clip& c) {
         // Clip against z ≥ 0 (the near plane); everything else is inside the far plane here or
@@ -65,6 +74,11 @@ public:
     std::vector<float> Depth;
 
 private:
+    static constexpr uint32_t kBin = 16;
+    std::span<const PixelPosition> Probes;
+    uint32_t BinsPerRow = 0;
+    std::vector<std::vector<uint32_t>> Bins;
+
     void Screen(const Clip& a, const Clip& b, const Clip& c) {
         const double s = Size;
         auto project = [s](const Clip& p, double& x, double& y, double& z) {
@@ -83,26 +97,33 @@ private:
         const int x1 = std::min(int(Size) - 1, int(std::ceil(std::max({x[0], x[1], x[2]}))));
         const int y0 = std::max(0, int(std::floor(std::min({y[0], y[1], y[2]}))));
         const int y1 = std::min(int(Size) - 1, int(std::ceil(std::max({y[0], y[1], y[2]}))));
-        for (int py = y0; py <= y1; ++py)
-            for (int px = x0; px <= x1; ++px) {
-                const double cx = px + 0.5, cy = py + 0.5;
-                const double w0 = (x[2] - x[1]) * (cy - y[1]) - (y[2] - y[1]) * (cx - x[1]);
-                const double w1 = (x[0] - x[2]) * (cy - y[2]) - (y[0] - y[2]) * (cx - x[2]);
-                const double w2 = (x[1] - x[0]) * (cy - y[0]) - (y[1] - y[0]) * (cx - x[0]);
-                if (w0 < 0 || w1 < 0 || w2 < 0) continue;
-                const double depth = (w0 * z[0] + w1 * z[1] + w2 * z[2]) / area;
-                if (depth < 0 || depth > 1) continue;
-                float& stored = Depth[size_t(py) * Size + px];
-                stored = std::min(stored, float(depth));
-            }
+        auto cover = [&](int px, int py, float& stored) {
+            const double cx = px + 0.5, cy = py + 0.5;
+            const double w0 = (x[2] - x[1]) * (cy - y[1]) - (y[2] - y[1]) * (cx - x[1]);
+            const double w1 = (x[0] - x[2]) * (cy - y[2]) - (y[0] - y[2]) * (cx - x[2]);
+            const double w2 = (x[1] - x[0]) * (cy - y[0]) - (y[1] - y[0]) * (cx - x[0]);
+            if (w0 < 0 || w1 < 0 || w2 < 0) return;
+            const double depth = (w0 * z[0] + w1 * z[1] + w2 * z[2]) / area;
+            if (depth < 0 || depth > 1) return;
+            stored = std::min(stored, float(depth));
+        };
+        if (x0 > x1 || y0 > y1) return;
+        if (Bins.empty()) {
+            for (int py = y0; py <= y1; ++py)
+                for (int px = x0; px <= x1; ++px) cover(px, py, Depth[size_t(py) * Size + px]);
+            return;
+        }
+        for (int by = y0 / int(kBin); by <= y1 / int(kBin); ++by)
+            for (int bx = x0 / int(kBin); bx <= x1 / int(kBin); ++bx)
+                for (uint32_t i : Bins[size_t(by) * BinsPerRow + bx]) {
+                    const int px = int(Probes[i].X), py = int(Probes[i].Y);
+                    if (px >= x0 && px <= x1 && py >= y0 && py <= y1) cover(px, py, Depth[i]);
+                }
     }
 };
 
-}  // namespace
-
-std::vector<float> ReferenceShadowDepth(uint32_t size) {
+void DrawScene(Rasteriser& raster) {
     const Matrix4 viewProjection = Product(ToDouble(ShadowView()), ToDouble(ShadowProjection()));
-    Rasteriser raster(size);
     auto draw = [&](const std::vector<Position3>& vertices, const auto& triangles, const VectorMath::Matrix& world) {
         const Matrix4 m = Product(ToDouble(world), viewProjection);
         std::vector<Clip> clip;
@@ -136,7 +157,20 @@ std::vector<float> ReferenceShadowDepth(uint32_t size) {
                  }
              },
              world);
+}
+
+}  // namespace
+
+std::vector<float> ReferenceShadowDepth(uint32_t size) {
+    Rasteriser raster(size);
+    DrawScene(raster);
     return raster.Depth;
 }
 
-}  // namespace QRVNativeInternal::Testing
+std::vector<float> ReferenceShadowDepthAt(uint32_t size, std::span<const PixelPosition> pixels) {
+    Rasteriser raster(size, pixels);
+    DrawScene(raster);
+    return raster.Depth;
+}
+
+}  // namespace QRVNativeInternal

@@ -1,0 +1,97 @@
+#include "gpu/kit/OutputCheck.h"
+
+#include <cstdlib>
+
+#include "framework/Instrument.h"
+#include "gpu/kit/D3DExecutionKit.h"
+#include "gpu/kit/Readback.h"
+
+namespace QRVNativeInternal {
+
+namespace {
+
+void Append(std::u16string& out, const std::string& ascii) {
+    for (char c : ascii) out += char16_t(static_cast<unsigned char>(c));
+}
+
+}  // namespace
+
+std::u16string MismatchSentence(CheckedWork work, const OutputMismatch& mismatch) {
+    std::u16string text = work == CheckedWork::Draws ? u"The draws' output" : u"The dispatches' output";
+    text += u" does not match what they must produce: ";
+    Append(text, mismatch.Where);
+    text += u" expected ";
+    Append(text, mismatch.Expected);
+    text += u", read ";
+    Append(text, mismatch.Read);
+    if (!mismatch.Cause.empty()) {
+        text += u" \u2014 ";
+        Append(text, mismatch.Cause);
+    }
+    return text + u".";
+}
+
+void ReportMismatch(QRVContext& context, CheckedWork work, const OutputMismatch& mismatch, double& value) {
+    value = 0.0;
+    ClearSamples(context);
+    DescribeTest(context, MismatchSentence(work, mismatch));
+}
+
+HRESULT ApplyOutputCheck(QRVContext& context, D3DExecutionKit& kit, CheckedWork work, const OutputCheck& check,
+                         double& value) {
+    std::optional<OutputMismatch> mismatch;
+    const HRESULT hr = check(mismatch);
+    SettleAfterCheck(kit);
+    if (FAILED(hr)) return hr;
+    if (mismatch) ReportMismatch(context, work, *mismatch, value);
+    return S_OK;
+}
+
+void SettleAfterCheck(D3DExecutionKit& kit) {
+    if (!kit.Recording) return;
+    if (kit.QueriesOpen) kit.CloseQueries();
+    kit.List()->Close();
+    kit.Recording = false;
+    ID3D12CommandList* lists[] = {kit.List()};
+    kit.Queue->ExecuteCommandLists(1, lists);
+    kit.SignalAndWait();
+}
+
+std::string TexelText(Rgba8 t) {
+    std::string text = std::to_string(t.R);
+    for (uint8_t c : {t.G, t.B, t.A}) text.append(",").append(std::to_string(c));
+    return text;
+}
+
+std::string PositionText(uint32_t x, uint32_t y) {
+    std::string text("(");
+    text.append(std::to_string(x)).append(", ").append(std::to_string(y)).append(")");
+    return text;
+}
+
+bool Near(Rgba8 a, Rgba8 b, int tolerance) {
+    return std::abs(a.R - b.R) <= tolerance && std::abs(a.G - b.G) <= tolerance && std::abs(a.B - b.B) <= tolerance &&
+           std::abs(a.A - b.A) <= tolerance;
+}
+
+std::optional<OutputMismatch> CompareTexels(const TextureBytes& read, std::span<const TexelProbe> probes, int tolerance,
+                                            const std::string& label, const std::string& blankCause) {
+    for (const TexelProbe& probe : probes) {
+        OutputMismatch mismatch;
+        mismatch.Where.append(label).append(" ").append(PositionText(probe.X, probe.Y));
+        mismatch.Expected = TexelText(probe.Expected);
+        if (probe.X >= read.Width || probe.Y >= read.Height || read.Format != DXGI_FORMAT_R8G8B8A8_UNORM) {
+            mismatch.Read.append("an image of ").append(std::to_string(read.Width)).append(" x ").append(
+                std::to_string(read.Height));
+            return mismatch;
+        }
+        const Rgba8 got = TexelOf(read, probe.X, probe.Y);
+        if (Near(got, probe.Expected, tolerance)) continue;
+        mismatch.Read = TexelText(got);
+        if (probe.Blank && Near(got, *probe.Blank, tolerance)) mismatch.Cause = blankCause;
+        return mismatch;
+    }
+    return std::nullopt;
+}
+
+}  // namespace QRVNativeInternal
