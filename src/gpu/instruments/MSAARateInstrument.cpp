@@ -1,14 +1,17 @@
 #include "gpu/instruments/MSAARateInstrument.h"
 
 #include <string>
+#include <vector>
 
 #include "gpu/imaging/SpritePainter.h"
 #include "gpu/instruments/CSPostProcessInstrument.h"
 #include "gpu/instruments/GpuInstruments.h"
 #include "gpu/instruments/GpuPreparation.h"
+#include "gpu/instruments/MsaaReference.h"
 #include "gpu/instruments/MsaaScene.h"
 #include "gpu/kit/CalibratedLoop.h"
 #include "gpu/kit/PipelineBuilder.h"
+#include "gpu/kit/Readback.h"
 #include "gpu/kit/Resources.h"
 #include "ShaderCatalogue.h"
 
@@ -132,15 +135,60 @@ void MSAARateInstrument::RecordPass(D3DExecutionKit& kit, uint32_t drawCount) {
     kit.CloseQueries();
 }
 
+HRESULT MSAARateInstrument::CheckOutput(D3DExecutionKit& kit, uint32_t drawCount,
+                                        std::optional<OutputMismatch>& mismatch) {
+    TextureBytes presented;
+    const HRESULT hr = ReadPresentedBuffer(kit, presented);
+    if (FAILED(hr)) return hr;
+    const uint32_t size = presented.Width;
+    const MsaaReference scene(size, SampleCount);
+    std::vector<TexelProbe> probes;
+    auto probe = [&](uint32_t x, uint32_t y) {
+        TexelProbe p{x, y, {}, Rgba8{}};
+        if (!scene.Resolved(x, y, drawCount, false, p.Expected) || !scene.Resolved(x, y, drawCount, true, *p.Blank))
+            return false;
+        probes.push_back(p);
+        return true;
+    };
+    // The resolve's blends where the top triangles' edges cross a pixel (with one sample, plain
+    // coverage), then a scattered grid over the rest, background included.
+    uint32_t edges = 0;
+    for (const auto& [x, y] : scene.EdgeCandidates(32))
+        if (edges < 6 && (SampleCount == 1 || scene.OnEdge(x, y)) && probe(x, y)) ++edges;
+    constexpr uint32_t kGrid = 16, kStride = 37;
+    for (uint32_t k = 0, found = 0; k < kGrid * kGrid && found < 10; ++k) {
+        const uint32_t cell = (k * kStride) % (kGrid * kGrid);
+        found += probe((2 * (cell % kGrid) + 1) * size / (2 * kGrid), (2 * (cell / kGrid) + 1) * size / (2 * kGrid));
+    }
+    if (probes.size() < 4) {
+        mismatch = OutputMismatch{"the probe pixels", "at least 4 exactly evaluable", std::to_string(probes.size()), {}};
+        return S_OK;
+    }
+    // Bilinear weights cut to 1/256, rounded blends and the resolve's mean: a few steps.
+    mismatch = CompareTexels(presented, probes, 4, "pixel", "the driver dropped the draws' resources");
+    return S_OK;
+}
+
 HRESULT MSAARateInstrument::Run(QRVContext& context, const TestSpec&, double& value) {
     D3DExecutionKit* kit = CurrentKit(context);
     if (kit == nullptr) return E_FAIL;
     HRESULT hr = Prepare(*kit);
     if (hr == QRV_DXGI_ERROR_UNSUPPORTED) DescribeTest(context, UnsupportedSampleCountText(SampleCount));
     if (SUCCEEDED(hr)) {
+        uint32_t lastDrawCount = 0;
         hr = RunCountedPasses(
-            context, *kit, [&](uint32_t drawCount) { RecordPass(*kit, drawCount); }, false,
-            &D3D12_QUERY_DATA_PIPELINE_STATISTICS::PSInvocations, 1.0, value);
+            context, *kit,
+            [&](uint32_t drawCount) {
+                lastDrawCount = drawCount;
+                RecordPass(*kit, drawCount);
+            },
+            false, &D3D12_QUERY_DATA_PIPELINE_STATISTICS::PSInvocations, 1.0, value);
+        if (SUCCEEDED(hr))
+            hr = ApplyOutputCheck(context, *kit, CheckedWork::Draws,
+                                  [&](std::optional<OutputMismatch>& mismatch) {
+                                      return CheckOutput(*kit, lastDrawCount, mismatch);
+                                  },
+                                  value);
     }
     Release();
     return hr;
