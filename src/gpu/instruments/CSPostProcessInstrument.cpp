@@ -1,14 +1,11 @@
 #include "gpu/instruments/CSPostProcessInstrument.h"
 
-#include <vector>
-
-#include "framework/WeightedAverage.h"
 #include "gpu/imaging/ImageReference.h"
 #include "gpu/instruments/GpuInstruments.h"
-#include "gpu/instruments/GpuPreparation.h"
 #include "gpu/kit/D3DExecutionKit.h"
 #include "gpu/kit/PipelineBuilder.h"
 #include "gpu/kit/Readback.h"
+#include "gpu/kit/TimedPasses.h"
 #include "ShaderCatalogue.h"
 
 namespace QRVNativeInternal {
@@ -39,15 +36,6 @@ void WriteImageViews(D3DExecutionKit& kit, const RenderTarget& image, const Desc
 
 }  // namespace
 
-PaintedImage PostProcessSource() {
-    const float margin = OneTexelMargin(512);
-    return {512,
-            512,
-            false,
-            {SpriteSpec::Smiley(0, 0, margin, margin, 0, SpriteColours::White),
-             SpriteSpec::Ripple(0.1f, SpriteColours::White, RippleBlend::B)}};
-}
-
 void CSPostProcessInstrument::Release() {
     RootSignature.Reset();
     VerticalPipeline.Reset();
@@ -63,11 +51,13 @@ HRESULT CSPostProcessInstrument::PaintSource(D3DExecutionKit& kit) {
 }
 
 HRESULT CSPostProcessInstrument::Prepare(D3DExecutionKit& kit) {
-    HRESULT hr = PaintSource(kit);
-    if (SUCCEEDED(hr)) {
-        kit.BeginTimedPass(nullptr, nullptr);
-        hr = ImageA.Create(kit, 512, 256, Source.Format, 1, 0, false);
-    }
+    const HRESULT hr = PaintSource(kit);
+    if (FAILED(hr)) return hr;
+    return RunPreparationPass(kit, [&] { return CreatePassObjects(kit); });
+}
+
+HRESULT CSPostProcessInstrument::CreatePassObjects(D3DExecutionKit& kit) {
+    HRESULT hr = ImageA.Create(kit, 512, 256, Source.Format, 1, 0, false);
     if (SUCCEEDED(hr)) hr = ImageA.CreateShaderResourceViews(kit);
     if (SUCCEEDED(hr)) hr = ImageA.CreateUnorderedAccessViews(kit);
     if (SUCCEEDED(hr)) hr = ImageB.Create(kit, 256, 256, Source.Format, 1, 0, false);
@@ -97,12 +87,7 @@ HRESULT CSPostProcessInstrument::Prepare(D3DExecutionKit& kit) {
     if (SUCCEEDED(hr))
         hr = CreateComputePipeline(kit.Device.Get(), RootSignature.Get(), Shaders::BlurHorizontalCS(),
                                    HorizontalPipeline);
-    if (FAILED(hr)) {
-        FlushFailedPreparation(kit);
-        return hr;
-    }
-    kit.SubmitTimed(true);
-    return S_OK;
+    return hr;
 }
 
 void CSPostProcessInstrument::Dispatch(D3DExecutionKit& kit, ID3D12PipelineState* pipeline, uint32_t input,
@@ -119,40 +104,36 @@ void CSPostProcessInstrument::Dispatch(D3DExecutionKit& kit, ID3D12PipelineState
 }
 
 void CSPostProcessInstrument::RecordPass(D3DExecutionKit& kit) {
+    // The presented frame is cleared before the first timestamp: it is no part of the work.
     const ClearColour transparent{{0.0f, 0.0f, 0.0f, 0.0f}};
-    kit.BeginTimedPass(nullptr, &transparent);
+    kit.ResetCommandList();
+    kit.BackBuffer.Bind(kit, &transparent, 0, true);
+    kit.OpenQueries();
+    // Each dispatch moves its output to unordered access after the first timestamp (image A comes
+    // back from the last pass's reads here). Recorded at the end of the previous pass instead, that
+    // barrier left nothing to order the first timestamp before the vertical dispatch, and lavapipe
+    // wrote it after: the span held the horizontal dispatch alone, a third of the work.
     Dispatch(kit, VerticalPipeline.Get(), kSourceView, ImageA, kImageAOutput, kVerticalGroups);
     ImageA.TransitionTo(kit, kShaderResource);
     Dispatch(kit, HorizontalPipeline.Get(), kImageAInput, ImageB, kImageBOutput, kHorizontalGroups);
-    // Back to the state the next pass writes it in, here rather than at that pass's start: on
-    // vkd3d over lavapipe a barrier at the start of a pass costs more than both dispatches.
-    ImageA.TransitionTo(kit, D3D12_RESOURCE_STATE_UNORDERED_ACCESS);
 }
 
 HRESULT CSPostProcessInstrument::Run(QRVContext& context, const TestSpec&, double& value) {
     value = 0.0;
     D3DExecutionKit* kit = CurrentKit(context);
     if (kit == nullptr) return E_FAIL;
-    const HRESULT hr = Prepare(*kit);
+    HRESULT hr = Prepare(*kit);
     if (SUCCEEDED(hr)) {
-        std::vector<double> values;
-        values.reserve(kPostProcessPasses - 1);
-        for (uint32_t pass = 0; pass < kPostProcessPasses; ++pass) {
-            RecordPass(*kit);
-            const double seconds = kit->SubmitTimed(true);
-            // The first pass warms the pipelines up (their first use is slow) and is not counted.
-            if (pass == 0) continue;
-            const double invocations = double(kit->PipelineStatistics.CSInvocations);
-            values.push_back(seconds > 0 ? invocations / seconds : 0.0);
-        }
-        WeightedAverage(values, value);
-        const HRESULT checked = ApplyOutputCheck(
-            context, *kit, CheckedWork::Dispatches,
-            [&](std::optional<OutputMismatch>& mismatch) { return CheckOutput(*kit, mismatch); }, value);
-        if (FAILED(checked)) {
-            Release();
-            return checked;
-        }
+        MeasuredPasses passes;
+        passes.Record = [&](uint32_t) { RecordPass(*kit); };
+        passes.Counter = &D3D12_QUERY_DATA_PIPELINE_STATISTICS::CSInvocations;
+        // The first pass warms the pipelines up (their first use is slow) and is not counted.
+        passes.Check = [&](double& checked) {
+            return ApplyOutputCheck(
+                context, *kit, CheckedWork::Dispatches,
+                [&](std::optional<OutputMismatch>& mismatch) { return CheckOutput(*kit, mismatch); }, checked);
+        };
+        hr = RunFixedPasses(*kit, passes, kPostProcessPasses, value);
     }
     Release();
     return hr;

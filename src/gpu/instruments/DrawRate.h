@@ -1,5 +1,5 @@
-// What the drawing instruments share: a preparation inside an untimed pass, ended by one draw, then
-// the calibrated loop over passes of repeated draws whose value is a pipeline counter per second.
+// What the drawing instruments share: a preparation pass, then counted passes of repeated draws
+// (gpu/kit/TimedPasses.h) whose value is a pipeline counter per second.
 #pragma once
 
 #include <cstdint>

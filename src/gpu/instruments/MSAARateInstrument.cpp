@@ -3,16 +3,15 @@
 #include <string>
 #include <vector>
 
-#include "gpu/imaging/SpritePainter.h"
-#include "gpu/instruments/CSPostProcessInstrument.h"
+#include "gpu/imaging/PaintedImage.h"
 #include "gpu/instruments/GpuInstruments.h"
-#include "gpu/instruments/GpuPreparation.h"
 #include "gpu/instruments/MsaaReference.h"
 #include "gpu/instruments/MsaaScene.h"
-#include "gpu/kit/CalibratedLoop.h"
+#include "gpu/kit/D3DExecutionKit.h"
 #include "gpu/kit/PipelineBuilder.h"
 #include "gpu/kit/Readback.h"
 #include "gpu/kit/Resources.h"
+#include "gpu/kit/TimedPasses.h"
 #include "ShaderCatalogue.h"
 
 namespace QRVNativeInternal {
@@ -60,7 +59,10 @@ HRESULT MSAARateInstrument::PaintTexture(D3DExecutionKit& kit) {
 }
 
 HRESULT MSAARateInstrument::PrepareScene(D3DExecutionKit& kit) {
-    kit.BeginTimedPass(nullptr, nullptr);
+    return RunPreparationPass(kit, [&] { return CreateSceneObjects(kit); });
+}
+
+HRESULT MSAARateInstrument::CreateSceneObjects(D3DExecutionKit& kit) {
     HRESULT hr = Target.Create(kit, kit.BackBuffer.Width, kit.BackBuffer.Height, kit.BackBuffer.Format, SampleCount,
                                SampleQuality, false);
     if (SUCCEEDED(hr)) {
@@ -93,14 +95,10 @@ HRESULT MSAARateInstrument::PrepareScene(D3DExecutionKit& kit) {
     if (SUCCEEDED(hr)) hr = CreateUploadBuffer(kit.Device.Get(), background.data(), sizeof(background), Background);
     if (SUCCEEDED(hr)) hr = CreateUploadBuffer(kit.Device.Get(), triangles.data(), sizeof(triangles), Triangles);
     if (SUCCEEDED(hr)) hr = CreateUploadBuffer(kit.Device.Get(), rotations.data(), sizeof(rotations), Rotations);
-    if (FAILED(hr)) {
-        FlushFailedPreparation(kit);
-        return hr;
-    }
+    if (FAILED(hr)) return hr;
     BackgroundView = VertexBufferView(Background.Get(), sizeof(background), sizeof(MsaaVertex));
     TrianglesView = VertexBufferView(Triangles.Get(), sizeof(triangles), sizeof(MsaaVertex));
     RotationsView = VertexBufferView(Rotations.Get(), sizeof(rotations), sizeof(MsaaRotation));
-    kit.SubmitTimed(true);
     return S_OK;
 }
 
@@ -112,11 +110,9 @@ HRESULT MSAARateInstrument::Prepare(D3DExecutionKit& kit) {
 }
 
 void MSAARateInstrument::RecordPass(D3DExecutionKit& kit, uint32_t drawCount) {
+    // The target's transition and clear lie inside the timed span, before the draws.
     const ClearColour transparent{{0, 0, 0, 0}};
-    // The clear lies before the first timestamp.
-    kit.ResetCommandList();
-    Target.Bind(kit, &transparent, 0, true);
-    kit.OpenQueries();
+    kit.BeginTimedPass(&Target, &transparent);
     ID3D12GraphicsCommandList* list = kit.List();
     list->SetGraphicsRootSignature(RootSignature.Get());
     ID3D12DescriptorHeap* heap = Descriptors.Heap.Get();
@@ -176,19 +172,20 @@ HRESULT MSAARateInstrument::Run(QRVContext& context, const TestSpec&, double& va
     if (hr == QRV_DXGI_ERROR_UNSUPPORTED) DescribeTest(context, UnsupportedSampleCountText(SampleCount));
     if (SUCCEEDED(hr)) {
         uint32_t lastDrawCount = 0;
-        hr = RunCountedPasses(
-            context, *kit,
-            [&](uint32_t drawCount) {
-                lastDrawCount = drawCount;
-                RecordPass(*kit, drawCount);
-            },
-            false, &D3D12_QUERY_DATA_PIPELINE_STATISTICS::PSInvocations, 1.0, value);
-        if (SUCCEEDED(hr))
-            hr = ApplyOutputCheck(context, *kit, CheckedWork::Draws,
-                                  [&](std::optional<OutputMismatch>& mismatch) {
-                                      return CheckOutput(*kit, lastDrawCount, mismatch);
-                                  },
-                                  value);
+        MeasuredPasses passes;
+        passes.Record = [&](uint32_t drawCount) {
+            lastDrawCount = drawCount;
+            RecordPass(*kit, drawCount);
+        };
+        passes.CloseQueries = false;  // RecordPass closes them after the resolve
+        passes.Counter = &D3D12_QUERY_DATA_PIPELINE_STATISTICS::PSInvocations;
+        passes.Check = [&](double& checked) {
+            return ApplyOutputCheck(
+                context, *kit, CheckedWork::Draws,
+                [&](std::optional<OutputMismatch>& mismatch) { return CheckOutput(*kit, lastDrawCount, mismatch); },
+                checked);
+        };
+        hr = RunCountedPasses(context, *kit, passes, value);
     }
     Release();
     return hr;

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "framework/Instrument.h"
+#include "framework/Timing.h"
 #include "gpu/kit/D3DExecutionKit.h"
 #include "gpu/kit/Readback.h"
 
@@ -40,22 +41,16 @@ void ReportMismatch(QRVContext& context, CheckedWork work, const OutputMismatch&
 HRESULT ApplyOutputCheck(QRVContext& context, D3DExecutionKit& kit, CheckedWork work, const OutputCheck& check,
                          double& value) {
     std::optional<OutputMismatch> mismatch;
+    const int64_t started = NowNanoseconds();
     const HRESULT hr = check(mismatch);
     SettleAfterCheck(kit);
+    kit.LastOutputCheckSeconds = SecondsSince(started);
     if (FAILED(hr)) return hr;
     if (mismatch) ReportMismatch(context, work, *mismatch, value);
     return S_OK;
 }
 
-void SettleAfterCheck(D3DExecutionKit& kit) {
-    if (!kit.Recording) return;
-    if (kit.QueriesOpen) kit.CloseQueries();
-    kit.List()->Close();
-    kit.Recording = false;
-    ID3D12CommandList* lists[] = {kit.List()};
-    kit.Queue->ExecuteCommandLists(1, lists);
-    kit.SignalAndWait();
-}
+void SettleAfterCheck(D3DExecutionKit& kit) { kit.AbandonPreparation(); }
 
 std::string TexelText(Rgba8 t) {
     std::string text = std::to_string(t.R);
