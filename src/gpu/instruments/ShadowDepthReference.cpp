@@ -70,6 +70,29 @@ public:
         for (int i = 1; i + 1 < count; ++i) Screen(out[0], out[i], out[i + 1]);
     }
 
+    // False when no probe lies under the screen bounds of `vertices` (all in front of the near
+    // plane; otherwise clipping could widen them): the object then changes no probe.
+    bool MayCover(const std::vector<Clip>& vertices) const {
+        if (Bins.empty()) return true;
+        double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+        for (const Clip& p : vertices) {
+            if (!(p.Z >= 0 && p.W > 0)) return true;
+            const double x = (p.X / p.W * 0.5 + 0.5) * Size, y = (0.5 - p.Y / p.W * 0.5) * Size;
+            x0 = std::min(x0, x);
+            y0 = std::min(y0, y);
+            x1 = std::max(x1, x);
+            y1 = std::max(y1, y);
+        }
+        const double last = Size - 1;
+        if (x1 < 0 || y1 < 0 || x0 > last + 1 || y0 > last + 1) return false;
+        const int bx0 = int(std::clamp(x0, 0.0, last)) / int(kBin), bx1 = int(std::clamp(x1, 0.0, last)) / int(kBin);
+        const int by0 = int(std::clamp(y0, 0.0, last)) / int(kBin), by1 = int(std::clamp(y1, 0.0, last)) / int(kBin);
+        for (int by = by0; by <= by1; ++by)
+            for (int bx = bx0; bx <= bx1; ++bx)
+                if (!Bins[size_t(by) * BinsPerRow + bx].empty()) return true;
+        return false;
+    }
+
     uint32_t Size;
     std::vector<float> Depth;
 
@@ -124,18 +147,26 @@ private:
 
 void DrawScene(Rasteriser& raster) {
     const Matrix4 viewProjection = Product(ToDouble(ShadowView()), ToDouble(ShadowProjection()));
-    auto draw = [&](const std::vector<Position3>& vertices, const auto& triangles, const VectorMath::Matrix& world) {
+    std::vector<Clip> clip;
+    // `hull`: a few points whose bounds hold every vertex (the cube's corners), tried first.
+    auto draw = [&](const std::vector<Position3>& vertices, const std::vector<Position3>& hull, const auto& triangles,
+                    const VectorMath::Matrix& world) {
         const Matrix4 m = Product(ToDouble(world), viewProjection);
-        std::vector<Clip> clip;
-        clip.reserve(vertices.size());
+        clip.clear();
+        for (const Position3& p : hull) clip.push_back(Transform(p, m));
+        if (!hull.empty() && !raster.MayCover(clip)) return;
+        clip.clear();
         for (const Position3& p : vertices) clip.push_back(Transform(p, m));
+        if (!raster.MayCover(clip)) return;
         triangles([&](uint32_t a, uint32_t b, uint32_t c) { raster.Triangle(clip[a], clip[b], clip[c]); });
     };
 
     const CubeMesh cube = BuildCube();
     const std::vector<Position3> cubeVertices(cube.Vertices.begin(), cube.Vertices.end());
+    std::vector<Position3> corners;
+    for (int c = 0; c < 8; ++c) corners.push_back({c & 4 ? 0.5f : -0.5f, c & 2 ? 0.5f : -0.5f, c & 1 ? 0.5f : -0.5f});
     for (const VectorMath::Matrix& world : BuildCubeWorlds())
-        draw(cubeVertices,
+        draw(cubeVertices, corners,
              [&](const auto& emit) {
                  for (uint32_t t = 0; t < kCubeIndexCount; t += 3)
                      emit(cube.Indices[t], cube.Indices[t + 1], cube.Indices[t + 2]);
@@ -144,7 +175,7 @@ void DrawScene(Rasteriser& raster) {
 
     const HeightFieldMesh field = BuildHeightField();
     for (const VectorMath::Matrix& world : BuildHeightFieldWorlds())
-        draw(field.Vertices,
+        draw(field.Vertices, {},
              [&](const auto& emit) {
                  // A strip: odd triangles swap their first two vertices to keep the winding.
                  for (uint32_t i = 0; i + 2 < field.Indices.size(); ++i) {
