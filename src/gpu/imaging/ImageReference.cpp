@@ -56,7 +56,8 @@ void PaintRipple(Rgba8& d, const SpriteSpec& s, double cx, double cy) {
     Store(d, out);
 }
 
-double Texel(const TexelSource& image, int64_t x, int64_t y, int channel, bool wrap) {
+// The texel at (x, y), wrapped or clamped into the image.
+Rgba8 Addressed(const TexelSource& image, int64_t x, int64_t y, bool wrap) {
     const int64_t w = image.Width, h = image.Height;
     if (wrap) {
         x = ((x % w) + w) % w;
@@ -65,7 +66,7 @@ double Texel(const TexelSource& image, int64_t x, int64_t y, int channel, bool w
         x = std::clamp<int64_t>(x, 0, w - 1);
         y = std::clamp<int64_t>(y, 0, h - 1);
     }
-    return ChannelOf(image.At(uint32_t(x), uint32_t(y)), channel) / 255.0;
+    return image.At(uint32_t(x), uint32_t(y));
 }
 
 }  // namespace
@@ -133,18 +134,7 @@ void SampleLinear(const TexelSource& image, double u, double v, int offsetX, int
     const double wx = double(fx & 255) / 256.0, wy = double(fy & 255) / 256.0;
     // Each of the four texels once (a painted source evaluates them on demand).
     Rgba8 corner[4];
-    for (int k = 0; k < 4; ++k) {
-        int64_t x = x0 + (k & 1), y = y0 + (k >> 1);
-        const int64_t w = image.Width, h = image.Height;
-        if (wrap) {
-            x = ((x % w) + w) % w;
-            y = ((y % h) + h) % h;
-        } else {
-            x = std::clamp<int64_t>(x, 0, w - 1);
-            y = std::clamp<int64_t>(y, 0, h - 1);
-        }
-        corner[k] = image.At(uint32_t(x), uint32_t(y));
-    }
+    for (int k = 0; k < 4; ++k) corner[k] = Addressed(image, x0 + (k & 1), y0 + (k >> 1), wrap);
     for (int c = 0; c < 4; ++c) {
         const double top = ChannelOf(corner[0], c) / 255.0 * (1 - wx) + ChannelOf(corner[1], c) / 255.0 * wx;
         const double bottom = ChannelOf(corner[2], c) / 255.0 * (1 - wx) + ChannelOf(corner[3], c) / 255.0 * wx;
@@ -157,8 +147,9 @@ void SampleLinearClamp(const Rgba8Image& image, double u, double v, int offsetX,
 }
 
 void SamplePointClamp(const TexelSource& image, double u, double v, double (&out)[4]) {
-    const int64_t x = int64_t(std::floor(u * image.Width)), y = int64_t(std::floor(v * image.Height));
-    for (int c = 0; c < 4; ++c) out[c] = Texel(image, x, y, c, false);
+    const Rgba8 texel =
+        Addressed(image, int64_t(std::floor(u * image.Width)), int64_t(std::floor(v * image.Height)), false);
+    for (int c = 0; c < 4; ++c) out[c] = ChannelOf(texel, c) / 255.0;
 }
 
 Rgba8Image BlitReference(const Rgba8Image& above, uint32_t width, uint32_t height) {

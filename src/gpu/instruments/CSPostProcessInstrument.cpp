@@ -128,11 +128,8 @@ HRESULT CSPostProcessInstrument::Run(QRVContext& context, const TestSpec&, doubl
         passes.Record = [&](uint32_t) { RecordPass(*kit); };
         passes.Counter = &D3D12_QUERY_DATA_PIPELINE_STATISTICS::CSInvocations;
         // The first pass warms the pipelines up (their first use is slow) and is not counted.
-        passes.Check = [&](double& checked) {
-            return ApplyOutputCheck(
-                context, *kit, CheckedWork::Dispatches,
-                [&](std::optional<OutputMismatch>& mismatch) { return CheckOutput(*kit, mismatch); }, checked);
-        };
+        passes.Check = CheckStep(context, *kit, CheckedWork::Dispatches,
+                                 [&](MismatchSlot& mismatch) { return CheckOutput(*kit, mismatch); });
         hr = RunFixedPasses(*kit, passes, kPostProcessPasses, value);
     }
     Release();

@@ -179,12 +179,8 @@ HRESULT MSAARateInstrument::Run(QRVContext& context, const TestSpec&, double& va
         };
         passes.CloseQueries = false;  // RecordPass closes them after the resolve
         passes.Counter = &D3D12_QUERY_DATA_PIPELINE_STATISTICS::PSInvocations;
-        passes.Check = [&](double& checked) {
-            return ApplyOutputCheck(
-                context, *kit, CheckedWork::Draws,
-                [&](std::optional<OutputMismatch>& mismatch) { return CheckOutput(*kit, lastDrawCount, mismatch); },
-                checked);
-        };
+        passes.Check = CheckStep(context, *kit, CheckedWork::Draws,
+                                 [&](MismatchSlot& mismatch) { return CheckOutput(*kit, lastDrawCount, mismatch); });
         hr = RunCountedPasses(context, *kit, passes, value);
     }
     Release();

@@ -185,11 +185,8 @@ HRESULT ShadowMapInstrument::Run(QRVContext& context, const TestSpec&, double& v
         MeasuredPasses passes;
         passes.Record = [&](uint32_t drawCount) { RecordPass(*kit, drawCount); };
         passes.Counter = &D3D12_QUERY_DATA_PIPELINE_STATISTICS::VSInvocations;
-        passes.Check = [&](double& checked) {
-            return ApplyOutputCheck(
-                context, *kit, CheckedWork::Draws,
-                [&](std::optional<OutputMismatch>& mismatch) { return CheckOutput(*kit, mismatch); }, checked);
-        };
+        passes.Check = CheckStep(context, *kit, CheckedWork::Draws,
+                                 [&](MismatchSlot& mismatch) { return CheckOutput(*kit, mismatch); });
         hr = RunCountedPasses(context, *kit, passes, value);
     }
     Release();

@@ -349,12 +349,8 @@ HRESULT TextureFetchRateInstrument::Run(QRVContext& context, const TestSpec&, do
         };
         passes.Counter = &D3D12_QUERY_DATA_PIPELINE_STATISTICS::PSInvocations;
         passes.PerCount = 8.0;  // fetches per pixel-shader invocation
-        passes.Check = [&](double& checked) {
-            return ApplyOutputCheck(
-                context, *kit, CheckedWork::Draws,
-                [&](std::optional<OutputMismatch>& mismatch) { return CheckOutput(*kit, lastDrawCount, mismatch); },
-                checked);
-        };
+        passes.Check = CheckStep(context, *kit, CheckedWork::Draws,
+                                 [&](MismatchSlot& mismatch) { return CheckOutput(*kit, lastDrawCount, mismatch); });
         hr = RunCountedPasses(context, *kit, passes, value);
     }
     Release();

@@ -50,6 +50,13 @@ HRESULT ApplyOutputCheck(QRVContext& context, D3DExecutionKit& kit, CheckedWork 
     return S_OK;
 }
 
+std::function<HRESULT(double& value)> CheckStep(QRVContext& context, D3DExecutionKit& kit, CheckedWork work,
+                                               OutputCheck check) {
+    return [&context, &kit, work, check = std::move(check)](double& value) {
+        return ApplyOutputCheck(context, kit, work, check, value);
+    };
+}
+
 void SettleAfterCheck(D3DExecutionKit& kit) { kit.AbandonPreparation(); }
 
 std::string TexelText(Rgba8 t) {

@@ -30,6 +30,9 @@ struct OutputMismatch {
     std::string Cause;     // what the reading shows, when it shows it; may be empty
 };
 
+// Where a check leaves what it found wrong; left empty when the output is right.
+using MismatchSlot = std::optional<OutputMismatch>;
+
 // "The draws' output does not match what they must produce: texel (512, 512) expected
 // 137,81,45,103, read 0,0,0,0 — the driver dropped the draws' resources."
 std::u16string MismatchSentence(CheckedWork work, const OutputMismatch& mismatch);
@@ -46,6 +49,10 @@ using OutputCheck = std::function<HRESULT(std::optional<OutputMismatch>& mismatc
 // (ReportMismatch); S_OK when the check could be made, whatever it found.
 HRESULT ApplyOutputCheck(QRVContext& context, D3DExecutionKit& kit, CheckedWork work, const OutputCheck& check,
                          double& value);
+
+// The same as a measured-pass shape's check step (MeasuredPasses::Check in gpu/kit/TimedPasses.h).
+std::function<HRESULT(double& value)> CheckStep(QRVContext& context, D3DExecutionKit& kit, CheckedWork work,
+                                               OutputCheck check);
 
 // Read-backs leave the list recording: what they recorded after their last copy is submitted, and
 // the list is left closed with no queries open, as a timed pass leaves it.
