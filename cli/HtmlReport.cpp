@@ -348,6 +348,17 @@ std::string EscapeHtml(std::string_view raw) {
     return out;
 }
 
+// What surrounded the run: versions, system, driver stack, load, start and run counts.
+void WriteContext(std::ostringstream& out, const HtmlExtras& extras) {
+    if (extras.Context.empty()) return;
+    out << "<section class=\"machine\"><h2>Run</h2>";
+    if (!extras.ContextWarning.empty()) out << "<p class=\"meta\"><strong>Warning:</strong> " << EscapeHtml(extras.ContextWarning) << "</p>";
+    out << "<table class=\"facts\">";
+    for (const auto& [label, value] : extras.Context)
+        out << "<tr><th>" << EscapeHtml(label) << "</th><td>" << EscapeHtml(value) << "</td></tr>";
+    out << "</table></section>";
+}
+
 std::string ReportAsHtml(const Report& report, const HtmlExtras& extras) {
     std::ostringstream out;
     const std::string title =
@@ -362,6 +373,8 @@ std::string ReportAsHtml(const Report& report, const HtmlExtras& extras) {
     if (report.Profiles.empty()) out << "<header><h1>Qorvane report</h1><p>The report holds no profile run.</p></header>";
     out << "<main>";
     WriteMachine(out, report, extras);
+    WriteContext(out, extras);
+    if (!extras.ThresholdsNote.empty()) out << "<p class=\"meta\">" << EscapeHtml(extras.ThresholdsNote) << "</p>";
     std::vector<ProfileFinding> findings;
     for (const ReportProfile& profile : report.Profiles) findings.push_back(ExplainProfile(profile, extras.Configured, extras.Facts));
     for (const ProfileFinding& finding : findings) WriteFindings(out, finding);
@@ -382,7 +395,7 @@ std::string ReportAsHtml(const Report& report, const HtmlExtras& extras) {
             if (group.Tests.empty()) out << "<p class=\"meta\">No tests ran in this pass.</p>";
             if (groupFinding && !groupFinding->Line.empty())
                 out << "<p class=\"meta\">" << EscapeHtml(groupFinding->Line) << "</p>";
-            WriteChart(out, group, extras.Configured, finding, groupFinding);
+            if (extras.ThresholdsNote.empty()) WriteChart(out, group, extras.Configured, finding, groupFinding);
             if (!group.Tests.empty()) WriteTests(out, group, groupFinding);
             out << "</section>";
         }

@@ -109,7 +109,7 @@ TEST(Rendering, HostileTextNeverBecomesMarkup) {
         std::string shown = text;
         for (size_t at; (at = shown.find_first_of("\xFF\xC0\xAF")) != std::string::npos;) shown.replace(at, 1, "\uFFFD");
         EXPECT_NE(page.find(HtmlText(shown)), std::string::npos) << "the text is shown, escaped";
-        std::string field = "\"Name\":\"";
+        std::string field = "\"Name\": \"";
         field.append(JsonText(shown)).push_back('"');
         EXPECT_NE(ReadFile(json).find(field), std::string::npos) << ReadFile(json);
     }
@@ -125,7 +125,7 @@ TEST(Rendering, SavedReportErrors) {
         std::string Fragment;
     };
     const Case cases[] = {
-        {{"--from", "r.xml"}, 2, "give --html FILE or --json FILE"},
+        {{"--from", "r.xml"}, 2, "give --html FILE, --json FILE, --csv FILE or --markdown FILE"},
         {{"--html", page, "--from", "r.xml", "--repeat", "2"}, 2, "do not apply"},
         {{"--html", page, "--from", (work.Path() / "absent.xml").string()}, 1, "cannot read the report"},
         {{"--html", page, "--from", (work.Path() / "not-a-report.xml").string()}, 1, "holds no Qorvane report"},
@@ -168,7 +168,8 @@ size_t Count(const std::string& text, const std::string& what) {
 
 TEST_F(FakeRuns, RepeatRunsEachOnAFreshContext) {
     const auto json = Work.Path() / "r.json";
-    const CommandResult result = Run({"--repeat", "3", "--json", json.string(), Fixture("Profiles.xml").string()});
+    const CommandResult result =
+        Run({"--repeat", "3", "--json", json.string(), "--json-compact", Fixture("Profiles.xml").string()});
     ASSERT_EQ(result.ExitStatus, 0) << result.Err;
     // A context answers a measured test from its table ever after: every run reads the
     // configuration into a context of its own.
