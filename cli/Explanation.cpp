@@ -6,6 +6,7 @@
 #include <regex>
 
 #include "Quantities.h"
+#include "TextUtil.h"
 #include "UnitText.h"
 
 namespace QorvaneCli {
@@ -74,9 +75,10 @@ int LevelOf(const ScannedMapping& mapping, uint32_t mask) {
     return level;
 }
 
-// The report's name of a mask is the truth (a value printed in the report may be rounded, and a
-// "Dynamic" run may overwrite a group's mask): the recomputed mask when its name agrees, else a
-// mask of that name.
+// A mask from the report's name of it: for a test the configuration does not hold, and for a group
+// (the library folded its mask, and a "Dynamic" run may have overwritten it). `computed` when the
+// name agrees with it or names no mask. Tests are judged again from the report's value, which it
+// prints to six decimals, so that a saved report read with another configuration is judged by it.
 uint32_t MaskNamed(const ScannedMapping& mapping, const std::string& name, uint32_t computed) {
     if (mapping.NameOf(computed) == name) return computed;
     for (const auto& [value, valueName] : mapping.NameByValue)
@@ -281,7 +283,7 @@ ProfileFinding ExplainProfile(const ReportProfile& profile, const ScannedProfile
             Bands bands;
             if (spec) bands = ReadBands(*spec);
             if (finding.Known) {
-                mask = MaskNamed(*mapping, test.Result, spec ? Verdict(bands, value) : 0u);
+                mask = spec ? Verdict(bands, value) : MaskNamed(*mapping, test.Result, 0u);
                 t.Level = LevelOf(*mapping, mask);
             }
             if (IsFailedOutputCheck(test)) {
@@ -296,6 +298,7 @@ ProfileFinding ExplainProfile(const ReportProfile& profile, const ScannedProfile
             out.Tests.push_back(std::move(t));
         }
         if (finding.Known) {
+            // The library folded the group's mask itself (and a "Dynamic" run may overwrite it).
             groupMask = MaskNamed(*mapping, group.Result, groupMask);
             out.Level = LevelOf(*mapping, groupMask);
             if (out.Level < top) {
@@ -316,6 +319,7 @@ ProfileFinding ExplainProfile(const ReportProfile& profile, const ScannedProfile
                 }
                 std::string list;
                 for (const Shortfall& shortfall : out.Shortfalls) list += (list.empty() ? "" : ", ") + ShortfallText(shortfall);
+                if (list.empty()) list = "no test of the report falls short of the next level by these bands";
                 const std::string unreached = mapping->NameOf(0);
                 if (out.Level == 0)
                     out.Line = (unreached.empty() ? std::string("no level") : unreached) + ", below " + finding.LevelNames[0] +

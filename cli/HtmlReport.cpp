@@ -314,7 +314,7 @@ void WriteRepeat(std::ostringstream& out, const RepeatSummary& repeat) {
             << "</td><td>" << EscapeHtml(test.Name) << "</td><td class=\"num\">" << EscapeHtml(AxisText(test.UnitKind, test.Median))
             << "</td><td class=\"num\">" << EscapeHtml(AxisText(test.UnitKind, test.Min)) << "</td><td class=\"num\">"
             << EscapeHtml(AxisText(test.UnitKind, test.Max)) << "</td><td class=\"num\">"
-            << EscapeHtml(AxisText(test.UnitKind, test.Mean) + " ± " + AxisText(test.UnitKind, test.Deviation))
+            << EscapeHtml(AxisText(test.UnitKind, test.Mean) + " ± " + SpacedQuantity(DeviationText(test)))
             << "</td><td class=\"num" << (test.Unstable ? " unstable" : "")
             << "\">" << cv << (test.Unstable ? " unstable" : "") << "</td><td>"
             << EscapeHtml(test.Reported ? std::string("reported") : VerdictCountsText(test.Verdicts, repeat.Runs))
