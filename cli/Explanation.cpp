@@ -353,9 +353,9 @@ ProfileFinding ExplainProfile(const ReportProfile& profile, const ScannedProfile
         finding.Notes.push_back("The display adapter" +
                                 (facts.SoftwareAdapterName.empty() ? std::string() : " \"" + facts.SoftwareAdapterName + "\"") +
                                 " is a software adapter, a CPU rasteriser measured because no hardware one was found "
-                                "(--hardware-only refuses it). The adapter floors are those of hardware classes, which a "
-                                "rasteriser on the processor does not reach: its verdicts say what the machine lacks, not "
-                                "how well the rasteriser runs.");
+                                "(--hardware-only refuses it). It renders in system memory, so its DedicatedVideoMemory is "
+                                "0. The adapter floors are those of hardware classes, which a rasteriser on the processor "
+                                "does not reach: its verdicts say what the machine lacks, not how well the rasteriser runs.");
     if (facts.BuiltInConfiguration) finding.Notes.push_back(BuiltInClasses);
     else if (finding.Known)
         finding.Notes.push_back("The levels are those of the configuration's result mapping; its comments say what they stand for.");
