@@ -29,6 +29,7 @@ table{border-collapse:collapse;width:100%}
 th,td{text-align:left;padding:4px 8px;border-bottom:1px solid #e7e9ee;vertical-align:top}
 th{font-weight:600;color:#5b6475;font-size:12px;text-transform:uppercase;letter-spacing:.03em}
 td.num{font-variant-numeric:tabular-nums;white-space:nowrap}
+.repeat td,.repeat th{padding:4px 5px;font-size:13px}.repeat td.num{white-space:normal}
 .facts th{text-transform:none;font-size:14px;width:210px}
 .meta{color:#5b6475;margin:0 0 10px}
 .verdict{font-weight:600}
@@ -305,16 +306,16 @@ std::string AxisText(int unitKind, double value) { return SpacedQuantity(FormatW
 
 void WriteRepeat(std::ostringstream& out, const RepeatSummary& repeat) {
     out << "<section class=\"repeat\"><h2>Stability over " << repeat.Runs << " runs</h2>"
-        << "<table><tr><th>Group</th><th>Test</th><th>Median</th><th>Min</th><th>Max</th><th>Mean ± SD</th><th>CV</th><th>Verdicts</th></tr>";
+        << "<table><tr><th>Group</th><th>Test</th><th>Median</th><th>Min – max</th><th>Mean ± SD</th><th>CV</th><th>Verdicts</th></tr>";
     for (const TestStability& test : repeat.Tests) {
         char cv[32];
         if (std::isnan(test.Variation)) std::snprintf(cv, sizeof cv, "n/a");
         else std::snprintf(cv, sizeof cv, "%.2f %%", test.Variation * 100);
         out << "<tr><td>" << EscapeHtml(test.GroupType) << (test.AdapterId.empty() ? "" : " #" + EscapeHtml(test.AdapterId))
             << "</td><td>" << EscapeHtml(test.Name) << "</td><td class=\"num\">" << EscapeHtml(AxisText(test.UnitKind, test.Median))
-            << "</td><td class=\"num\">" << EscapeHtml(AxisText(test.UnitKind, test.Min)) << "</td><td class=\"num\">"
+            << "</td><td class=\"num\">" << EscapeHtml(AxisText(test.UnitKind, test.Min)) << " – "
             << EscapeHtml(AxisText(test.UnitKind, test.Max)) << "</td><td class=\"num\">"
-            << EscapeHtml(AxisText(test.UnitKind, test.Mean) + " ± " + AxisText(test.UnitKind, test.Deviation))
+            << EscapeHtml(AxisText(test.UnitKind, test.Mean) + " ± " + SpacedQuantity(DeviationText(test)))
             << "</td><td class=\"num" << (test.Unstable ? " unstable" : "")
             << "\">" << cv << (test.Unstable ? " unstable" : "") << "</td><td>"
             << EscapeHtml(test.Reported ? std::string("reported") : VerdictCountsText(test.Verdicts, repeat.Runs))

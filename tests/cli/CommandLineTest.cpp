@@ -83,7 +83,8 @@ TEST(CommandLine, ListsTheBuiltInBandsInTheUnitsOfTheirValues) {
     const std::string lines[] = {
         "  System (host)",
         "  D3DAdapter (each display adapter)",
-        "    FeatureLevel              Low from 11.0; Medium from 12.0; High from 12.1",
+        "    FeatureLevel              reported (Low+Medium+High from 11.0)",
+        "    CPUPerformance            Low from 6.00MVerts/sec; Medium from 18.00MVerts/sec; High from 29.00MVerts/sec",
         "    SystemMemory              Low from 3.50GiB; Medium from 7.50GiB; High from 15.00GiB",
         "    PixelFillRate             Low from 1.50GPixels/sec; Medium from 14.00GPixels/sec; High from 24.00GPixels/sec",
         "    StorageSpeed              Low from 50.00MiB/sec; Medium from 250.00MiB/sec; High from 1.00GiB/sec",

@@ -175,7 +175,7 @@ TEST_F(FakeRuns, RepeatRunsEachOnAFreshContext) {
     // configuration into a context of its own.
     EXPECT_EQ(Count(ReadFile(Log()), "<<<END>>>"), 3u);
     EXPECT_NE(result.Out.find("Stability over 3 runs"), std::string::npos) << result.Out;
-    EXPECT_TRUE(std::regex_search(result.Out, std::regex("SystemMemory +16.00GiB +\\[16.00GiB \\.\\. 16.00GiB\\] +CV 0.00 %\n")))
+    EXPECT_TRUE(std::regex_search(result.Out, std::regex("SystemMemory +16.00GiB +\\[16.00GiB \\.\\. 16.00GiB\\] +16.00GiB ± 0.00Bytes +CV 0.00 % +Low 3/3\n")))
         << result.Out;
     const std::string text = ReadFile(json);
     EXPECT_NE(text.find("\"Repeat\":{\"Runs\":3,"), std::string::npos) << text;
@@ -188,9 +188,9 @@ TEST_F(FakeRuns, StabilityFiguresOfVaryingValues) {
     };
     // Values 4, 5, 6, ...: the sample standard deviation over the mean, flagged above 3 %.
     const Case cases[] = {
-        {"1", "NumProcessors +4.0 +\\[4.0 \\.\\. 4.0\\] +CV 0.00 %\n"},
-        {"3", "NumProcessors +5.0 +\\[4.0 \\.\\. 6.0\\] +CV 20.00 % +UNSTABLE"},
-        {"4", "NumProcessors +5.5 +\\[4.0 \\.\\. 7.0\\] +CV 23.47 % +UNSTABLE"},
+        {"1", ""},
+        {"3", "NumProcessors +5.0 +\\[4.0 \\.\\. 6.0\\] +5.0 ± 1 +CV 20.00 % +UNSTABLE \\(CV above 3 %\\) +High 3/3\n"},
+        {"4", "NumProcessors +5.5 +\\[4.0 \\.\\. 7.0\\] +5.5 ± 1.29 +CV 23.47 % +UNSTABLE \\(CV above 3 %\\) +High 4/4\n"},
     };
     for (const Case& c : cases) {
         const CommandResult result = Run({"--repeat", c.Runs, "--quiet", Fixture("Profiles.xml").string()}, {{"QRV_FAKE_VARY", "1"}});
