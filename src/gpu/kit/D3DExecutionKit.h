@@ -53,7 +53,8 @@ public:
     // optional clear; OpenQueries.
     void BeginTimedPass(RenderTarget* target, const ClearColour* clear);
     // Optionally CloseQueries; Present; SignalAndWait; reads the two timestamps and the statistics.
-    // Returns the GPU seconds between the two timestamps (0 when the read-back cannot be mapped).
+    // Returns the GPU seconds between the two timestamps (0 when the read-back cannot be mapped,
+    // the queue has no timestamp frequency or the second timestamp precedes the first).
     double SubmitTimed(bool closeQueries);
     // Untimed, unpresented submission for preparation work (uploads, painting, mip chains): closes
     // open queries first and reopens them after; leaves the list recording again.
