@@ -6,7 +6,9 @@
 // takes (decimal milliseconds, default 0). QRV_FAKE_SOFTWARE_ADAPTER: the name of a software
 // adapter that a context accepting software adapters finds (its read succeeds). QRV_FAKE_VARY:
 // the report's NumProcessors grows by one with every run of the process. QRV_FAKE_REPORT: a file
-// whose bytes RunProfile returns as the report instead of the canned one.
+// whose bytes RunProfile returns as the report instead of the canned one. QRV_FAKE_MASK: the
+// profile's result mask (hex, default 3). QRV_FAKE_ENVIRONMENT_LOG: file that receives, for
+// every context created, the values of VKD3D_DEBUG and VKD3D_SHADER_DEBUG ("-" when unset or empty).
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -92,6 +94,15 @@ extern "C" {
 QRV_API QRV_HRESULT CreateContext(const ContextDesc* desc, QRVContextHandle* context) {
     if (!desc || desc->StructureVersion != QRV_CONTEXT_DESC_VERSION || !context) return QRV_E_INVALIDARG;
     *context = ContextMemory[(desc->Flags & QRV_CONTEXT_FLAG_ACCEPT_SOFTWARE_ADAPTERS) ? 1 : 0];
+    if (const char* log = std::getenv("QRV_FAKE_ENVIRONMENT_LOG")) {
+        if (FILE* file = std::fopen(log, "ab")) {
+            for (const char* name : {"VKD3D_DEBUG", "VKD3D_SHADER_DEBUG"}) {
+                const char* value = std::getenv(name);
+                std::fprintf(file, "%s=%s\n", name, value && *value ? value : "-");
+            }
+            std::fclose(file);
+        }
+    }
     return QRV_S_OK;
 }
 
@@ -139,7 +150,7 @@ QRV_API QRV_HRESULT RunProfile(QRVContextHandle, const RunProfileRequest* reques
         result->StructureVersion != QRV_RUN_PROFILE_RESULT_VERSION)
         return QRV_E_INVALIDARG;
     Copy(result->ResultName, "Medium");
-    result->ResultMask = 3;
+    result->ResultMask = static_cast<uint32_t>(FromEnvironment("QRV_FAKE_MASK", 3));
     result->NumGroupResults = 1;
     result->BestGroupResult = -1;
     Copy(result->GroupResults[0].GroupType, "System");
