@@ -15,6 +15,7 @@ validates against the schema as installed from that build.
   check_page.py COMMAND SOURCE_DIR [--picture PATH]   (PATH: keep the golden page's screenshot)
   check_page.py COMMAND SOURCE_DIR --install CMAKE BUILD_DIR
 """
+import csv
 import json
 import math
 import os
@@ -262,7 +263,8 @@ def main():
 
         fresh = os.path.join(work, "host.xml")
         run([command, "--quiet", "--repeat", "2", "--report", fresh, "--html", os.path.join(work, "host.html"),
-             "--json", os.path.join(work, "host.json"), os.path.join(source, "examples", "host-profile.xml")],
+             "--json", os.path.join(work, "host.json"), "--csv", os.path.join(work, "host.csv"),
+             os.path.join(source, "examples", "host-profile.xml")],
             env=command_environment())
         document = check_json(fresh, os.path.join(work, "host.json"), schema)
         if document["Repeat"]["Runs"] != 2 or len(document["Repeat"]["Tests"]) != 3:
@@ -271,7 +273,23 @@ def main():
         if context["repeat"] != 2 or context["logicalProcessors"] < 1 or not context["command"]["version"]:
             fail(f"the context does not describe the run: {context}")
         check_added_fields(document, schema)
+        check_csv(os.path.join(work, "host.csv"), document)
         check_page(browser, os.path.join(work, "host.html"), fresh, document, work)
+
+
+def check_csv(path, document):
+    """Python's csv module reads one row per test of each group pass and run; the last run's rows
+    carry the JSON's values."""
+    with open(path, newline="", encoding="utf-8") as file:
+        rows = list(csv.DictReader(line for line in file if not line.startswith("#")))
+    tests = [(g, t) for p in document["Profiles"] for g in p["Groups"] for t in g["Tests"]]
+    if len(rows) != len(tests) * document["Repeat"]["Runs"]:
+        fail(f"{path}: {len(rows)} rows for {len(tests)} tests in {document['Repeat']['Runs']} runs")
+    for row, (group, test) in zip(rows[-len(tests):], tests):
+        if (row["group_type"], row["test"], row["result"], row["status"]) != (group["Type"], test["Name"], test["Result"], test["status"]):
+            fail(f"{path}: row {row} is not the test {test['Name']}")
+        if number(row["value"]) != test["RawResult"]:
+            fail(f"{path}: {test['Name']} value {row['value']} against {test['RawResult']}")
 
 
 def check_added_fields(document, schema):
