@@ -278,19 +278,19 @@ ProfileFinding ExplainProfile(const ReportProfile& profile, const ScannedProfile
         std::vector<Bands> bandsOf;
         for (const ReportTest& test : group.Tests) {
             TestFinding t;
-            const ScannedTest* spec = configured ? FindConfiguredTest(*configured, group.Type, test.Name) : nullptr;
+            const ScannedTest* configuredTest = configured ? FindConfiguredTest(*configured, group.Type, test.Name) : nullptr;
             const double value = std::strtod(test.RawResult.c_str(), nullptr);
             uint32_t mask = 0;
             Bands bands;
-            if (spec) bands = ReadBands(*spec);
+            if (configuredTest) bands = ReadBands(*configuredTest);
             if (finding.Known) {
-                mask = spec ? Verdict(bands, value) : MaskNamed(*mapping, test.Result, 0u);
+                mask = configuredTest ? Verdict(bands, value) : MaskNamed(*mapping, test.Result, 0u);
                 t.Level = LevelOf(*mapping, mask);
             }
             if (IsFailedOutputCheck(test)) {
                 t.Status = TestStatus::OutputCheckFailed;
                 t.Sentence = test.Description;
-            } else if (spec && finding.Known && IsReportOnly(*spec, *mapping)) {
+            } else if (configuredTest && finding.Known && IsReportOnly(*configuredTest, *mapping)) {
                 t.Status = TestStatus::Reported;
             }
             groupMask &= mask;

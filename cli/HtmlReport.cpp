@@ -97,16 +97,16 @@ void WriteChart(std::ostringstream& out, const ReportGroup& group, const Scanned
     for (size_t index = 0; index < group.Tests.size(); ++index) {
         const ReportTest& test = group.Tests[index];
         const TestFinding* testFinding = FindingOf(groupFinding, index);
-        const ScannedTest* spec = configured ? FindConfiguredTest(*configured, group.Type, test.Name) : nullptr;
+        const ScannedTest* configuredTest = configured ? FindConfiguredTest(*configured, group.Type, test.Name) : nullptr;
         const bool reported = testFinding && testFinding->Status == TestStatus::Reported;
         const bool failedCheck = testFinding && testFinding->Status == TestStatus::OutputCheckFailed;
-        const bool graded = spec && finding.Known && !reported;
+        const bool graded = configuredTest && finding.Known && !reported;
         const double value = std::strtod(test.RawResult.c_str(), nullptr);
         QuantityUnit unit;
         const int unitKind = UnitOfQuantityText(test.TextRawResult, unit) ? unit.Kind : static_cast<int>(UnitOfValue(test.Name));
         const int level = testFinding ? testFinding->Level : -1;
 
-        std::vector<double> bounds = spec ? BoundValues(*spec) : std::vector<double>();
+        std::vector<double> bounds = configuredTest ? BoundValues(*configuredTest) : std::vector<double>();
         std::sort(bounds.begin(), bounds.end());
         bounds.erase(std::unique(bounds.begin(), bounds.end()), bounds.end());
         std::vector<double> marks = bounds;
@@ -141,7 +141,7 @@ void WriteChart(std::ostringstream& out, const ReportGroup& group, const Scanned
             };
             std::vector<Stretch> stretches;
             for (size_t i = 0; i + 1 < edges.size(); ++i) {
-                const int here = LevelAt(*spec, configured->Mapping, edges[i]);
+                const int here = LevelAt(*configuredTest, configured->Mapping, edges[i]);
                 if (!stretches.empty() && stretches.back().Level == here) stretches.back().To = edges[i + 1];
                 else stretches.push_back({edges[i], edges[i + 1], here});
             }
