@@ -11,11 +11,29 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <sys/stat.h>
+#include <sys/types.h>
+
 #include <qorvane/qorvane.h>
+
+#if defined(_WIN32)
+typedef struct _stat64 ExampleFileStatus;
+#define ExampleStat _stat64
+#else
+typedef struct stat ExampleFileStatus;
+#define ExampleStat stat
+#endif
 
 /* Reads the whole file at `path` into a new blob, whatever its size up to what a blob holds
  * (4 GiB - 1 bytes). Says on standard error why it cannot and returns NULL then. */
 static QRVBlob* ReadConfigurationFile(const char* path) {
+    /* A file known too large is refused before a byte is read; a pipe is found out by reading. */
+    ExampleFileStatus status;
+    if (ExampleStat(path, &status) == 0 && (uint64_t)status.st_size > UINT32_MAX) {
+        fprintf(stderr, "the configuration %s has %llu bytes, more than a blob holds (4 GiB - 1)\n", path,
+                (unsigned long long)status.st_size);
+        return NULL;
+    }
     FILE* file = fopen(path, "rb");
     if (file == NULL) {
         fprintf(stderr, "cannot open the configuration %s: %s\n", path, strerror(errno));
@@ -50,7 +68,7 @@ static QRVBlob* ReadConfigurationFile(const char* path) {
     } else if (readError) {
         fprintf(stderr, "cannot read the configuration %s: %s\n", path, strerror(savedErrno));
     } else if (tooLarge) {
-        fprintf(stderr, "the configuration %s is larger than 4 GiB, more than a blob holds\n", path);
+        fprintf(stderr, "the configuration %s has more bytes than a blob holds (4 GiB - 1)\n", path);
     } else if (size == 0) {
         fprintf(stderr, "the configuration %s is empty\n", path);
     } else {
