@@ -1,7 +1,6 @@
 #include "gpu/instruments/CSPostProcessInstrument.h"
 
 #include "gpu/instruments/GpuInstruments.h"
-#include "gpu/instruments/GpuPreparation.h"
 #include "gpu/kit/D3DExecutionKit.h"
 #include "gpu/kit/PipelineBuilder.h"
 #include "gpu/kit/TimedPasses.h"
@@ -34,15 +33,6 @@ void WriteImageViews(D3DExecutionKit& kit, const RenderTarget& image, const Desc
 }
 
 }  // namespace
-
-PaintedImage PostProcessSource() {
-    const float margin = OneTexelMargin(512);
-    return {512,
-            512,
-            false,
-            {SpriteSpec::Smiley(0, 0, margin, margin, 0, SpriteColours::White),
-             SpriteSpec::Ripple(0.1f, SpriteColours::White, RippleBlend::B)}};
-}
 
 void CSPostProcessInstrument::Release() {
     RootSignature.Reset();

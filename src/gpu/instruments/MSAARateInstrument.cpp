@@ -2,11 +2,10 @@
 
 #include <string>
 
-#include "gpu/imaging/SpritePainter.h"
-#include "gpu/instruments/CSPostProcessInstrument.h"
+#include "gpu/imaging/PaintedImage.h"
 #include "gpu/instruments/GpuInstruments.h"
-#include "gpu/instruments/GpuPreparation.h"
 #include "gpu/instruments/MsaaScene.h"
+#include "gpu/kit/D3DExecutionKit.h"
 #include "gpu/kit/PipelineBuilder.h"
 #include "gpu/kit/Resources.h"
 #include "gpu/kit/TimedPasses.h"
