@@ -317,7 +317,8 @@ QRV_API QRV_HRESULT GetSystemIdentityString(QRVContextHandle context, uint32_t f
 
 /* Runs the configured profile named by request->ProfileName (ignoring case): every group in
  * order, the host group once and an adapter group once per discovered adapter that the request
- * does not exclude. Fills *result (mask, name, one GroupResult per pass, the best adapter pass),
+ * does not exclude. Blocks for the whole run, seconds to tens of seconds (see the head of this
+ * header): not on a UI thread. Fills *result (mask, name, one GroupResult per pass, the best adapter pass),
  * and on success optionally writes the XML report and the raw-values text (a name line and a value
  * line per reported test) into new blobs. `report` and `rawValues` may each be NULL when the host
  * does not want that output.
