@@ -9,7 +9,6 @@
 // whose bytes RunProfile returns as the report instead of the canned one. QRV_FAKE_MASK: the
 // profile's result mask (hex, default 3). QRV_FAKE_ENVIRONMENT_LOG: file that receives, for
 // every context created, the values of VKD3D_DEBUG and VKD3D_SHADER_DEBUG ("-" when unset or empty).
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -20,34 +19,11 @@
 
 #include <qorvane/qorvane.h>
 
+#include "support/HeapBlob.h"
+
 namespace {
 
-class FakeBlob final : public QRVBlob {
-public:
-    explicit FakeBlob(size_t size) : Data(size, '\0') {}
-    QRV_HRESULT QRV_CALL QueryInterface(const QRVGuid&, void** object) override {
-        *object = nullptr;
-        return static_cast<QRV_HRESULT>(0x80004002);
-    }
-    uint32_t QRV_CALL AddRef() override { return ++References; }
-    uint32_t QRV_CALL Release() override {
-        const uint32_t left = --References;
-        if (left == 0) delete this;
-        return left;
-    }
-    void* QRV_CALL GetBufferPointer() override { return Data.data(); }
-    size_t QRV_CALL GetBufferSize() override { return Data.size(); }
-
-private:
-    std::string Data;
-    std::atomic<uint32_t> References{1};
-};
-
-QRVBlob* TextBlob(const std::string& text) {
-    auto* blob = new FakeBlob(text.size());
-    if (!text.empty()) std::memcpy(blob->GetBufferPointer(), text.data(), text.size());
-    return blob;
-}
+QRVBlob* TextBlob(const std::string& text) { return new HeapBlob(text); }
 
 QRV_HRESULT FromEnvironment(const char* name, QRV_HRESULT fallback) {
     const char* text = std::getenv(name);
@@ -109,7 +85,7 @@ QRV_API QRV_HRESULT CreateContext(const ContextDesc* desc, QRVContextHandle* con
 QRV_API QRV_HRESULT CloseContext(QRVContextHandle) { return QRV_S_OK; }
 
 QRV_API QRV_HRESULT CreateBlob(uint32_t size, QRVBlob** blob) {
-    *blob = new FakeBlob(size);
+    *blob = new HeapBlob(size);
     return QRV_S_OK;
 }
 
