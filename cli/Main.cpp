@@ -474,14 +474,15 @@ int WriteOutputsAndPrint(const Invocation& run) {
 }
 
 // vkd3d's fixme: lines are the driver's notes to its developers, not to people profiling; they
-// go unless asked for, and a value the user set is kept.
+// go unless asked for, and a value the user set (not empty) is kept.
 void QuietDriverStack(bool verbose) {
     if (verbose) return;
     for (const char* name : {"VKD3D_DEBUG", "VKD3D_SHADER_DEBUG"}) {
+        if (const char* value = std::getenv(name); value && *value) continue;
 #ifdef _WIN32
-        if (!std::getenv(name)) _putenv_s(name, "none");
+        _putenv_s(name, "none");
 #else
-        setenv(name, "none", 0);
+        setenv(name, "none", 1);
 #endif
     }
 }
