@@ -35,13 +35,14 @@ set(allowed_cli include/ src/base/XmlStatus.h src/base/HostBinding.h)
 set(library include/ src/base/ src/config/ src/framework/ ${platform_api} src/report/ src/host/ src/gpu/
     src/interface/)
 set(allowed_bench ${library} tests/support/)
-set(allowed_tests ${library} tests/support/)
+# The suites of the command's own parts may take its sources; those that drive the command as a
+# program see only what it sees.
+set(allowed_tests ${library} tests/support/ cli/)
 set(allowed_tests/support ${library} src/platform/linux/ src/platform/windows/)
 set(allowed_tests/gpu ${library} tests/support/ tests/gpu/)
 set(allowed_tests/shaders ${library} tests/support/ tools/dxbc/)
 set(allowed_tests/platform ${library} tests/support/ src/platform/linux/)
 set(allowed_tests/windows ${library} tests/support/ src/platform/windows/)
-set(allowed_tests/config ${library} tests/support/ cli/Quantities.h)
 set(allowed_tests/dxbc tests/support/ tools/dxbc/)
 set(allowed_tests/cli include/ tests/support/ src/base/HostBinding.h src/base/XmlStatus.h cli/)
 set(allowed_tests/fuzz ${library} tests/support/)

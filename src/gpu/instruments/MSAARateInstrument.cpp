@@ -107,11 +107,9 @@ HRESULT MSAARateInstrument::Prepare(D3DExecutionKit& kit) {
 }
 
 void MSAARateInstrument::RecordPass(D3DExecutionKit& kit, uint32_t drawCount) {
+    // The target's transition and clear lie inside the timed span, before the draws.
     const ClearColour transparent{{0, 0, 0, 0}};
-    // The clear lies before the first timestamp.
-    kit.ResetCommandList();
-    Target.Bind(kit, &transparent, 0, true);
-    kit.OpenQueries();
+    kit.BeginTimedPass(&Target, &transparent);
     ID3D12GraphicsCommandList* list = kit.List();
     list->SetGraphicsRootSignature(RootSignature.Get());
     ID3D12DescriptorHeap* heap = Descriptors.Heap.Get();

@@ -131,8 +131,8 @@ void D3DExecutionKit::CloseQueries() {
 
 void D3DExecutionKit::BeginTimedPass(RenderTarget* target, const ClearColour* clear) {
     ResetCommandList();
-    (target != nullptr ? *target : BackBuffer).Bind(*this, clear, 0, true);
     OpenQueries();
+    (target != nullptr ? *target : BackBuffer).Bind(*this, clear, 0, true);
 }
 
 double D3DExecutionKit::SubmitTimed(bool closeQueries) {
