@@ -72,13 +72,7 @@ HRESULT CSPostProcessInstrument::CreatePassObjects(D3DExecutionKit& kit) {
                                                    DescriptorTableParameter(output, D3D12_SHADER_VISIBILITY_ALL)};
         const D3D12_STATIC_SAMPLER_DESC sampler = StaticSampler(
             0, D3D12_FILTER_MIN_MAG_LINEAR_MIP_POINT, D3D12_TEXTURE_ADDRESS_MODE_CLAMP, D3D12_SHADER_VISIBILITY_ALL, 0);
-        D3D12_ROOT_SIGNATURE_DESC root{};
-        root.NumParameters = 2;
-        root.pParameters = parameters;
-        root.NumStaticSamplers = 1;
-        root.pStaticSamplers = &sampler;
-        root.Flags = D3D12_ROOT_SIGNATURE_FLAG_ALLOW_INPUT_ASSEMBLER_INPUT_LAYOUT;
-        hr = CreateRootSignature(kit.Device.Get(), root, RootSignature);
+        hr = CreateRootSignature(kit.Device.Get(), RootSignatureDescription(parameters, {&sampler, 1}), RootSignature);
     }
     if (SUCCEEDED(hr))
         hr = CreateComputePipeline(kit.Device.Get(), RootSignature.Get(), Shaders::BlurVerticalCS(), VerticalPipeline);
@@ -121,13 +115,12 @@ HRESULT CSPostProcessInstrument::Run(QRVContext& context, const TestSpec&, doubl
     D3DExecutionKit* kit = CurrentKit(context);
     if (kit == nullptr) return E_FAIL;
     HRESULT hr = Prepare(*kit);
-    if (SUCCEEDED(hr)) {
-        MeasuredPasses passes;
-        passes.Record = [&](uint32_t) { RecordPass(*kit); };
-        passes.Counter = &D3D12_QUERY_DATA_PIPELINE_STATISTICS::CSInvocations;
-        // The first pass warms the pipelines up (their first use is slow) and is not counted.
-        hr = RunFixedPasses(*kit, passes, kPostProcessPasses, value);
-    }
+    // The first pass warms the pipelines up (their first use is slow) and is not counted.
+    if (SUCCEEDED(hr))
+        hr = RunFixedPasses(*kit,
+                            MeasuredPasses([&](uint32_t) { RecordPass(*kit); },
+                                           &D3D12_QUERY_DATA_PIPELINE_STATISTICS::CSInvocations),
+                            kPostProcessPasses, value);
     Release();
     return hr;
 }

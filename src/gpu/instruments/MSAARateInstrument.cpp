@@ -67,20 +67,10 @@ HRESULT MSAARateInstrument::CreateSceneObjects(D3DExecutionKit& kit) {
         const D3D12_ROOT_PARAMETER parameters[] = {DescriptorTableParameter(texture, D3D12_SHADER_VISIBILITY_PIXEL)};
         const D3D12_STATIC_SAMPLER_DESC sampler = StaticSampler(
             0, D3D12_FILTER_MIN_MAG_LINEAR_MIP_POINT, D3D12_TEXTURE_ADDRESS_MODE_CLAMP, D3D12_SHADER_VISIBILITY_PIXEL, 0);
-        D3D12_ROOT_SIGNATURE_DESC root{};
-        root.NumParameters = 1;
-        root.pParameters = parameters;
-        root.NumStaticSamplers = 1;
-        root.pStaticSamplers = &sampler;
-        root.Flags = D3D12_ROOT_SIGNATURE_FLAG_ALLOW_INPUT_ASSEMBLER_INPUT_LAYOUT;
-        hr = CreateRootSignature(kit.Device.Get(), root, RootSignature);
+        hr = CreateRootSignature(kit.Device.Get(), RootSignatureDescription(parameters, {&sampler, 1}), RootSignature);
     }
-    const D3D12_INPUT_ELEMENT_DESC layout[] = {
-        {"POSITION", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, 0, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
-        {"COLOR", 0, DXGI_FORMAT_R8G8B8A8_UNORM, 0, 12, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
-        {"TEXCOORD", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 1, 0, D3D12_INPUT_CLASSIFICATION_PER_INSTANCE_DATA, 1}};
     D3D12_GRAPHICS_PIPELINE_STATE_DESC desc = GraphicsPipelineDescription(
-        RootSignature.Get(), Shaders::MsaaQuadVS(), Shaders::MsaaTexturedPS(), layout);
+        RootSignature.Get(), Shaders::MsaaQuadVS(), Shaders::MsaaTexturedPS(), kMsaaInputLayout);
     desc.SampleDesc = {SampleCount, SampleQuality};
     if (SUCCEEDED(hr)) hr = CreateGraphicsPipeline(kit.Device.Get(), desc, OpaquePipeline);
     desc.BlendState = AlphaBlend(D3D12_BLEND_ZERO);
@@ -133,13 +123,12 @@ HRESULT MSAARateInstrument::Run(QRVContext& context, const TestSpec&, double& va
     if (kit == nullptr) return E_FAIL;
     HRESULT hr = Prepare(*kit);
     if (hr == QRV_DXGI_ERROR_UNSUPPORTED) DescribeTest(context, UnsupportedSampleCountText(SampleCount));
-    if (SUCCEEDED(hr)) {
-        MeasuredPasses passes;
-        passes.Record = [&](uint32_t drawCount) { RecordPass(*kit, drawCount); };
-        passes.CloseQueries = false;  // RecordPass closes them after the resolve
-        passes.Counter = &D3D12_QUERY_DATA_PIPELINE_STATISTICS::PSInvocations;
-        hr = RunCountedPasses(context, *kit, passes, value);
-    }
+    // RecordPass closes the queries itself, after the resolve.
+    if (SUCCEEDED(hr))
+        hr = RunCountedPasses(context, *kit,
+                              MeasuredPasses([&](uint32_t drawCount) { RecordPass(*kit, drawCount); },
+                                             &D3D12_QUERY_DATA_PIPELINE_STATISTICS::PSInvocations, 1.0, false),
+                              value);
     Release();
     return hr;
 }

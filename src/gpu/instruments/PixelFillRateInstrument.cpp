@@ -1,6 +1,7 @@
 // "PixelFillRate": a full-screen, untextured, unblended quad drawn 256 instances at a time into the
 // 1024 × 1024 back buffer; pixel-shader invocations per second of GPU time.
 #include "gpu/instruments/DrawRate.h"
+#include "gpu/instruments/FillQuad.h"
 #include "gpu/instruments/GpuInstruments.h"
 #include "gpu/kit/D3DExecutionKit.h"
 #include "gpu/kit/PipelineBuilder.h"
@@ -9,19 +10,6 @@
 namespace QRVNativeInternal {
 
 namespace {
-
-struct FillVertex {
-    float Position[3];
-    float Color[4];
-};
-static_assert(sizeof(FillVertex) == 28);
-
-// Two clockwise triangles covering the viewport exactly.
-constexpr FillVertex kQuad[6] = {
-    {{1, 1, 0}, {1, 0, 0, 1}},  {{1, -1, 0}, {0, 1, 0, 1}}, {{-1, 1, 0}, {0, 0, 1, 1}},
-    {{-1, 1, 0}, {0, 0, 1, 1}}, {{1, -1, 0}, {0, 1, 0, 1}}, {{-1, -1, 0}, {1, 0, 0, 1}},
-};
-constexpr uint32_t kInstancesPerDraw = 256;
 
 class PixelFillRateInstrument final : public Instrument {
 public:
@@ -34,28 +22,23 @@ public:
             list->IASetPrimitiveTopology(D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
             list->IASetVertexBuffers(0, 1, &VertexBufferView);
         };
-        measurement.Draw = [](ID3D12GraphicsCommandList* list) { list->DrawInstanced(6, kInstancesPerDraw, 0, 0); };
+        measurement.Draw = [](ID3D12GraphicsCommandList* list) { list->DrawInstanced(6, kFillInstancesPerDraw, 0, 0); };
         measurement.Counter = &D3D12_QUERY_DATA_PIPELINE_STATISTICS::PSInvocations;
         return MeasureDrawRate(context, measurement, value);
     }
 
 private:
     HRESULT CreateObjects(D3DExecutionKit& kit) {
-        D3D12_ROOT_SIGNATURE_DESC root{};
-        root.Flags = D3D12_ROOT_SIGNATURE_FLAG_ALLOW_INPUT_ASSEMBLER_INPUT_LAYOUT;
-        HRESULT hr = CreateRootSignature(kit.Device.Get(), root, RootSignature);
+        HRESULT hr = CreateRootSignature(kit.Device.Get(), RootSignatureDescription(), RootSignature);
         if (FAILED(hr)) return hr;
-        static const D3D12_INPUT_ELEMENT_DESC kLayout[] = {
-            {"POSITION", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, 0, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
-            {"COLOR", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 12, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0}};
-        D3D12_GRAPHICS_PIPELINE_STATE_DESC pipeline =
-            GraphicsPipelineDescription(RootSignature.Get(), Shaders::FillVS(), Shaders::FillColorPS(), kLayout);
+        D3D12_GRAPHICS_PIPELINE_STATE_DESC pipeline = GraphicsPipelineDescription(
+            RootSignature.Get(), Shaders::FillVS(), Shaders::FillColorPS(), kFillInputLayout);
         pipeline.RasterizerState = SolidRasterizer(D3D12_CULL_MODE_BACK);
         hr = CreateGraphicsPipeline(kit.Device.Get(), pipeline, PipelineState);
         if (FAILED(hr)) return hr;
-        hr = CreateUploadBuffer(kit.Device.Get(), kQuad, sizeof(kQuad), VertexBuffer);
+        hr = CreateUploadBuffer(kit.Device.Get(), kFillQuad, sizeof(kFillQuad), VertexBuffer);
         if (FAILED(hr)) return hr;
-        VertexBufferView = QRVNativeInternal::VertexBufferView(VertexBuffer.Get(), sizeof(kQuad), sizeof(FillVertex));
+        VertexBufferView = QRVNativeInternal::VertexBufferView(VertexBuffer.Get(), sizeof(kFillQuad), sizeof(FillVertex));
         return S_OK;
     }
 

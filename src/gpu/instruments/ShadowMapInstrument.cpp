@@ -48,10 +48,8 @@ HRESULT ShadowMapInstrument::CreatePipeline(D3DExecutionKit& kit) {
     HRESULT hr = CreateDepthSceneRootSignature(kit.Device.Get(), RootSignature);
     if (FAILED(hr)) return hr;
 
-    const D3D12_INPUT_ELEMENT_DESC layout[] = {
-        {"POSITION", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, 0, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0}};
     D3D12_GRAPHICS_PIPELINE_STATE_DESC desc =
-        GraphicsPipelineDescription(RootSignature.Get(), Shaders::ShadowCasterVS(), {nullptr, 0}, layout);
+        GraphicsPipelineDescription(RootSignature.Get(), Shaders::ShadowCasterVS(), {nullptr, 0}, kShadowInputLayout);
     desc.PS = {};
     desc.RasterizerState = SolidRasterizer(D3D12_CULL_MODE_BACK);
     desc.DepthStencilState = DepthTest(D3D12_COMPARISON_FUNC_LESS_EQUAL);
@@ -176,12 +174,11 @@ HRESULT ShadowMapInstrument::Run(QRVContext& context, const TestSpec&, double& v
     D3DExecutionKit* kit = CurrentKit(context);
     if (kit == nullptr) return E_FAIL;
     HRESULT hr = Prepare(*kit);
-    if (SUCCEEDED(hr)) {
-        MeasuredPasses passes;
-        passes.Record = [&](uint32_t drawCount) { RecordPass(*kit, drawCount); };
-        passes.Counter = &D3D12_QUERY_DATA_PIPELINE_STATISTICS::VSInvocations;
-        hr = RunCountedPasses(context, *kit, passes, value);
-    }
+    if (SUCCEEDED(hr))
+        hr = RunCountedPasses(context, *kit,
+                              MeasuredPasses([&](uint32_t drawCount) { RecordPass(*kit, drawCount); },
+                                             &D3D12_QUERY_DATA_PIPELINE_STATISTICS::VSInvocations),
+                              value);
     Release();
     return hr;
 }

@@ -16,14 +16,6 @@ namespace QRVNativeInternal {
 
 namespace {
 
-struct QuadVertex {
-    float X, Y, U, V;
-};
-// Beyond the edges, so that after the vertex shader's scale every layer covers the whole target.
-constexpr QuadVertex kQuad[4] = {
-    {-1.2f, 1.2f, -0.1f, -0.1f}, {1.2f, 1.2f, 1.1f, -0.1f}, {1.2f, -1.2f, 1.1f, 1.1f}, {-1.2f, -1.2f, -0.1f, 1.1f}};
-constexpr uint16_t kQuadIndices[6] = {0, 1, 3, 3, 1, 2};
-
 struct LayerConstants {
     float V, S, OffsetX, OffsetY;
 };
@@ -134,45 +126,23 @@ HRESULT TextureFetchRateInstrument::CreatePipelineObjects(D3DExecutionKit& kit) 
     const D3D12_STATIC_SAMPLER_DESC samplers[] = {
         LinearClampSampler(0, D3D12_SHADER_VISIBILITY_PIXEL), PointClampSampler(1, D3D12_SHADER_VISIBILITY_PIXEL),
         LinearWrapSampler(2, D3D12_SHADER_VISIBILITY_PIXEL), AnisotropicWrapSampler(3, D3D12_SHADER_VISIBILITY_PIXEL)};
-    D3D12_ROOT_SIGNATURE_DESC root{};
-    root.NumParameters = 1;
-    root.pParameters = parameters;
-    root.NumStaticSamplers = 4;
-    root.pStaticSamplers = samplers;
-    root.Flags = D3D12_ROOT_SIGNATURE_FLAG_ALLOW_INPUT_ASSEMBLER_INPUT_LAYOUT;
-    HRESULT hr = CreateRootSignature(device, root, RootSignature);
+    HRESULT hr = CreateRootSignature(device, RootSignatureDescription(parameters, samplers), RootSignature);
     if (FAILED(hr)) return hr;
 
-    constexpr auto kVertex = D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA;
-    constexpr auto kInstance = D3D12_INPUT_CLASSIFICATION_PER_INSTANCE_DATA;
-    constexpr auto kFloat4 = DXGI_FORMAT_R32G32B32A32_FLOAT;
-    const D3D12_INPUT_ELEMENT_DESC layout[] = {
-        {"POSITION", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 0, kVertex, 0},
-        {"TEXCOORD", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 8, kVertex, 0},
-        {"TEXCOORD", 1, kFloat4, 1, 0, kInstance, 1},
-        {"TEXCOORD", 2, kFloat4, 1, 16, kInstance, 1},
-        {"TEXCOORD", 3, kFloat4, 1, 32, kInstance, 1},
-        {"TEXCOORD", 4, kFloat4, 1, 48, kInstance, 1},
-        {"TEXCOORD", 5, kFloat4, 1, 64, kInstance, 1},
-        {"TEXCOORD", 6, kFloat4, 1, 80, kInstance, 1},
-        {"TEXCOORD", 7, kFloat4, 1, 96, kInstance, 1},
-        {"TEXCOORD", 8, kFloat4, 1, 112, kInstance, 1},
-        {"TEXCOORD", 9, DXGI_FORMAT_R32G32_FLOAT, 1, 128, kInstance, 1},
-        {"COLOR", 0, DXGI_FORMAT_R8G8B8A8_UNORM, 1, 136, kInstance, 1},
-    };
     D3D12_GRAPHICS_PIPELINE_STATE_DESC desc =
-        GraphicsPipelineDescription(RootSignature.Get(), Shaders::TextureFetchVS(), Shaders::TextureFetchPS(), layout);
+        GraphicsPipelineDescription(RootSignature.Get(), Shaders::TextureFetchVS(), Shaders::TextureFetchPS(),
+                                    kTextureFetchInputLayout);
     desc.BlendState = AlphaBlend(D3D12_BLEND_ZERO);
     hr = CreateGraphicsPipeline(device, desc, Pipeline);
     if (FAILED(hr)) return hr;
 
     const std::array<TextureFetchLayer, 8> layers = TextureFetchLayers();
-    hr = CreateUploadBuffer(device, kQuad, sizeof(kQuad), QuadBuffer);
-    if (SUCCEEDED(hr)) hr = CreateUploadBuffer(device, kQuadIndices, sizeof(kQuadIndices), IndexBuffer);
+    hr = CreateUploadBuffer(device, kTextureFetchQuad, sizeof(kTextureFetchQuad), QuadBuffer);
+    if (SUCCEEDED(hr)) hr = CreateUploadBuffer(device, kTextureFetchQuadIndices, sizeof(kTextureFetchQuadIndices), IndexBuffer);
     if (SUCCEEDED(hr)) hr = CreateUploadBuffer(device, layers.data(), sizeof(layers), LayerBuffer);
     if (FAILED(hr)) return hr;
-    QuadView = VertexBufferView(QuadBuffer.Get(), sizeof(kQuad), sizeof(QuadVertex));
-    IndexView = IndexBufferView(IndexBuffer.Get(), sizeof(kQuadIndices), DXGI_FORMAT_R16_UINT);
+    QuadView = VertexBufferView(QuadBuffer.Get(), sizeof(kTextureFetchQuad), sizeof(QuadVertex));
+    IndexView = IndexBufferView(IndexBuffer.Get(), sizeof(kTextureFetchQuadIndices), DXGI_FORMAT_R16_UINT);
     LayerView = VertexBufferView(LayerBuffer.Get(), sizeof(layers), sizeof(TextureFetchLayer));
     return S_OK;
 }
@@ -203,13 +173,12 @@ HRESULT TextureFetchRateInstrument::Run(QRVContext& context, const TestSpec&, do
     D3DExecutionKit* kit = CurrentKit(context);
     if (kit == nullptr) return E_FAIL;
     HRESULT hr = Prepare(*kit);
-    if (SUCCEEDED(hr)) {
-        MeasuredPasses passes;
-        passes.Record = [&](uint32_t drawCount) { RecordPass(*kit, drawCount); };
-        passes.Counter = &D3D12_QUERY_DATA_PIPELINE_STATISTICS::PSInvocations;
-        passes.PerCount = 8.0;  // fetches per pixel-shader invocation
-        hr = RunCountedPasses(context, *kit, passes, value);
-    }
+    // Eight fetches per pixel-shader invocation.
+    if (SUCCEEDED(hr))
+        hr = RunCountedPasses(context, *kit,
+                              MeasuredPasses([&](uint32_t drawCount) { RecordPass(*kit, drawCount); },
+                                             &D3D12_QUERY_DATA_PIPELINE_STATISTICS::PSInvocations, 8.0),
+                              value);
     Release();
     return FAILED(hr) ? hr : S_OK;
 }

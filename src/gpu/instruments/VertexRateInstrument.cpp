@@ -39,21 +39,11 @@ private:
         const SphereMesh sphere = BuildSphere();
         const std::vector<SphereInstance> instances = BuildSphereInstances();
 
-        D3D12_ROOT_SIGNATURE_DESC root{};
-        root.Flags = D3D12_ROOT_SIGNATURE_FLAG_ALLOW_INPUT_ASSEMBLER_INPUT_LAYOUT;
-        HRESULT hr = CreateRootSignature(kit.Device.Get(), root, RootSignature);
+        HRESULT hr = CreateRootSignature(kit.Device.Get(), RootSignatureDescription(), RootSignature);
         if (FAILED(hr)) return hr;
-        static const D3D12_INPUT_ELEMENT_DESC kLayout[] = {
-            {"POSITION", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, 0, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
-            {"COLOR", 0, DXGI_FORMAT_R8G8B8A8_UNORM, 0, 12, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
-            {"TEXCOORD", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 1, 0, D3D12_INPUT_CLASSIFICATION_PER_INSTANCE_DATA, 1},
-            {"TEXCOORD", 1, DXGI_FORMAT_R32G32B32A32_FLOAT, 1, 16, D3D12_INPUT_CLASSIFICATION_PER_INSTANCE_DATA, 1},
-            {"TEXCOORD", 2, DXGI_FORMAT_R32G32B32A32_FLOAT, 1, 32, D3D12_INPUT_CLASSIFICATION_PER_INSTANCE_DATA, 1},
-            {"TEXCOORD", 3, DXGI_FORMAT_R32G32B32A32_FLOAT, 1, 48, D3D12_INPUT_CLASSIFICATION_PER_INSTANCE_DATA, 1},
-            {"TEXCOORD", 4, DXGI_FORMAT_R32G32B32A32_FLOAT, 1, 64, D3D12_INPUT_CLASSIFICATION_PER_INSTANCE_DATA, 1}};
         // The common description already has no culling and no depth test.
-        const D3D12_GRAPHICS_PIPELINE_STATE_DESC pipeline =
-            GraphicsPipelineDescription(RootSignature.Get(), Shaders::VertexDeformVS(), Shaders::VertexColorPS(), kLayout);
+        const D3D12_GRAPHICS_PIPELINE_STATE_DESC pipeline = GraphicsPipelineDescription(
+            RootSignature.Get(), Shaders::VertexDeformVS(), Shaders::VertexColorPS(), kSphereInputLayout);
         hr = CreateGraphicsPipeline(kit.Device.Get(), pipeline, PipelineState);
         if (FAILED(hr)) return hr;
 

@@ -114,6 +114,8 @@ public:
     std::function<void(double gpuSeconds, double wallSeconds)> MeasuredPassObserver;
 
 private:
+    // Closes open queries and the list, submits it and waits.
+    void CloseExecuteAndWait();
     // After a failed preparation step, while the objects its recording names still exist: submits
     // what was recorded (so that the resource states the records noted hold on the GPU too), waits,
     // and leaves the list closed with no queries open, as a timed pass leaves it.
