@@ -16,6 +16,11 @@
 #include <utility>
 #include <vector>
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 #include <qorvane/qorvane.h>
 
 #include "ConfigurationScan.h"
@@ -118,6 +123,11 @@ std::vector<std::string> MonitorLines(const SystemInformation& system) {
 // "-" is standard output; anything else a file.
 bool Emit(const std::string& path, const std::string& bytes, std::string& error) {
     if (path != "-") return WriteWholeFile(path, bytes, error);
+#ifdef _WIN32
+    // The bytes as they are: the XML report keeps its CR LF, nothing gains a CR.
+    std::cout.flush();
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
     std::cout.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     std::cout.flush();
     if (!std::cout) error = "cannot write to standard output";

@@ -13,11 +13,7 @@ namespace {
 
 class Pipeline : public ::testing::Test {
 protected:
-    void SetUp() override {
-        CommandCopy = Work.Path() / "qorvane-profile";  // no library beside it: QRV_LIBRARY selects the fake
-        std::filesystem::copy_file(Command, CommandCopy);
-        std::filesystem::permissions(CommandCopy, std::filesystem::perms::owner_all);
-    }
+    void SetUp() override { CommandCopy = CopyOfCommand(Work.Path()); }
     Environment Fake(Environment extra = {}) const {
         Environment environment = {{"QRV_LIBRARY", QRV_FAKE_LIBRARY},
                                    {"QRV_FAKE_LOG", (Work.Path() / "documents.log").string()},
@@ -30,22 +26,11 @@ protected:
         arguments.push_back(Fixture("Profiles.xml").string());
         return RunCommand(CommandCopy.string(), arguments, Work.Path(), Fake(std::move(extra)));
     }
-    size_t Contexts() const {
-        const std::string log = ReadFile(Work.Path() / "documents.log");
-        size_t n = 0;
-        for (size_t at = log.find("<<<END>>>"); at != std::string::npos; at = log.find("<<<END>>>", at + 1)) ++n;
-        return n;
-    }
+    size_t Contexts() const { return Count(ReadFile(Work.Path() / "documents.log"), "<<<END>>>"); }
 
     TempDirectory Work;
     std::filesystem::path CommandCopy;
 };
-
-size_t Count(const std::string& text, const std::string& what) {
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
-}
 
 }  // namespace
 
