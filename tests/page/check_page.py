@@ -3,11 +3,19 @@
 
 For the golden report (rendered with --from) and for a fresh host-only run: the JSON validates
 against the published schema and carries exactly the XML report's content; a real browser
-(headless chromium) renders the page, its DOM shows every test's name, value text and verdict in
-the report's order, and its screenshot is not blank.
+(headless chromium) renders the page, its DOM shows every test's name, value text (its unit
+spaced) and verdict ("reported" for a report-only test) in the report's order, the chart names
+its bands by level, the page says why the result came out as it did, and its screenshot is not
+blank.
+
+The JSON of a live run carries its context; it also validates with a field added at the top, in a
+group and in a test, as the README promises added fields are; and with --install CMAKE BUILD_DIR it
+validates against the schema as installed from that build.
 
   check_page.py COMMAND SOURCE_DIR [--picture PATH]   (PATH: keep the golden page's screenshot)
+  check_page.py COMMAND SOURCE_DIR --install CMAKE BUILD_DIR
 """
+import csv
 import json
 import math
 import os
@@ -93,6 +101,9 @@ def check_json(report_xml, report_json, schema):
                 fail("test count differs")
             for jt, xt in zip(jg["Tests"], tests):
                 same(jt, xt, ["Result", "Name", "Description", "TextRawResult"], ["Score", "RawResult", "Duration"])
+                failed_check = "output does not match what they must produce" in (xt.get("Description") or "")
+                if failed_check != (jt["status"] == "output check failed"):
+                    fail(f"{jt['Name']}: status {jt['status']!r} for the description {xt.get('Description')!r}")
                 if ("Unit" in jt) != (xt.get("TextRawResult") is not None):
                     fail(f"{jt['Name']}: a unit without a unit text, or the reverse")
                 if "Unit" in jt and not re.fullmatch(unit_pattern(jt["Unit"]["Text"]), xt.get("TextRawResult")):
@@ -191,7 +202,13 @@ def png_is_not_blank(path):
     return len(colours), drawn
 
 
-def check_page(browser, html_path, report_xml, work, picture=None):
+def spaced(text):
+    """The report's quantity text as the page shows it: a blank between the number and its unit."""
+    match = re.fullmatch(r"(.*[0-9])([A-Za-z/]+)", text)
+    return match.group(1) + " " + match.group(2) if match else text
+
+
+def check_page(browser, html_path, report_xml, document, work, picture=None, levels=()):
     flags = [browser, "--headless", "--no-sandbox", "--disable-gpu", "--hide-scrollbars",
              "--user-data-dir=" + os.path.join(work, "browser-profile"), "--window-size=1000,1400"]
     url = "file://" + os.path.abspath(html_path)
@@ -199,10 +216,19 @@ def check_page(browser, html_path, report_xml, work, picture=None):
     parser = TestRows()
     parser.feed(dom)
     expected = []
-    for test in ET.parse(report_xml).getroot().iter("Test"):
-        expected.append((test.get("Name"), test.get("TextRawResult") or test.get("RawResult"), test.get("Result")))
+    statuses = [t["status"] for p in document["Profiles"] for g in p["Groups"] for t in g["Tests"]]
+    for test, status in zip(ET.parse(report_xml).getroot().iter("Test"), statuses):
+        value = spaced(test.get("TextRawResult")) if test.get("TextRawResult") else test.get("RawResult")
+        if status == "output check failed":
+            value = "output check failed"
+        expected.append((test.get("Name"), value, "reported" if status == "reported" else test.get("Result")))
     if not expected or parser.rows != expected:
         fail(f"{html_path}: the rendered rows {parser.rows} are not the report's tests {expected}")
+    labels = set(re.findall(r'<text class="band-label"[^>]*>([^<]*)</text>', dom))
+    if not set(levels) <= labels:
+        fail(f"{html_path}: the chart labels its bands {sorted(labels)}, not every level of {list(levels)}")
+    if "Why this result" not in dom or "Score: " not in dom:
+        fail(f"{html_path}: the page does not say why the result came out as it did, or what the score is")
     shot = os.path.join(work, os.path.basename(html_path) + ".png")
     run(flags + ["--screenshot=" + shot, url], cwd=work)
     colours, drawn = png_is_not_blank(shot)
@@ -215,27 +241,72 @@ def check_page(browser, html_path, report_xml, work, picture=None):
 def main():
     command, source = sys.argv[1], sys.argv[2]
     picture = sys.argv[4] if len(sys.argv) > 4 and sys.argv[3] == "--picture" else None
+    install = sys.argv[4:6] if len(sys.argv) > 5 and sys.argv[3] == "--install" else None
     browser = shutil.which("chromium") or fail("chromium is not installed (scripts/install-deps)")
-    schema = json.load(open(os.path.join(source, "cli", "qorvane-report.schema.json"), encoding="utf-8"))
-    jsonschema.Draft7Validator.check_schema(schema)
+    schema_path = os.path.join(source, "cli", "qorvane-report.schema.json")
     with tempfile.TemporaryDirectory() as work:
+        if install:
+            prefix = os.path.join(work, "prefix")
+            run([install[0], "--install", install[1], "--prefix", prefix])
+            schema_path = os.path.join(prefix, "share", "qorvane", "qorvane-report.schema.json")
+        schema = json.load(open(schema_path, encoding="utf-8"))
+        jsonschema.Draft7Validator.check_schema(schema)
         golden = os.path.join(source, "tests", "fixtures", "report", "golden.xml")
         run([command, "--html", os.path.join(work, "golden.html"), "--json", os.path.join(work, "golden.json"),
              "--from", golden, os.path.join(source, "tests", "fixtures", "report", "golden-configuration.xml")],
             env=command_environment())
-        check_json(golden, os.path.join(work, "golden.json"), schema)
-        check_page(browser, os.path.join(work, "golden.html"), golden, work, picture)
+        document = check_json(golden, os.path.join(work, "golden.json"), schema)
+        check_page(browser, os.path.join(work, "golden.html"), golden, document, work, picture,
+                   levels=("Passed", "Excellent"))
         if picture:
             return
 
         fresh = os.path.join(work, "host.xml")
         run([command, "--quiet", "--repeat", "2", "--report", fresh, "--html", os.path.join(work, "host.html"),
-             "--json", os.path.join(work, "host.json"), os.path.join(source, "examples", "host-profile.xml")],
+             "--json", os.path.join(work, "host.json"), "--csv", os.path.join(work, "host.csv"),
+             os.path.join(source, "examples", "host-profile.xml")],
             env=command_environment())
         document = check_json(fresh, os.path.join(work, "host.json"), schema)
         if document["Repeat"]["Runs"] != 2 or len(document["Repeat"]["Tests"]) != 3:
             fail("the repeat figures of the host-only run are missing")
-        check_page(browser, os.path.join(work, "host.html"), fresh, work)
+        context = document.get("context") or fail("the live run's JSON has no context")
+        if context["repeat"] != 2 or context["logicalProcessors"] < 1 or not context["command"]["version"]:
+            fail(f"the context does not describe the run: {context}")
+        check_added_fields(document, schema)
+        check_csv(os.path.join(work, "host.csv"), document)
+        check_page(browser, os.path.join(work, "host.html"), fresh, document, work)
+
+
+def check_csv(path, document):
+    """Python's csv module reads one row per test of each group pass and run; the last run's rows
+    carry the JSON's values."""
+    with open(path, newline="", encoding="utf-8") as file:
+        rows = list(csv.DictReader(line for line in file if not line.startswith("#")))
+    tests = [(g, t) for p in document["Profiles"] for g in p["Groups"] for t in g["Tests"]]
+    if len(rows) != len(tests) * document["Repeat"]["Runs"]:
+        fail(f"{path}: {len(rows)} rows for {len(tests)} tests in {document['Repeat']['Runs']} runs")
+    for row, (group, test) in zip(rows[-len(tests):], tests):
+        if (row["group_type"], row["test"], row["result"], row["status"]) != (group["Type"], test["Name"], test["Result"], test["status"]):
+            fail(f"{path}: row {row} is not the test {test['Name']}")
+        if number(row["value"]) != test["RawResult"]:
+            fail(f"{path}: {test['Name']} value {row['value']} against {test['RawResult']}")
+
+
+def check_added_fields(document, schema):
+    """Fields added within a version validate: at the top, in a group, in a test, in the context."""
+    extended = json.loads(json.dumps(document))
+    extended["AddedLater"] = {"any": ["shape"]}
+    extended["Profiles"][0]["Groups"][0]["AddedLater"] = 1
+    extended["Profiles"][0]["Groups"][0]["Tests"][0]["AddedLater"] = "text"
+    extended["context"]["AddedLater"] = None
+    jsonschema.validate(extended, schema)
+    broken = json.loads(json.dumps(document))
+    broken["Version"] = 2
+    try:
+        jsonschema.validate(broken, schema)
+    except jsonschema.ValidationError:
+        return
+    fail("the schema accepts a document of another version")
 
 
 if __name__ == "__main__":
