@@ -2,9 +2,11 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "Options.h"
 #include "TextUtil.h"
@@ -45,6 +47,67 @@ std::string TypeName(fs::file_type type) {
 }
 
 std::string Quoted(const std::string& path) { return "'" + path + "'"; }
+
+constexpr char kOutOfMemory[] = "device creation failed: out of memory (E_OUTOFMEMORY)";
+constexpr char kNoAdapterEffect[] = "; adapter groups will report no adapter";
+
+std::vector<std::string> SplitPaths(const char* list) {
+    std::vector<std::string> paths;
+    std::string current;
+    for (const char* c = list; *c; ++c) {
+        if (*c == ':') {
+            if (!current.empty()) paths.push_back(current);
+            current.clear();
+        } else {
+            current += *c;
+        }
+    }
+    if (!current.empty()) paths.push_back(current);
+    return paths;
+}
+
+std::string Environment(const char* name, const std::string& fallback) {
+    const char* value = std::getenv(name);
+    return value && *value ? std::string(value) : fallback;
+}
+
+// A manifest file, or a directory holding one.
+bool HoldsManifest(const fs::path& path) {
+    std::error_code error;
+    if (fs::is_regular_file(path, error)) return true;
+    if (!fs::is_directory(path, error)) return false;
+    for (fs::directory_iterator entry(path, error), end; !error && entry != end; entry.increment(error))
+        if (entry->path().extension() == ".json") return true;
+    return false;
+}
+
+// A context that accepts software adapters reads an empty configuration: its status, and
+// whether it found an adapter.
+int32_t ProbeSoftwareAdapters(const QorvaneApi& api, uint32_t contextFlags, bool& found) {
+    found = false;
+    ContextDesc desc{};
+    desc.StructureVersion = QRV_CONTEXT_DESC_VERSION;
+    desc.Flags = contextFlags | QRV_CONTEXT_FLAG_ACCEPT_SOFTWARE_ADAPTERS;
+    QRVContextHandle context = nullptr;
+    int32_t hr = api.CreateContext(&desc, &context);
+    if (hr < 0) return hr;
+    static constexpr char kEmpty[] = "<Root/>";
+    QRVBlob* document = nullptr;
+    hr = api.CreateBlob(sizeof kEmpty - 1, &document);
+    if (hr >= 0) {
+        std::memcpy(document->GetBufferPointer(), kEmpty, sizeof kEmpty - 1);
+        hr = api.ReadConfiguration(context, document);
+        document->Release();
+    }
+    if (hr >= 0) {
+        SystemInformation system{};
+        system.StructureVersion = QRV_SYSTEM_INFORMATION_VERSION;
+        for (AdapterInformation& adapter : system.Adapters) adapter.StructureVersion = QRV_ADAPTER_INFORMATION_VERSION;
+        found = api.GetSystemInformation(context, &system) >= 0 && system.NumAdapters > 0;
+    }
+    api.CloseContext(context);
+    return hr;
+}
 
 }  // namespace
 
@@ -102,6 +165,48 @@ std::string StorageFileProblem(const std::string& path) {
     std::fclose(opened);
     return {};
 }
+
+bool VulkanDriverInstalled() {
+#if defined(_WIN32)
+    return true;
+#else
+    // The loader's own search: an explicit list replaces the directories.
+    for (const char* variable : {"VK_DRIVER_FILES", "VK_ICD_FILENAMES"})
+        if (const char* list = std::getenv(variable); list && *list) {
+            for (const std::string& path : SplitPaths(list))
+                if (HoldsManifest(path)) return true;
+            return false;
+        }
+    const std::string home = Environment("HOME", "");
+    std::vector<std::string> roots{Environment("XDG_CONFIG_HOME", home.empty() ? "" : home + "/.config")};
+    for (const std::string& dir : SplitPaths(Environment("XDG_CONFIG_DIRS", "/etc/xdg").c_str())) roots.push_back(dir);
+    roots.push_back("/etc");
+    roots.push_back(Environment("XDG_DATA_HOME", home.empty() ? "" : home + "/.local/share"));
+    for (const std::string& dir : SplitPaths(Environment("XDG_DATA_DIRS", "/usr/local/share:/usr/share").c_str()))
+        roots.push_back(dir);
+    for (const std::string& root : roots)
+        if (!root.empty() && HoldsManifest(fs::path(root) / "vulkan" / "icd.d")) return true;
+    return false;
+#endif
+}
+
+AdapterDiagnosis DiagnoseMissingAdapter(const QorvaneApi& api, uint32_t contextFlags, bool hardwareOnly) {
+    if (!VulkanDriverInstalled())
+        return {std::string("no Vulkan driver is installed") + kNoAdapterEffect +
+                    " (on Debian: apt-get install mesa-vulkan-drivers)",
+                true};
+    bool softwareFound = false;
+    const int32_t probe = ProbeSoftwareAdapters(api, contextFlags, softwareFound);
+    if (probe == QRV_E_OUTOFMEMORY) return {std::string(kOutOfMemory) + kNoAdapterEffect, true};
+    if (softwareFound && !(contextFlags & QRV_CONTEXT_FLAG_ACCEPT_SOFTWARE_ADAPTERS))
+        return {std::string(hardwareOnly ? "the only adapter is a software one, which --hardware-only refuses"
+                                         : "the only adapter is a software one (--software-adapters accepts it)") +
+                    kNoAdapterEffect,
+                false};
+    return {std::string("no usable display adapter found") + kNoAdapterEffect, false};
+}
+
+std::string DiscoveryFailure(int32_t hr) { return hr == QRV_E_OUTOFMEMORY ? kOutOfMemory : std::string(); }
 
 uint32_t FirstEntryOfFailedGroup(const RunProfileResult& result) {
     uint32_t count = result.NumGroupResults < QRV_MAX_GROUP_RESULTS ? result.NumGroupResults : QRV_MAX_GROUP_RESULTS;

@@ -153,6 +153,7 @@ struct Invocation {
     std::vector<Report> Runs;
     SessionOutcome Outcome;
     RunFacts Facts;
+    bool DiscoveryFailed = false;  // the run went on without adapters, but the command ends non-zero
 };
 
 // Each stage returns Continue, or the exit status the command ends with.
@@ -284,10 +285,14 @@ int JudgeOutcome(Invocation& run, uint32_t index) {
         run.Session.ContextFlags |= QRV_CONTEXT_FLAG_ACCEPT_SOFTWARE_ADAPTERS;
         run.Session.SoftwareFallback = false;
     }
-    if (index == 0 && outcome.NoAdapter && outcome.FailedAt != Step::Configuration && outcome.FailedAt != Step::Context)
-        Note(std::string("no usable display adapter found; adapter groups will report no adapter") +
-             (options.SoftwareAdapters || options.HardwareOnly ? "" : " (--software-adapters accepts a software rasteriser)"));
+    if (index == 0 && outcome.NoAdapter && outcome.FailedAt != Step::Configuration && outcome.FailedAt != Step::Context) {
+        const AdapterDiagnosis why = DiagnoseMissingAdapter(*run.Session.Api, run.Session.ContextFlags, options.HardwareOnly);
+        Note(why.Message);
+        run.DiscoveryFailed = why.DiscoveryFailed;
+    }
     if (outcome.FailedAt == Step::Context) return Fail(ExitFailure, outcome.Status, "cannot create a profiling context");
+    if (outcome.FailedAt == Step::Configuration && !DiscoveryFailure(outcome.Status).empty())
+        return Fail(ExitFailure, DiscoveryFailure(outcome.Status));
     if (outcome.FailedAt == Step::Configuration) {
         const std::string reason = RefusalReason(outcome.Status, run.Document);
         return Fail(ExitFailure, outcome.Status,
@@ -384,7 +389,8 @@ int Run(int argc, char** argv) {
         if (const int status = stage(*run); status != Continue) return status;
     AnnounceRun(*run);
     if (const int status = RunSessions(*run); status != Continue) return status;
-    return WriteOutputsAndPrint(*run);
+    const int status = WriteOutputsAndPrint(*run);
+    return status == 0 && run->DiscoveryFailed ? ExitFailure : status;
 }
 
 }  // namespace

@@ -4,7 +4,8 @@
 // a line "<<<END>>>". QRV_FAKE_READ: HRESULT of ReadConfiguration (hex, default: no adapter).
 // QRV_FAKE_RUN: HRESULT of RunProfile (hex, default 0). QRV_FAKE_RUN_MS: how long RunProfile
 // takes (decimal milliseconds, default 0). QRV_FAKE_SOFTWARE_ADAPTER: the name of a software
-// adapter that a context accepting software adapters finds (its read succeeds). QRV_FAKE_VARY:
+// adapter that a context accepting software adapters finds (its read succeeds, or answers
+// QRV_FAKE_SOFTWARE_READ when that is set, hex). QRV_FAKE_VARY:
 // the report's NumProcessors grows by one with every run of the process.
 #include <atomic>
 #include <chrono>
@@ -109,7 +110,7 @@ QRV_API QRV_HRESULT ReadConfiguration(QRVContextHandle context, QRVBlob* documen
             std::fclose(file);
         }
     }
-    if (SoftwareAdapter(context)) return QRV_S_OK;
+    if (SoftwareAdapter(context)) return FromEnvironment("QRV_FAKE_SOFTWARE_READ", QRV_S_OK);
     return FromEnvironment("QRV_FAKE_READ", QRV_DXGI_ERROR_UNSUPPORTED);
 }
 
