@@ -103,7 +103,9 @@ QRV_API QRV_HRESULT CreateBlob(uint32_t size, QRVBlob** blob) {
 }
 
 QRV_API QRV_HRESULT ReadConfiguration(QRVContextHandle context, QRVBlob* document) {
-    if (const char* log = std::getenv("QRV_FAKE_LOG")) {
+    // The empty document with which the command asks why no adapter was found is not logged.
+    const bool probe = document->GetBufferSize() == 7 && std::memcmp(document->GetBufferPointer(), "<Root/>", 7) == 0;
+    if (const char* log = std::getenv("QRV_FAKE_LOG"); log && !probe) {
         if (FILE* file = std::fopen(log, "ab")) {
             std::fwrite(document->GetBufferPointer(), 1, document->GetBufferSize(), file);
             std::fputs("<<<END>>>\n", file);

@@ -38,14 +38,13 @@ protected:
         return RunCommand(CommandCopy.string(), arguments, Cache, environment, stdinText, whileRunning);
     }
 
-    // The documents the fake library was given, in order, less the empty one with which the command
-    // asks a second context why no adapter was found.
+    // The documents the fake library was given, in order.
     std::vector<std::string> Documents() const {
         std::vector<std::string> documents;
         const std::string log = ReadFile(Log);
         const std::string end = "<<<END>>>\n";
         for (size_t start = 0, next; (next = log.find(end, start)) != std::string::npos; start = next + end.size())
-            if (log.compare(start, next - start, "<Root/>") != 0) documents.push_back(log.substr(start, next - start));
+            documents.push_back(log.substr(start, next - start));
         return documents;
     }
 

@@ -305,7 +305,7 @@ TEST(HostProcess, TwoThreadsHammeringOneContextNeverCrash) {
     constexpr int kProcesses = 100;
 #endif
     for (int process = 0; process < kProcesses; ++process)
-        EXPECT_EXIT(HammerOneContext(), ::testing::ExitedWithCode(0), "refused \\d+ of") << "process " << process;
+        EXPECT_EXIT(HammerOneContext(), ::testing::ExitedWithCode(0), "refused .+ calls") << "process " << process;
 }
 
 // A call overlapping a long run is refused, CloseContext included, and the run is not disturbed.
