@@ -10,6 +10,7 @@
 
 #include "Options.h"
 #include "TextUtil.h"
+#include "base/XmlStatus.h"
 
 namespace QorvaneCli {
 
@@ -17,15 +18,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The XML reader's refusals that a person can act on (XmlLite's codes, which the library uses on
-// every platform).
-constexpr uint32_t kDtdProhibited = 0xC00CEE4Fu;
-constexpr uint32_t kMaxElementDepth = 0xC00CEE81u;
-constexpr uint32_t kInputEnd = 0xC00CEE01u;
-constexpr uint32_t kEncoding = 0xC00CEE02u;
-constexpr int kElementDepthLimit = 256;
+using namespace QRVNativeInternal;
 
-bool IsXmlReaderCode(uint32_t code) { return (code & 0xFFFFFF00u) == 0xC00CEE00u; }
+constexpr int kElementDepthLimit = 256;
 
 // The first character that is not white space or a byte-order mark, or 0.
 char FirstSignificant(std::string_view text) {
@@ -123,14 +118,13 @@ bool IsBlankDocument(std::string_view document) {
 }
 
 std::string RefusalReason(int32_t hr, std::string_view document) {
-    const auto code = static_cast<uint32_t>(hr);
-    if (code == kDtdProhibited) return "document type declarations (<!DOCTYPE ...>) are refused";
-    if (code == kMaxElementDepth)
+    if (hr == kXmlDtdProhibited) return "document type declarations (<!DOCTYPE ...>) are refused";
+    if (hr == kXmlMaxElementDepth)
         return "elements are nested deeper than the limit of " + std::to_string(kElementDepthLimit) + " levels";
-    if (!IsXmlReaderCode(code)) return {};
+    if (!IsXmlReaderStatus(hr)) return {};
     if (FirstSignificant(DocumentAsUtf8(document)) != '<') return "it is not XML";
-    if (code == kInputEnd) return "the document ends before its root element is closed";
-    if (code == kEncoding) return "its bytes do not match its character encoding";
+    if (hr == kXmlInputEnd) return "the document ends before its root element is closed";
+    if (hr == kXmlEncoding) return "its bytes do not match its character encoding";
     return "it is not well-formed XML";
 }
 
@@ -211,19 +205,19 @@ std::string DiscoveryFailure(int32_t hr) { return hr == QRV_E_OUTOFMEMORY ? kOut
 uint32_t FirstEntryOfFailedGroup(const RunProfileResult& result) {
     uint32_t count = result.NumGroupResults < QRV_MAX_GROUP_RESULTS ? result.NumGroupResults : QRV_MAX_GROUP_RESULTS;
     if (count == 0) return 0;
-    const std::string type = Utf8FromRecord(result.GroupResults[count - 1].GroupType, 64);
+    const std::string type = Utf8FromRecord(result.GroupResults[count - 1].GroupType);
     uint32_t first = count - 1;
     // Adapter passes of one group are adjacent; a host group has one pass.
     const bool adapterPasses =
         result.GroupResults[first].AdapterLuid.LowPart != 0 || result.GroupResults[first].AdapterLuid.HighPart != 0;
-    while (adapterPasses && first > 0 && Utf8FromRecord(result.GroupResults[first - 1].GroupType, 64) == type &&
+    while (adapterPasses && first > 0 && Utf8FromRecord(result.GroupResults[first - 1].GroupType) == type &&
            (result.GroupResults[first - 1].AdapterLuid.LowPart != 0 || result.GroupResults[first - 1].AdapterLuid.HighPart != 0))
         --first;
     return first;
 }
 
 std::string GroupPassName(const GroupResult& group) {
-    std::string name = Utf8FromRecord(group.GroupType, 64);
+    std::string name = Utf8FromRecord(group.GroupType);
     if (group.AdapterLuid.LowPart || group.AdapterLuid.HighPart) return name + " on adapter " + LuidText(group.AdapterLuid);
     return name + " (host)";
 }
@@ -233,7 +227,7 @@ std::string FailedRunReason(const RunProfileResult& result, const ScannedProfile
     if (count == 0) return {};
     const GroupResult& group = result.GroupResults[FirstEntryOfFailedGroup(result)];
     std::string reason = " in group " + GroupPassName(group);
-    const std::string type = Utf8FromRecord(group.GroupType, 64);
+    const std::string type = Utf8FromRecord(group.GroupType);
     bool storage = false;
     if (scanned)
         for (const ScannedGroup& candidate : scanned->Groups)
@@ -257,7 +251,7 @@ void PrintFailedRunSummary(std::ostream& out, const RunProfileResult& result) {
             out << "did not finish\n";
             continue;
         }
-        const std::string name = Utf8FromRecord(group.ResultName, 128);
+        const std::string name = Utf8FromRecord(group.ResultName);
         char score[64];
         std::snprintf(score, sizeof score, ", score %.3f", group.Score);
         out << (name.empty() ? "(no result name)" : name) << ", mask " << Hex32(group.ResultMask) << score << "\n";

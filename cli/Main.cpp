@@ -97,7 +97,7 @@ std::vector<std::string> MonitorLines(const SystemInformation& system) {
     std::vector<std::string> lines;
     for (uint32_t i = 0; i < system.NumMonitors && i < QRV_MAX_MONITORS; ++i) {
         const MonitorInformation& monitor = system.Monitors[i];
-        lines.push_back(Utf8FromRecord(monitor.DeviceName, 32) + ": " + std::to_string(monitor.Width) + " × " +
+        lines.push_back(Utf8FromRecord(monitor.DeviceName) + ": " + std::to_string(monitor.Width) + " × " +
                         std::to_string(monitor.Height) + (monitor.Rotation > 1 ? ", rotated" : "") + ", adapter " +
                         LuidText(monitor.AdapterLuid));
     }
@@ -204,7 +204,7 @@ int BuildRequest(Invocation& run) {
     SessionRequest& session = run.Session;
     session.Request.StructureVersion = QRV_RUN_PROFILE_REQUEST_VERSION;
     RunProfileRequest& request = session.Request;
-    if (!Utf16IntoRecord(run.ProfileName, request.ProfileName, 64))
+    if (!Utf16IntoRecord(run.ProfileName, request.ProfileName))
         return Fail(ExitUsage, "the profile name is not UTF-8 text of at most 63 characters");
     request.Flags = (options.HighestOnly ? QRV_REQUEST_FLAG_HIGHEST_RESULT_ONLY : 0u) |
                     (options.NoSamples ? QRV_REQUEST_FLAG_NO_SAMPLES : 0u);

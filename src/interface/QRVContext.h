@@ -59,6 +59,10 @@ public:
     std::vector<DisplayDriverRecord> DisplayDrivers;
     std::shared_ptr<Platform::DisplayFactory> DxgiFactory;
 
+    // The run state a profile run publishes for its length (the runner's scope clears it).
+    // CurrentResult, CurrentResultMapping and CurrentTestSpec complete the documented run state but
+    // nothing reads them today: instruments get their test as an argument, and the runner keeps
+    // the result and the mapping in hand.
     const RunProfileRequest* CurrentRequest = nullptr;
     RunProfileResult* CurrentResult = nullptr;
     const ResultMapping* CurrentResultMapping = nullptr;

@@ -2,8 +2,8 @@
 # file must be allowed by its own area's row below (an area always includes itself). A new folder
 # of src/ needs a row before it builds. An entry naming a file allows that file only: adapter
 # discovery looks drivers up in the host's display-driver inventory and reaches no further into
-# host/. cli/ is a host: besides the public header it may take only two header-only files, the
-# list of XmlLite codes and the binding of the seven functions.
+# host/. cli/ is a host: besides the public header it may take only header-only files: the list
+# of XmlLite codes, the binding of the seven functions, UTF-8 and the unit texts.
 cmake_minimum_required(VERSION 3.25)
 
 set(allowed_base "")
@@ -14,7 +14,7 @@ set(allowed_report base/ config/ framework/ platform/)
 set(allowed_host base/ config/ framework/ platform/ report/)
 set(allowed_gpu base/ config/ framework/ platform/ report/ host/DisplayDriverInventory.h)
 set(allowed_interface base/ config/ framework/ platform/ report/ host/ gpu/)
-set(allowed_cli base/XmlStatus.h base/HostBinding.h)
+set(allowed_cli base/XmlStatus.h base/HostBinding.h base/Utf8.h base/UnitTexts.h)
 
 file(GLOB_RECURSE files RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/src/*.h" "${SOURCE_DIR}/src/*.cpp"
      "${SOURCE_DIR}/cli/*.h" "${SOURCE_DIR}/cli/*.cpp")
