@@ -46,6 +46,8 @@ std::string Quoted(const std::string& path) { return "'" + path + "'"; }
 constexpr char kOutOfMemory[] = "device creation failed: out of memory (E_OUTOFMEMORY)";
 constexpr char kNoAdapterEffect[] = "; adapter groups will report no adapter";
 
+#if !defined(_WIN32)
+// The Vulkan loader's search paths, as it reads them.
 std::vector<std::string> SplitPaths(const char* list) {
     std::vector<std::string> paths;
     std::string current;
@@ -75,6 +77,7 @@ bool HoldsManifest(const fs::path& path) {
         if (entry->path().extension() == ".json") return true;
     return false;
 }
+#endif
 
 // A context that accepts software adapters reads an empty configuration: its status, and
 // whether it found an adapter.
