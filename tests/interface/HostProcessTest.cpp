@@ -300,7 +300,7 @@ constexpr int kCallsPerThread = 400;
 TEST(HostProcess, TwoThreadsHammeringOneContextNeverCrash) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
 #if defined(_WIN32)
-    constexpr int kProcesses = 10;  // a process under wine takes a second to start
+    constexpr int kProcesses = 4;  // a process under wine takes seconds to start
 #else
     constexpr int kProcesses = 100;
 #endif
