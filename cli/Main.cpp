@@ -1,5 +1,6 @@
 // qorvane-profile: profiles this machine through the Qorvane library, as a host application
 // would, and prints what it measured.
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -298,17 +299,19 @@ int BuildRequest(Invocation& run) {
         const ScannedMapping& mapping = run.Scanned->Mapping;
         std::vector<std::pair<std::string, uint32_t>> levels = mapping.MaskByName;
         for (const auto& [value, name] : mapping.NameByValue) levels.emplace_back(name, value);
-        std::string names;
+        std::vector<std::string> names;
         for (const auto& [name, mask] : levels) {
             if (name.empty()) continue;
             if (EqualsIgnoringCase(name, *options.FailBelow)) {
                 run.FailBelowMask = mask;
                 return Continue;
             }
-            if (names.find(name) == std::string::npos) names += (names.empty() ? "" : ", ") + name;
+            if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
         }
+        std::string listed;
+        for (const std::string& name : names) listed += (listed.empty() ? "" : ", ") + name;
         return Fail(ExitUsage, "--fail-below '" + *options.FailBelow + "' is no result of profile \"" + run.Scanned->Name +
-                                   "\" (" + (names.empty() ? std::string("it names none") : "it names " + names) + ")");
+                                   "\" (" + (listed.empty() ? std::string("it names none") : "it names " + listed) + ")");
     }
     return Continue;
 }
