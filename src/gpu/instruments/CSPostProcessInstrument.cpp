@@ -146,8 +146,8 @@ HRESULT CSPostProcessInstrument::CheckOutput(D3DExecutionKit& kit, std::optional
     for (uint32_t j = 0; j < 4; ++j)
         for (uint32_t i = 0; i < 4; ++i) {
             const uint32_t x = 64 + 128 * i, y = 64 + 128 * j;
-            sourceProbes.push_back({x, y, PaintedTexel(painting, x, y), std::nullopt});
-            aProbes.push_back({x, y / 2, BlurTexel(painted, false, x, y / 2), Rgba8{}});
+            sourceProbes.push_back({x, y, PaintedTexel(painting, x, y), std::nullopt, std::nullopt});
+            aProbes.push_back({x, y / 2, BlurTexel(painted, false, x, y / 2), Rgba8{}, std::nullopt});
         }
     Rgba8Image imageA;
     hr = ToRgba8Image(a, imageA);
@@ -156,7 +156,7 @@ HRESULT CSPostProcessInstrument::CheckOutput(D3DExecutionKit& kit, std::optional
     for (uint32_t j = 0; j < 4; ++j)
         for (uint32_t i = 0; i < 4; ++i) {
             const uint32_t x = 32 + 64 * i, y = 32 + 64 * j;
-            bProbes.push_back({x, y, BlurTexel(readA, true, x, y), Rgba8{}});
+            bProbes.push_back({x, y, BlurTexel(readA, true, x, y), Rgba8{}, std::nullopt});
         }
     mismatch = CompareTexels(source, sourceProbes, kPaint, "source texel", "");
     if (!mismatch) mismatch = CompareTexels(a, aProbes, kPaint + kBlur, "image A texel", blank);

@@ -129,18 +129,29 @@ HRESULT MSAARateInstrument::CheckOutput(D3DExecutionKit& kit, uint32_t drawCount
     const uint32_t size = presented.Width;
     const MsaaReference scene(size, SampleCount);
     std::vector<TexelProbe> probes;
+    // A probe counts where the texture shows: there a texture read as blank would change it.
+    constexpr int kTolerance = 4;
     auto probe = [&](uint32_t x, uint32_t y) {
-        TexelProbe p{x, y, {}, Rgba8{}};
-        if (!scene.Resolved(x, y, drawCount, false, p.Expected) || !scene.Resolved(x, y, drawCount, true, *p.Blank))
+        TexelProbe p{x, y, {}, Rgba8{}, std::nullopt};
+        if (!scene.Resolved(x, y, drawCount, false, p.Expected) || !scene.Resolved(x, y, drawCount, true, *p.Blank) ||
+            Near(p.Expected, *p.Blank, 2 * kTolerance))
             return false;
         probes.push_back(p);
         return true;
     };
-    // The resolve's blends where the top triangles' edges cross a pixel (with one sample, plain
-    // coverage), then a scattered grid over the rest, background included.
+    // With several samples, the resolve's blends where the top triangles' edges cross a pixel: the
+    // driver's sample positions are its own, so only the range the samples can span is known.
     uint32_t edges = 0;
-    for (const auto& [x, y] : scene.EdgeCandidates(32))
-        if (edges < 6 && (SampleCount == 1 || scene.OnEdge(x, y)) && probe(x, y)) ++edges;
+    if (SampleCount > 1)
+        for (const auto& [x, y] : scene.EdgeCandidates(32)) {
+            TexelProbe p{x, y, {}, std::nullopt, Rgba8{}};
+            if (edges < 6 && scene.Blends(x, y, drawCount, p.Expected, *p.Upper)) {
+                probes.push_back(p);
+                ++edges;
+            }
+        }
+    // Then a scattered grid over the rest (background included) where one stack of triangles
+    // covers the whole pixel.
     constexpr uint32_t kGrid = 16, kStride = 37;
     for (uint32_t k = 0, found = 0; k < kGrid * kGrid && found < 10; ++k) {
         const uint32_t cell = (k * kStride) % (kGrid * kGrid);
@@ -151,7 +162,7 @@ HRESULT MSAARateInstrument::CheckOutput(D3DExecutionKit& kit, uint32_t drawCount
         return S_OK;
     }
     // Bilinear weights cut to 1/256, rounded blends and the resolve's mean: a few steps.
-    mismatch = CompareTexels(presented, probes, 4, "pixel", "the driver dropped the draws' resources");
+    mismatch = CompareTexels(presented, probes, kTolerance, "pixel", "the driver dropped the draws' resources");
     return S_OK;
 }
 

@@ -11,16 +11,21 @@ namespace QRVNativeInternal {
 
 namespace {
 
-// The standard sample positions within a pixel.
+// The standard sample positions within a pixel (in 1/16 from its centre for eight).
 constexpr double kOne[1][2] = {{0.5, 0.5}};
 constexpr double kFour[4][2] = {{0.375, 0.125}, {0.875, 0.375}, {0.125, 0.625}, {0.625, 0.875}};
+constexpr double kEight[8][2] = {{0.5625, 0.3125}, {0.4375, 0.6875}, {0.8125, 0.5625}, {0.3125, 0.1875},
+                                 {0.1875, 0.8125}, {0.0625, 0.4375}, {0.6875, 0.9375}, {0.9375, 0.0625}};
+
+const double (*Positions(uint32_t samples))[2] { return samples == 8 ? kEight : samples == 4 ? kFour : kOne; }
 
 // Closer than this (in pixels) to an edge, a sample's coverage is left to the tie rules.
 constexpr double kAmbiguous = 1e-3;
 
 }  // namespace
 
-MsaaReference::MsaaReference(uint32_t size, uint32_t samples) : Size(size), Samples(samples) {
+MsaaReference::MsaaReference(uint32_t size, uint32_t samples)
+    : Size(size), Samples(samples == 4 || samples == 8 ? samples : 1) {
     auto make = [size](const MsaaVertex* v, const MsaaRotation& r) {
         Triangle t{};
         for (int k = 0; k < 3; ++k) {
@@ -84,44 +89,68 @@ void MsaaReference::ShadeAt(const Triangle& t, double px, double py, bool blankT
     }
 }
 
-bool MsaaReference::Resolved(uint32_t x, uint32_t y, uint32_t drawCount, bool blankTexture, Rgba8& out) const {
+std::vector<std::pair<double, double>> MsaaReference::Points() const {
+    std::vector<std::pair<double, double>> points;
+    for (double gy : {0.1, 0.5, 0.9})
+        for (double gx : {0.1, 0.5, 0.9}) points.push_back({gx, gy});
+    const double (*positions)[2] = Positions(Samples);
+    for (uint32_t s = 0; s < Samples; ++s) points.push_back({positions[s][0], positions[s][1]});
+    return points;
+}
+
+void MsaaReference::SampleColour(uint32_t x, uint32_t y, const std::vector<uint32_t>& covering, uint32_t drawCount,
+                                 bool blankTexture, double (&dst)[4]) const {
     const double px = x + 0.5, py = y + 0.5;
     // The background covers the whole target, its first triangle above the diagonal x = y (the
-    // colours agree along it); its colour at the pixel centre is every sample's.
+    // colours agree along it); the pixel shader runs at the pixel centre.
     const Triangle& under = px > py ? BackgroundTriangles[0] : BackgroundTriangles[1];
     double background[4];
     ShadeAt(under, px, py, blankTexture, background);
-    const double (*positions)[2] = Samples == 4 ? kFour : kOne;
-    double sum[4] = {};
-    std::vector<uint32_t> covering;
-    for (uint32_t s = 0; s < Samples; ++s) {
-        if (!Covering(x + positions[s][0], y + positions[s][1], covering)) return false;
-        double dst[4];
-        for (int c = 0; c < 4; ++c) dst[c] = ToUnorm8(background[c]) / 255.0;
-        for (uint32_t d = 0; d < drawCount; ++d)
-            for (uint32_t i : covering) {
-                double src[4];
-                ShadeAt(Scene[i], px, py, blankTexture, src);
-                const double a = std::clamp(src[3], 0.0, 1.0);
-                for (int c = 0; c < 3; ++c) dst[c] = ToUnorm8(src[c] * a + dst[c] * (1 - a)) / 255.0;
-                dst[3] = ToUnorm8(a) / 255.0;
-            }
-        for (int c = 0; c < 4; ++c) sum[c] += dst[c];
+    for (int c = 0; c < 4; ++c) dst[c] = ToUnorm8(background[c]) / 255.0;
+    for (uint32_t d = 0; d < drawCount; ++d)
+        for (uint32_t i : covering) {
+            double src[4];
+            ShadeAt(Scene[i], px, py, blankTexture, src);
+            const double a = std::clamp(src[3], 0.0, 1.0);
+            for (int c = 0; c < 3; ++c) dst[c] = ToUnorm8(src[c] * a + dst[c] * (1 - a)) / 255.0;
+            dst[3] = ToUnorm8(a) / 255.0;
+        }
+}
+
+bool MsaaReference::Resolved(uint32_t x, uint32_t y, uint32_t drawCount, bool blankTexture, Rgba8& out) const {
+    std::vector<uint32_t> first, other;
+    bool firstPoint = true;
+    for (const auto& [dx, dy] : Points()) {
+        if (!Covering(x + dx, y + dy, firstPoint ? first : other)) return false;
+        if (!firstPoint && other != first) return false;
+        firstPoint = false;
     }
-    out = {ToUnorm8(sum[0] / Samples), ToUnorm8(sum[1] / Samples), ToUnorm8(sum[2] / Samples),
-           ToUnorm8(sum[3] / Samples)};
+    double dst[4];
+    SampleColour(x, y, first, drawCount, blankTexture, dst);
+    out = {ToUnorm8(dst[0]), ToUnorm8(dst[1]), ToUnorm8(dst[2]), ToUnorm8(dst[3])};
     return true;
 }
 
-bool MsaaReference::OnEdge(uint32_t x, uint32_t y) const {
+bool MsaaReference::Blends(uint32_t x, uint32_t y, uint32_t drawCount, Rgba8& low, Rgba8& high) const {
     if (Samples < 2) return false;
-    std::vector<uint32_t> first, other;
-    if (!Covering(x + kFour[0][0], y + kFour[0][1], first)) return false;
-    for (uint32_t s = 1; s < Samples; ++s) {
-        if (!Covering(x + kFour[s][0], y + kFour[s][1], other)) return false;
-        if (other != first) return true;
+    double lo[4] = {1, 1, 1, 1}, hi[4] = {0, 0, 0, 0};
+    std::vector<uint32_t> covering, first;
+    bool differ = false, firstPoint = true;
+    for (const auto& [dx, dy] : Points()) {
+        if (!Covering(x + dx, y + dy, covering)) return false;
+        if (firstPoint) first = covering;
+        differ = differ || covering != first;
+        firstPoint = false;
+        double dst[4];
+        SampleColour(x, y, covering, drawCount, false, dst);
+        for (int c = 0; c < 4; ++c) {
+            lo[c] = std::min(lo[c], dst[c]);
+            hi[c] = std::max(hi[c], dst[c]);
+        }
     }
-    return false;
+    low = {ToUnorm8(lo[0]), ToUnorm8(lo[1]), ToUnorm8(lo[2]), ToUnorm8(lo[3])};
+    high = {ToUnorm8(hi[0]), ToUnorm8(hi[1]), ToUnorm8(hi[2]), ToUnorm8(hi[3])};
+    return differ;
 }
 
 std::vector<std::pair<uint32_t, uint32_t>> MsaaReference::EdgeCandidates(uint32_t count) const {

@@ -16,15 +16,19 @@ namespace QRVNativeInternal {
 
 class MsaaReference {
 public:
-    // For a size × size target of `samples` samples (1 or 4: the standard positions).
+    // For a size × size target of `samples` samples (1, 4 or 8, at the standard positions; any
+    // other count is taken as 1).
     MsaaReference(uint32_t size, uint32_t samples);
 
     // The resolved pixel (x, y) after a pass of `drawCount` blended draws; with `blankTexture`, as
-    // it would be had the texture read as transparent black. False where a sample lies so close to
-    // an edge that rasterisers' tie rules could decide it either way.
+    // it would be had the texture read as transparent black. Only where the same triangles cover
+    // the whole pixel (a grid of points over it and the standard positions), so that whatever
+    // positions the driver samples give this value; false elsewhere, or where a point lies so
+    // close to an edge that rasterisers' tie rules could decide it either way.
     bool Resolved(uint32_t x, uint32_t y, uint32_t drawCount, bool blankTexture, Rgba8& out) const;
-    // Whether the pixel's samples are covered by different triangles (an edge the resolve blends).
-    bool OnEdge(uint32_t x, uint32_t y) const;
+    // On an edge, where the resolve blends: the lowest and highest value per channel that the
+    // pixel's samples can take (over the same points), between which any resolve lies.
+    bool Blends(uint32_t x, uint32_t y, uint32_t drawCount, Rgba8& low, Rgba8& high) const;
     // Pixels on the edges of the triangles drawn last (the top of the stack): edge midpoints.
     std::vector<std::pair<uint32_t, uint32_t>> EdgeCandidates(uint32_t count) const;
 
@@ -35,6 +39,11 @@ private:
     };
     // The triangles covering a sample at screen (sx, sy), in draw order; false when ambiguous.
     bool Covering(double sx, double sy, std::vector<uint32_t>& covering) const;
+    // The colour a sample covered by `covering` ends with.
+    void SampleColour(uint32_t x, uint32_t y, const std::vector<uint32_t>& covering, uint32_t drawCount,
+                      bool blankTexture, double (&dst)[4]) const;
+    // The points of the pixel the checks look at: a 3 × 3 grid, then the standard positions.
+    std::vector<std::pair<double, double>> Points() const;
     void ShadeAt(const Triangle& t, double px, double py, bool blankTexture, double (&out)[4]) const;
 
     uint32_t Size;

@@ -42,7 +42,7 @@ HRESULT CheckFill(D3DExecutionKit& kit, std::optional<OutputMismatch>& mismatch)
     static constexpr uint32_t kPoints[][2] = {{0, 0},     {1023, 0},  {0, 1023},  {1023, 1023}, {100, 700},
                                              {700, 100}, {512, 300}, {300, 512}, {900, 600}};
     std::vector<TexelProbe> probes;
-    for (const auto& p : kPoints) probes.push_back({p[0], p[1], ExpectedFill(p[0], p[1]), std::nullopt});
+    for (const auto& p : kPoints) probes.push_back({p[0], p[1], ExpectedFill(p[0], p[1]), std::nullopt, std::nullopt});
     // Interpolation and rounding differ by at most a step or two between rasterisers.
     mismatch = CompareTexels(presented, probes, 2, "texel", "");
     return S_OK;

@@ -294,7 +294,7 @@ HRESULT TextureFetchRateInstrument::CheckOutput(D3DExecutionKit& kit, uint32_t d
         double layers[8][4];
         if (!evaluator.Evaluate(x, y, size, layers)) continue;
         // Blank textures make every layer transparent: the clear with the last layer's alpha, 0.
-        probes.push_back({x, y, Composite(layers, std::max(drawCount, 1u)), Rgba8{0, 0, 0, 0}});
+        probes.push_back({x, y, Composite(layers, std::max(drawCount, 1u)), Rgba8{0, 0, 0, 0}, std::nullopt});
     }
     if (probes.size() < 4) {
         mismatch = OutputMismatch{"the probe texels", "at least 4 exactly evaluable",

@@ -63,6 +63,8 @@ std::string PositionText(uint32_t x, uint32_t y);  // "(512, 512)"
 
 // Whether two texels are within `tolerance` steps in every channel.
 bool Near(Rgba8 a, Rgba8 b, int tolerance);
+// Whether every channel of `t` lies from `low` to `high`, give or take `tolerance` steps.
+bool Within(Rgba8 t, Rgba8 low, Rgba8 high, int tolerance);
 
 // One probe: where, and what must be there.
 struct TexelProbe {
@@ -70,6 +72,9 @@ struct TexelProbe {
     Rgba8 Expected;
     // What the texel would read had the work read only blank resources, when the check knows it.
     std::optional<Rgba8> Blank;
+    // When set, the texel may lie anywhere from Expected to this, channel by channel (a blend the
+    // check knows only the bounds of).
+    std::optional<Rgba8> Upper;
 };
 
 // The first probe of R8G8B8A8 read-back bytes farther than `tolerance` from its expectation, named
