@@ -18,6 +18,7 @@
 
 #include <qorvane/qorvane.h>
 
+#include "CompareCommand.h"
 #include "ConfigurationScan.h"
 #include "Diagnosis.h"
 #include "HResultText.h"
@@ -136,6 +137,7 @@ int RenderSavedReport(const Options& options, const ScannedConfiguration& scan) 
 }
 
 int Run(int argc, char** argv) {
+    if (argc >= 2 && std::strcmp(argv[1], "compare") == 0) return RunCompare(std::vector<std::string>(argv + 2, argv + argc));
     Options options;
     std::string error;
     if (!ParseOptions(argc, argv, options, error)) return Fail(ExitUsage, error);
