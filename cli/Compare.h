@@ -2,6 +2,7 @@
 // and whether the difference exceeds run-to-run noise.
 #pragma once
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -29,8 +30,8 @@ struct ComparedTest {
     int UnitKind = 0;
     bool HigherIsBetter = true;
     SideFigures A, B;
-    double Ratio = 0;       // B ÷ A; NaN when A's median is 0 and B's is not
-    double SpeedRatio = 0;  // the ratio oriented so that below 1 is slower
+    double Ratio = NAN;       // B ÷ A; NaN when a side has no value, or A's median is 0 and B's is not
+    double SpeedRatio = NAN;  // the ratio oriented so that below 1 is slower
     Basis Test = Basis::None;
     double P = 0;          // the U test's, when Test is UTest
     double Threshold = 0;  // the noise rule's relative difference, when Test is NoiseRule

@@ -30,7 +30,7 @@ td.num{font-variant-numeric:tabular-nums;white-space:nowrap;text-align:right}
 .meta{color:#5b6475;margin:0 0 10px}
 .notes li{color:#7a4b00}
 .change{font-weight:600;white-space:nowrap}
-.slower{color:#b3261e}.faster{color:#1f7a34}.same{color:#4a5a6a}
+td.slower{color:#b3261e}td.faster{color:#1f7a34}td.same{color:#4a5a6a}
 tr.changed td{background:#fff6f5}tr.changed.faster td{background:#f3fbf5}
 svg{display:block;margin:4px 0 12px;max-width:100%;height:auto}
 .legend span{display:inline-block;margin-right:16px}
