@@ -289,7 +289,7 @@ std::string DirectionText() {
 std::string MethodText() {
     char text[400];
     std::snprintf(text, sizeof text,
-                  "real change: with %zu or more runs on each side a two-sided Mann\u2013Whitney U test (p < %.2f; exact "
+                  "Real change: with %zu or more runs on each side a two-sided Mann\u2013Whitney U test (p < %.2f; exact "
                   "up to %zu values together); with 2 to %zu runs a difference of the medians above %.0f \u00d7 the larger "
                   "coefficient of variation; with one run on a side, no noise estimate",
                   RunsForUTest, CompareAlpha, ExactUTestLimit, RunsForUTest - 1, NoiseRuleFactor);

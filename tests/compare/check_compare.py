@@ -84,7 +84,7 @@ class Rows(HTMLParser):
 
 
 def main():
-    command, source = sys.argv[1], sys.argv[2]
+    command, source = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     picture = sys.argv[4] if len(sys.argv) > 4 and sys.argv[3] == "--picture" else None
     browser = shutil.which("chromium") or fail("chromium is not installed (scripts/install-deps)")
     schema = json.load(open(os.path.join(source, "cli", "qorvane-compare.schema.json"), encoding="utf-8"))
@@ -97,8 +97,9 @@ def main():
         json.dump(report("Host", {"CPUPerformance": runs(81e6, 0.01), "StorageSpeed": runs(1.9e9, 0.2),
                                   "VertexRate": runs(60e6, 0.01), "OnlyAfter": runs(1, 0.01)}, "Other CPU"), open(b, "w"))
         page, document, markdown = (os.path.join(work, name) for name in ("compare.html", "compare.json", "compare.md"))
-        text = run([command, "compare", a, b, "--html", page, "--json", document, "--markdown", markdown],
-                   env=environment).stdout
+        # Named relative to the work directory, as a person would type them (the page shows them).
+        text = run([command, "compare", "before.json", "after.json", "--html", page, "--json", document, "--markdown",
+                    markdown], env=environment, cwd=work).stdout
         comparison = json.load(open(document, encoding="utf-8"))
         jsonschema.validate(comparison, schema)
         changes = {test["Name"]: test["Change"] for test in comparison["Tests"]}
