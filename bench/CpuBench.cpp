@@ -12,6 +12,7 @@
 #include "interface/QRVContext.h"
 #include "platform/ParallelFor.h"
 #include "platform/Processor.h"
+#include "support/PublishedRun.h"
 
 using namespace QRVNativeInternal;
 
@@ -40,7 +41,7 @@ double InstrumentRate(uint64_t& rendered, Phases* phases = nullptr) {
     QRVContext context;
     RunProfileRequest request{};
     request.Flags = QRV_REQUEST_FLAG_NO_SAMPLES;
-    context.CurrentRequest = &request;
+    const Testing::PublishedRun published(context, request);
     TestSpec test;
     CPUPerformanceInstrument instrument;
     std::vector<double> rates, serial, parallel, total;

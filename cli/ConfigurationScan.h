@@ -3,9 +3,11 @@
 // with their thresholds, and whether the document names a storage test file of its own.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace QorvaneCli {
@@ -14,6 +16,9 @@ namespace QorvaneCli {
 // attributes are empty optionals.
 struct ScannedRange {
     std::optional<std::string> Low, High, Passed, Failed;
+    // The masks of Passed and Failed as the library reads them: from the Result names declared
+    // before the range.
+    uint32_t PassedMask = 0, FailedMask = 0;
 };
 
 struct ScannedTest {
@@ -30,8 +35,21 @@ struct ScannedGroup {
     std::vector<ScannedTest> Details;  // one per entry of Tests, in the same order
 };
 
+// A profile's ResultMapping, for naming and explaining verdicts.
+struct ScannedMapping {
+    bool Or = false;
+    std::vector<std::string> BitNames;  // by Bit; a bit without a Result has an empty name
+    std::vector<std::pair<std::string, uint32_t>> MaskByName;  // first kept
+    std::vector<std::pair<uint32_t, std::string>> NameByValue;  // first kept
+    int MaxBit = -1;
+
+    uint32_t MaskOf(std::string_view names) const;  // a Passed/Failed list: pieces OR-ed
+    std::string NameOf(uint32_t mask) const;        // the library's ResultName
+};
+
 struct ScannedProfile {
     std::string Name;
+    ScannedMapping Mapping;
     std::vector<ScannedGroup> Groups;
 
     size_t TestCount() const;

@@ -32,7 +32,8 @@ td.num{font-variant-numeric:tabular-nums;white-space:nowrap}
 .facts th{text-transform:none;font-size:14px;width:210px}
 .meta{color:#5b6475;margin:0 0 10px}
 .verdict{font-weight:600}
-.pass{color:#1f7a34}.fail{color:#b3261e}.unknown{color:#4a5a6a}
+.fail{color:#b3261e}.unknown,.reported{color:#4a5a6a}.reported{font-style:italic;font-weight:400}
+.why ul{margin:0 0 8px;padding-left:20px}.note{background:#fff6e0;border-left:3px solid #f5c26b;padding:6px 10px;margin:6px 0}
 details summary{cursor:pointer;color:#3d5a99}
 details table{margin:6px 0 4px;font-size:13px}
 pre{white-space:pre-wrap;font-size:12px;background:#f4f5f7;padding:8px;border-radius:4px}
@@ -42,65 +43,12 @@ svg{display:block;margin:4px 0 12px;max-width:100%;height:auto}
 .unstable{color:#b3261e;font-weight:600}
 )";
 
-enum class Verdict { Pass, Fail, Unknown };
-
-const char* VerdictClass(Verdict v) { return v == Verdict::Pass ? "pass" : v == Verdict::Fail ? "fail" : "unknown"; }
-const char* VerdictColour(Verdict v) { return v == Verdict::Pass ? "#2e8b47" : v == Verdict::Fail ? "#c62828" : "#6b7b8c"; }
-
-// A test's thresholds as numbers.
-struct Range {
-    std::optional<double> Low, High;
-    std::string Passed;
-};
-
-struct Bounds {
-    Range Limits;
-    std::vector<Range> Regions;
-};
-
-Range ReadRange(const ScannedRange& scanned) {
-    Range range;
-    if (scanned.Low) range.Low = ParseQuantity(*scanned.Low);
-    if (scanned.High) range.High = ParseQuantity(*scanned.High);
-    range.Passed = scanned.Passed.value_or(std::string());
-    return range;
-}
-
-bool InRange(const Range& range, double value) {
-    // Low inclusive, high exclusive, as the library judges.
-    return (!range.Low || value >= *range.Low) && (!range.High || value < *range.High);
-}
-
-std::optional<Bounds> BoundsOf(const ScannedProfile* profile, const std::string& type, const std::string& name) {
-    if (!profile) return std::nullopt;
-    for (const ScannedGroup& group : profile->Groups) {
-        if (group.Type != type) continue;
-        for (const ScannedTest& test : group.Details) {
-            if (test.Name != name) continue;
-            Bounds bounds{ReadRange(test.Limits), {}};
-            for (const ScannedRange& region : test.Regions) bounds.Regions.push_back(ReadRange(region));
-            return bounds;
-        }
-    }
-    return std::nullopt;
-}
-
-Verdict Judge(const Bounds* bounds, double value) {
-    if (!bounds || !std::isfinite(value)) return bounds ? Verdict::Fail : Verdict::Unknown;
-    if (bounds->Limits.Low || bounds->Limits.High) return InRange(bounds->Limits, value) ? Verdict::Pass : Verdict::Fail;
-    // Without limits, passing any region counts.
-    bool anyRegion = false;
-    for (const Range& region : bounds->Regions) {
-        if (!region.Low && !region.High) continue;
-        anyRegion = true;
-        if (InRange(region, value)) return Verdict::Pass;
-    }
-    return anyRegion ? Verdict::Fail : Verdict::Unknown;
-}
-
-std::string ValueText(const ReportTest& test) { return test.TextRawResult.empty() ? test.RawResult : test.TextRawResult; }
-
-std::string AxisText(int unitKind, double value) { return FormatWithUnit(unitKind, value); }
+// Bands and dots take the colour of their level: none reached, then the first, second and third
+// level of the mapping (Low, Medium, High in the built-in configuration); further levels repeat.
+const char* const LevelFill[] = {"#f2c9c4", "#f5c26b", "#8cc2ea", "#7cc995"};
+const char* const LevelInk[] = {"#b3261e", "#9a6200", "#1f5f99", "#1f7a34"};
+const char* Fill(int level) { return level < 0 ? "#d5d9e0" : LevelFill[level == 0 ? 0 : 1 + (level - 1) % 3]; }
+const char* Ink(int level) { return level < 0 ? "#4a5a6a" : LevelInk[level == 0 ? 0 : 1 + (level - 1) % 3]; }
 
 std::string Number(double value) {
     char text[32];
@@ -108,33 +56,60 @@ std::string Number(double value) {
     return text;
 }
 
-// One row per test: its own scale (the tests of a pass measure different things), the pass
-// range of its limits, its regions, and the value as a dot coloured by the verdict.
-void WriteChart(std::ostringstream& out, const ReportGroup& group, const ScannedProfile* configured) {
+// The report's value text, its unit spaced for reading; a failed output check has no value.
+std::string ShownValue(const ReportTest& test, const TestFinding* finding) {
+    if (finding && finding->Status == TestStatus::OutputCheckFailed) return "output check failed";
+    return test.TextRawResult.empty() ? test.RawResult : SpacedQuantity(test.TextRawResult);
+}
+
+std::string ShownVerdict(const ReportTest& test, const TestFinding* finding) {
+    return finding && finding->Status == TestStatus::Reported ? std::string("reported") : test.Result;
+}
+
+const TestFinding* FindingOf(const GroupFinding* group, size_t index) {
+    return group && index < group->Tests.size() ? &group->Tests[index] : nullptr;
+}
+
+std::string LevelName(const ProfileFinding& finding, const ScannedMapping& mapping, int level) {
+    if (level <= 0) {
+        const std::string none = mapping.NameOf(0);
+        return none.empty() ? "no level" : none;
+    }
+    return finding.LevelNames[static_cast<size_t>(level - 1)];
+}
+
+// One row per test on its own scale (the tests of a pass measure different things): the bands
+// of the levels, each from its floor, coloured and named; the value as a dot in the colour of
+// the level it reached; then the value and the verdict in columns of their own.
+void WriteChart(std::ostringstream& out, const ReportGroup& group, const ScannedProfile* configured,
+                const ProfileFinding& finding, const GroupFinding* groupFinding) {
     if (group.Tests.empty()) return;
-    constexpr double Width = 940, LabelWidth = 200, TrackLeft = 210, TrackRight = 640, RowHeight = 40;
-    const double height = RowHeight * static_cast<double>(group.Tests.size()) + 8;
+    constexpr double Width = 940, LabelWidth = 200, TrackLeft = 210, TrackRight = 610, ValueLeft = 626, VerdictLeft = 790;
+    constexpr double RowHeight = 50, Top = 20;
+    const double height = Top + RowHeight * static_cast<double>(group.Tests.size()) + 4;
     out << "<svg role=\"img\" viewBox=\"0 0 " << Width << ' ' << height << "\" width=\"" << Width << "\" height=\""
         << height << "\" xmlns=\"http://www.w3.org/2000/svg\" font-family=\"system-ui,sans-serif\" font-size=\"13\">";
-    double y = 4;
-    for (const ReportTest& test : group.Tests) {
-        const std::optional<Bounds> found = BoundsOf(configured, group.Type, test.Name);
-        const Bounds* bounds = found ? &*found : nullptr;
+    out << "<text x=\"" << TrackLeft << "\" y=\"12\" font-size=\"11\" fill=\"#5b6475\">bands by level, each from its floor</text>"
+        << "<text x=\"" << ValueLeft << "\" y=\"12\" font-size=\"11\" fill=\"#5b6475\">value</text>"
+        << "<text x=\"" << VerdictLeft << "\" y=\"12\" font-size=\"11\" fill=\"#5b6475\">verdict</text>";
+    double y = Top;
+    for (size_t index = 0; index < group.Tests.size(); ++index) {
+        const ReportTest& test = group.Tests[index];
+        const TestFinding* testFinding = FindingOf(groupFinding, index);
+        const ScannedTest* spec = configured ? FindConfiguredTest(*configured, group.Type, test.Name) : nullptr;
+        const bool reported = testFinding && testFinding->Status == TestStatus::Reported;
+        const bool failedCheck = testFinding && testFinding->Status == TestStatus::OutputCheckFailed;
+        const bool graded = spec && finding.Known && !reported;
         const double value = std::strtod(test.RawResult.c_str(), nullptr);
-        const Verdict verdict = Judge(bounds, value);
         QuantityUnit unit;
-        const int unitKind = UnitOfQuantityText(test.TextRawResult, unit) ? unit.Kind : 0;
+        const int unitKind = UnitOfQuantityText(test.TextRawResult, unit) ? unit.Kind : static_cast<int>(UnitOfValue(test.Name));
+        const int level = testFinding ? testFinding->Level : -1;
 
-        std::vector<double> marks;
-        if (std::isfinite(value)) marks.push_back(value);
-        if (bounds) {
-            if (bounds->Limits.Low) marks.push_back(*bounds->Limits.Low);
-            if (bounds->Limits.High) marks.push_back(*bounds->Limits.High);
-            for (const Range& region : bounds->Regions) {
-                if (region.Low) marks.push_back(*region.Low);
-                if (region.High) marks.push_back(*region.High);
-            }
-        }
+        std::vector<double> bounds = spec ? BoundValues(*spec) : std::vector<double>();
+        std::sort(bounds.begin(), bounds.end());
+        bounds.erase(std::unique(bounds.begin(), bounds.end()), bounds.end());
+        std::vector<double> marks = bounds;
+        if (std::isfinite(value) && !failedCheck) marks.push_back(value);
         double lo = marks.empty() ? 0 : *std::min_element(marks.begin(), marks.end());
         double hi = marks.empty() ? 1 : *std::max_element(marks.begin(), marks.end());
         if (lo >= 0 && lo <= (hi - lo)) lo = 0;  // start at zero unless that squeezes the marks together
@@ -146,59 +121,78 @@ void WriteChart(std::ostringstream& out, const ReportGroup& group, const Scanned
             const double t = std::clamp((v - lo) / (hi - lo), 0.0, 1.0);
             return TrackLeft + t * (TrackRight - TrackLeft);
         };
-        const double mid = y + 14;
-        out << "<g><title>" << EscapeHtml(test.Name) << ": " << EscapeHtml(ValueText(test)) << " (" << EscapeHtml(test.Result)
-            << ")</title>";
+        const double mid = y + 20;
+        out << "<g class=\"row\"><title>" << EscapeHtml(test.Name) << ": " << EscapeHtml(ShownValue(test, testFinding)) << " ("
+            << EscapeHtml(ShownVerdict(test, testFinding)) << ")</title>";
         out << "<text x=\"" << LabelWidth << "\" y=\"" << Number(mid + 4) << "\" text-anchor=\"end\">" << EscapeHtml(test.Name)
             << "</text>";
-        out << "<rect x=\"" << TrackLeft << "\" y=\"" << Number(mid - 6) << "\" width=\"" << (TrackRight - TrackLeft)
-            << "\" height=\"12\" rx=\"3\" fill=\"#e9ecf1\"/>";
-        if (bounds && (bounds->Limits.Low || bounds->Limits.High)) {
-            const double x0 = at(bounds->Limits.Low ? *bounds->Limits.Low : lo);
-            const double x1 = at(bounds->Limits.High ? *bounds->Limits.High : hi);
-            out << "<rect x=\"" << Number(x0) << "\" y=\"" << Number(mid - 6) << "\" width=\"" << Number(std::max(0.0, x1 - x0))
-                << "\" height=\"12\" fill=\"#cfe8d5\"/>";
-        }
-        if (bounds) {
-            int shade = 0;
-            for (const Range& region : bounds->Regions) {
-                if (!region.Low && !region.High) continue;
-                const double x0 = at(region.Low ? *region.Low : lo);
-                const double x1 = at(region.High ? *region.High : hi);
-                static const char* const shades[] = {"#9fd3ad", "#6fbd85", "#44a363"};
-                out << "<rect x=\"" << Number(x0) << "\" y=\"" << Number(mid - 3) << "\" width=\""
-                    << Number(std::max(0.0, x1 - x0)) << "\" height=\"6\" fill=\"" << shades[std::min(shade++, 2)]
-                    << "\" opacity=\"0.8\"><title>" << EscapeHtml(region.Passed.empty() ? "region" : region.Passed)
-                    << "</title></rect>";
-                out << "<line x1=\"" << Number(x0) << "\" x2=\"" << Number(x0) << "\" y1=\"" << Number(mid - 8) << "\" y2=\""
-                    << Number(mid + 8) << "\" stroke=\"#3a7d4f\" stroke-width=\"1\"/>";
+        out << "<rect x=\"" << TrackLeft << "\" y=\"" << Number(mid - 7) << "\" width=\"" << (TrackRight - TrackLeft)
+            << "\" height=\"14\" rx=\"3\" fill=\"#e9ecf1\"/>";
+        if (graded) {
+            // The verdict changes only at a bound: one band per stretch between bounds.
+            std::vector<double> edges{lo};
+            for (double bound : bounds)
+                if (bound > lo && bound < hi) edges.push_back(bound);
+            edges.push_back(hi);
+            struct Stretch {
+                double From, To;
+                int Level;
+            };
+            std::vector<Stretch> stretches;
+            for (size_t i = 0; i + 1 < edges.size(); ++i) {
+                const int here = LevelAt(*spec, configured->Mapping, edges[i]);
+                if (!stretches.empty() && stretches.back().Level == here) stretches.back().To = edges[i + 1];
+                else stretches.push_back({edges[i], edges[i + 1], here});
             }
-            for (const std::optional<double>& limit : {bounds->Limits.Low, bounds->Limits.High})
-                if (limit)
-                    out << "<line x1=\"" << Number(at(*limit)) << "\" x2=\"" << Number(at(*limit)) << "\" y1=\""
-                        << Number(mid - 9) << "\" y2=\"" << Number(mid + 9) << "\" stroke=\"#1d2330\" stroke-width=\"2\"/>";
+            for (const Stretch& stretch : stretches) {
+                const double x0 = at(stretch.From), x1 = at(stretch.To);
+                const std::string name = LevelName(finding, configured->Mapping, stretch.Level);
+                out << "<rect class=\"band\" x=\"" << Number(x0) << "\" y=\"" << Number(mid - 7) << "\" width=\""
+                    << Number(std::max(0.0, x1 - x0)) << "\" height=\"14\" fill=\"" << Fill(stretch.Level) << "\"><title>"
+                    << EscapeHtml(name) << "</title></rect>";
+                if (x1 - x0 >= 7.0 * static_cast<double>(name.size()))
+                    out << "<text class=\"band-label\" x=\"" << Number((x0 + x1) / 2) << "\" y=\"" << Number(mid + 4)
+                        << "\" font-size=\"10\" text-anchor=\"middle\" fill=\"" << Ink(stretch.Level) << "\">"
+                        << EscapeHtml(name) << "</text>";
+            }
+            // Ticks at the floors, in the value's unit; one that would overlap the last is left out.
+            double lastRight = -1e9;
+            for (double bound : bounds) {
+                if (bound < lo || bound > hi) continue;
+                const double x = at(bound);
+                out << "<line x1=\"" << Number(x) << "\" x2=\"" << Number(x) << "\" y1=\"" << Number(mid - 9) << "\" y2=\""
+                    << Number(mid + 9) << "\" stroke=\"#1d2330\" stroke-width=\"1\"/>";
+                const std::string tick = ReadableValue(test.Name, unitKind, bound);
+                const double half = 3.0 * static_cast<double>(tick.size());
+                if (x - half < lastRight + 6) continue;
+                out << "<text class=\"tick\" x=\"" << Number(x) << "\" y=\"" << Number(mid + 22)
+                    << "\" font-size=\"10\" text-anchor=\"middle\" fill=\"#5b6475\">" << EscapeHtml(tick) << "</text>";
+                lastRight = x + half;
+            }
+        } else {
+            const char* why = reported ? "reported, not graded: every value passes every level"
+                                       : "no bands known for this test";
+            out << "<text x=\"" << Number((TrackLeft + TrackRight) / 2) << "\" y=\"" << Number(mid + 22)
+                << "\" font-size=\"10\" text-anchor=\"middle\" fill=\"#5b6475\">" << why << "</text>";
         }
-        if (std::isfinite(value))
+        if (std::isfinite(value) && !failedCheck)
             out << "<circle cx=\"" << Number(at(value)) << "\" cy=\"" << Number(mid) << "\" r=\"6\" fill=\""
-                << VerdictColour(verdict) << "\" stroke=\"#fff\" stroke-width=\"1.5\"/>";
-        out << "<text x=\"" << TrackLeft << "\" y=\"" << Number(mid + 22) << "\" font-size=\"10\" fill=\"#5b6475\">"
-            << EscapeHtml(AxisText(unitKind, lo)) << "</text>";
-        out << "<text x=\"" << TrackRight << "\" y=\"" << Number(mid + 22)
-            << "\" font-size=\"10\" fill=\"#5b6475\" text-anchor=\"end\">" << EscapeHtml(AxisText(unitKind, hi)) << "</text>";
-        out << "<text x=\"" << TrackRight + 14 << "\" y=\"" << Number(mid + 4) << "\" font-weight=\"600\">"
-            << EscapeHtml(ValueText(test)) << "</text>";
-        out << "<text x=\"" << TrackRight + 150 << "\" y=\"" << Number(mid + 4) << "\" fill=\"" << VerdictColour(verdict) << "\">"
-            << EscapeHtml(test.Result) << "</text></g>";
+                << (graded ? Ink(level) : "#6b7b8c") << "\" stroke=\"#fff\" stroke-width=\"2\"/>";
+        out << "<text class=\"value\" x=\"" << ValueLeft << "\" y=\"" << Number(mid + 4) << "\" font-weight=\"600\">"
+            << EscapeHtml(ShownValue(test, testFinding)) << "</text>";
+        out << "<text class=\"verdict\" x=\"" << VerdictLeft << "\" y=\"" << Number(mid + 4) << "\" fill=\""
+            << (graded ? Ink(level) : "#4a5a6a") << "\">" << EscapeHtml(ShownVerdict(test, testFinding)) << "</text></g>";
         y += RowHeight;
     }
     out << "</svg>";
 }
 
-void WriteTests(std::ostringstream& out, const ReportGroup& group, const ScannedProfile* configured) {
+void WriteTests(std::ostringstream& out, const ReportGroup& group, const GroupFinding* groupFinding) {
     out << "<table class=\"tests\"><tr><th>Test</th><th>Value</th><th>Verdict</th><th>Score</th><th>Duration</th></tr>";
-    for (const ReportTest& test : group.Tests) {
-        const std::optional<Bounds> found = BoundsOf(configured, group.Type, test.Name);
-        const Verdict verdict = Judge(found ? &*found : nullptr, std::strtod(test.RawResult.c_str(), nullptr));
+    for (size_t index = 0; index < group.Tests.size(); ++index) {
+        const ReportTest& test = group.Tests[index];
+        const TestFinding* finding = FindingOf(groupFinding, index);
+        const TestStatus status = finding ? finding->Status : TestStatus::Graded;
         out << "<tr class=\"test\"><td class=\"name\">" << EscapeHtml(test.Name);
         if (!test.Description.empty()) out << "<br><small>" << EscapeHtml(test.Description) << "</small>";
         if (!test.Samples.empty()) {
@@ -206,16 +200,60 @@ void WriteTests(std::ostringstream& out, const ReportGroup& group, const Scanned
                 << "</summary><table><tr><th>Name</th><th>Parameter</th><th>Value</th><th>Duration</th></tr>";
             for (const ReportSample& sample : test.Samples)
                 out << "<tr><td>" << EscapeHtml(sample.Name) << "</td><td>" << EscapeHtml(sample.Parameter)
-                    << "</td><td class=\"num\">" << EscapeHtml(sample.TextValue.empty() ? sample.Value : sample.TextValue)
+                    << "</td><td class=\"num\">"
+                    << EscapeHtml(sample.TextValue.empty() ? sample.Value : SpacedQuantity(sample.TextValue))
                     << "</td><td class=\"num\">" << EscapeHtml(sample.Duration) << " s</td></tr>";
             out << "</table></details>";
         }
-        out << "</td><td class=\"num value\">" << EscapeHtml(ValueText(test)) << "</td><td class=\"verdict "
-            << VerdictClass(verdict) << "\">" << EscapeHtml(test.Result) << "</td><td class=\"num\">"
-            << EscapeHtml(test.Score.empty() ? "0" : test.Score) << "</td><td class=\"num\">" << EscapeHtml(test.Duration)
-            << " s</td></tr>";
+        const char* verdictClass = status == TestStatus::Reported ? "reported"
+                                   : !finding || finding->Level < 0 ? "unknown"
+                                   : finding->Level == 0            ? "fail"
+                                                                    : "level";
+        out << "</td><td class=\"num value\">" << EscapeHtml(ShownValue(test, finding)) << "</td><td class=\"verdict "
+            << verdictClass << "\"";
+        if (status != TestStatus::Reported && finding && finding->Level >= 0) out << " style=\"color:" << Ink(finding->Level) << "\"";
+        out << ">" << EscapeHtml(ShownVerdict(test, finding)) << "</td><td class=\"num\">"
+            << (status == TestStatus::Reported ? std::string("-") : EscapeHtml(test.Score.empty() ? "0" : test.Score))
+            << "</td><td class=\"num\">" << EscapeHtml(test.Duration) << " s</td></tr>";
     }
     out << "</table>";
+}
+
+// Why the profile and each group came out as they did, the notes, and what the score is.
+void WriteFindings(std::ostringstream& out, const ProfileFinding& finding) {
+    out << "<section class=\"why\"><h2>Why this result</h2>";
+    bool any = false;
+    for (const GroupFinding& group : finding.Groups) {
+        if (group.Line.empty()) continue;
+        if (!any) out << "<ul>";
+        any = true;
+        out << "<li><strong>" << EscapeHtml(group.Title) << "</strong>: " << EscapeHtml(group.Line) << "</li>";
+    }
+    if (any) out << "</ul>";
+    else if (finding.Known) out << "<p>Every group reached the highest level.</p>";
+    if (any && finding.Known)
+        out << "<p class=\"meta\">A group keeps the lowest level of its tests, the profile the lowest of its groups (of "
+               "an adapter group, its best adapter's).</p>";
+    for (const std::string& note : finding.Notes) out << "<p class=\"note\">" << EscapeHtml(note) << "</p>";
+    out << "<p class=\"meta\">Score: " << EscapeHtml(ScoreMeaning) << "</p></section>";
+}
+
+void WriteLegend(std::ostringstream& out, const ProfileFinding* finding, const ScannedMapping* mapping) {
+    out << "<p class=\"legend\">";
+    if (finding && finding->Known && mapping) {
+        for (int level = 0; level <= static_cast<int>(finding->LevelNames.size()); ++level)
+            out << "<span><i class=\"swatch\" style=\"background:" << Fill(level) << "\"></i>"
+                << EscapeHtml(LevelName(*finding, *mapping, level))
+                << (level == 0 ? " (below the first floor)" : "") << "</span>";
+        out << "<span><i class=\"swatch\" style=\"background:#d5d9e0\"></i>reported or no bands known: not graded</span>";
+        out << "<br>Each test is drawn on its own scale. The bands show which level a value there earns: each runs "
+               "from its floor (a test's Min, a region's Start) to the next floor or an end (Max, a region's End). The "
+               "dot is the measured value, in the colour of the level it reached; the ticks name the floors.";
+    } else {
+        out << "<span><i class=\"swatch\" style=\"background:#d5d9e0\"></i>no bands known: the configuration does not "
+               "hold this profile, so values are drawn without bands</span>";
+    }
+    out << "</p>";
 }
 
 // The identity text is "Key: value" lines; adapters begin at "Adapter#".
@@ -263,9 +301,11 @@ void WriteMachine(std::ostringstream& out, const Report& report, const HtmlExtra
         << "</pre></details></section>";
 }
 
+std::string AxisText(int unitKind, double value) { return SpacedQuantity(FormatWithUnit(unitKind, value)); }
+
 void WriteRepeat(std::ostringstream& out, const RepeatSummary& repeat) {
     out << "<section class=\"repeat\"><h2>Stability over " << repeat.Runs << " runs</h2>"
-        << "<table><tr><th>Group</th><th>Test</th><th>Median</th><th>Min</th><th>Max</th><th>CV</th></tr>";
+        << "<table><tr><th>Group</th><th>Test</th><th>Median</th><th>Min</th><th>Max</th><th>Mean ± SD</th><th>CV</th><th>Verdicts</th></tr>";
     for (const TestStability& test : repeat.Tests) {
         char cv[32];
         if (std::isnan(test.Variation)) std::snprintf(cv, sizeof cv, "n/a");
@@ -273,9 +313,17 @@ void WriteRepeat(std::ostringstream& out, const RepeatSummary& repeat) {
         out << "<tr><td>" << EscapeHtml(test.GroupType) << (test.AdapterId.empty() ? "" : " #" + EscapeHtml(test.AdapterId))
             << "</td><td>" << EscapeHtml(test.Name) << "</td><td class=\"num\">" << EscapeHtml(AxisText(test.UnitKind, test.Median))
             << "</td><td class=\"num\">" << EscapeHtml(AxisText(test.UnitKind, test.Min)) << "</td><td class=\"num\">"
-            << EscapeHtml(AxisText(test.UnitKind, test.Max)) << "</td><td class=\"num" << (test.Unstable ? " unstable" : "")
-            << "\">" << cv << (test.Unstable ? " unstable" : "") << "</td></tr>";
+            << EscapeHtml(AxisText(test.UnitKind, test.Max)) << "</td><td class=\"num\">"
+            << EscapeHtml(AxisText(test.UnitKind, test.Mean) + " ± " + AxisText(test.UnitKind, test.Deviation))
+            << "</td><td class=\"num" << (test.Unstable ? " unstable" : "")
+            << "\">" << cv << (test.Unstable ? " unstable" : "") << "</td><td>"
+            << EscapeHtml(test.Reported ? std::string("reported") : VerdictCountsText(test.Verdicts, repeat.Runs))
+            << "</td></tr>";
     }
+    out << "</table><table class=\"group-verdicts\"><tr><th>Group</th><th>Verdicts</th></tr>";
+    for (const GroupStability& group : repeat.Groups)
+        out << "<tr><td>" << EscapeHtml(group.GroupType) << (group.AdapterId.empty() ? " (host)" : " #" + EscapeHtml(group.AdapterId))
+            << "</td><td>" << EscapeHtml(VerdictCountsText(group.Verdicts, repeat.Runs)) << "</td></tr>";
     out << "</table></section>";
 }
 
@@ -314,13 +362,16 @@ std::string ReportAsHtml(const Report& report, const HtmlExtras& extras) {
     if (report.Profiles.empty()) out << "<header><h1>Qorvane report</h1><p>The report holds no profile run.</p></header>";
     out << "<main>";
     WriteMachine(out, report, extras);
-    out << "<p class=\"legend\"><span><i class=\"swatch\" style=\"background:#cfe8d5\"></i>pass range (Min to Max)</span>"
-        << "<span><i class=\"swatch\" style=\"background:#6fbd85\"></i>regions</span>"
-        << "<span><i class=\"swatch\" style=\"background:#2e8b47\"></i>within limits</span>"
-        << "<span><i class=\"swatch\" style=\"background:#c62828\"></i>outside limits</span>"
-        << "<span><i class=\"swatch\" style=\"background:#6b7b8c\"></i>no bounds known</span></p>";
-    for (const ReportProfile& profile : report.Profiles) {
-        for (const ReportGroup& group : profile.Groups) {
+    std::vector<ProfileFinding> findings;
+    for (const ReportProfile& profile : report.Profiles) findings.push_back(ExplainProfile(profile, extras.Configured, extras.Facts));
+    for (const ProfileFinding& finding : findings) WriteFindings(out, finding);
+    WriteLegend(out, findings.empty() ? nullptr : &findings.front(), extras.Configured ? &extras.Configured->Mapping : nullptr);
+    for (size_t p = 0; p < report.Profiles.size(); ++p) {
+        const ReportProfile& profile = report.Profiles[p];
+        const ProfileFinding& finding = findings[p];
+        for (size_t g = 0; g < profile.Groups.size(); ++g) {
+            const ReportGroup& group = profile.Groups[g];
+            const GroupFinding* groupFinding = g < finding.Groups.size() ? &finding.Groups[g] : nullptr;
             out << "<section class=\"group\"><h2>" << EscapeHtml(group.Type) << " <small>";
             if (group.Id.empty()) out << "host";
             else out << "adapter " << EscapeHtml(group.Id) << (group.Description.empty() ? "" : ": " + EscapeHtml(group.Description));
@@ -329,10 +380,16 @@ std::string ReportAsHtml(const Report& report, const HtmlExtras& extras) {
             if (!group.TotalScore.empty()) out << " · total " << EscapeHtml(group.TotalScore);
             out << " · " << EscapeHtml(group.Duration) << " s</p>";
             if (group.Tests.empty()) out << "<p class=\"meta\">No tests ran in this pass.</p>";
-            WriteChart(out, group, extras.Configured);
-            if (!group.Tests.empty()) WriteTests(out, group, extras.Configured);
+            if (groupFinding && !groupFinding->Line.empty())
+                out << "<p class=\"meta\">" << EscapeHtml(groupFinding->Line) << "</p>";
+            WriteChart(out, group, extras.Configured, finding, groupFinding);
+            if (!group.Tests.empty()) WriteTests(out, group, groupFinding);
             out << "</section>";
         }
+        for (const GroupFinding& absent : finding.Groups)
+            if (!absent.Ran)
+                out << "<section class=\"group\"><h2>" << EscapeHtml(absent.Title) << " <small>no adapter</small></h2><p class=\"meta\">"
+                    << EscapeHtml(absent.Line) << "</p></section>";
     }
     if (extras.Repeat) WriteRepeat(out, *extras.Repeat);
     out << "</main></body></html>\n";

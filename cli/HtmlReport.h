@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ConfigurationScan.h"
+#include "Explanation.h"
 #include "Repeat.h"
 #include "ReportReader.h"
 
@@ -15,6 +16,7 @@ struct HtmlExtras {
     std::vector<std::string> Monitors;           // from the live system record; the report has none
     bool MonitorsKnown = false;
     const RepeatSummary* Repeat = nullptr;
+    RunFacts Facts;  // what the run knew of its adapters, for the explanation
 };
 
 std::string ReportAsHtml(const Report& report, const HtmlExtras& extras);

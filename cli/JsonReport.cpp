@@ -120,8 +120,11 @@ private:
     bool First = true;
 };
 
-void WriteTest(JsonWriter& json, const ReportTest& test) {
+void WriteTest(JsonWriter& json, const ReportTest& test, const TestFinding* finding) {
     json.Open('{');
+    json.Key("status");
+    json.Text(StatusText(finding ? finding->Status : IsFailedOutputCheck(test) ? TestStatus::OutputCheckFailed
+                                                                                : TestStatus::Graded));
     json.Key("Result");
     json.Text(test.Result);
     json.Key("Name");
@@ -159,6 +162,20 @@ void WriteTest(JsonWriter& json, const ReportTest& test) {
     json.Close('}');
 }
 
+void WriteVerdictCounts(JsonWriter& json, const VerdictCounts& counts) {
+    json.Key("Verdicts");
+    json.Open('[');
+    for (const auto& [verdict, count] : counts) {
+        json.Open('{');
+        json.Key("Result");
+        json.Text(verdict);
+        json.Key("Count");
+        json.Integer(static_cast<long long>(count));
+        json.Close('}');
+    }
+    json.Close(']');
+}
+
 void WriteRepeat(JsonWriter& json, const RepeatSummary& repeat) {
     json.Key("Repeat");
     json.Open('{');
@@ -191,15 +208,98 @@ void WriteRepeat(JsonWriter& json, const RepeatSummary& repeat) {
         json.Number(test.Variation);
         json.Key("Unstable");
         json.Boolean(test.Unstable);
+        json.Key("Mean");
+        json.Number(test.Mean);
+        json.Key("StandardDeviation");
+        json.Number(test.Deviation);
+        json.Key("Reported");
+        json.Boolean(test.Reported);
+        WriteVerdictCounts(json, test.Verdicts);
+        json.Close('}');
+    }
+    json.Close(']');
+    json.Key("Groups");
+    json.Open('[');
+    for (const GroupStability& group : repeat.Groups) {
+        json.Open('{');
+        json.Key("GroupIndex");
+        json.Integer(static_cast<long long>(group.GroupIndex));
+        json.Key("Type");
+        json.Text(group.GroupType);
+        json.OptionalText("Id", group.AdapterId);
+        WriteVerdictCounts(json, group.Verdicts);
         json.Close('}');
     }
     json.Close(']');
     json.Close('}');
 }
 
+void WriteGroupFinding(JsonWriter& json, const GroupFinding& group) {
+    json.Key("explanation");
+    json.Open('{');
+    json.Key("title");
+    json.Text(group.Title);
+    json.Key("ran");
+    json.Boolean(group.Ran);
+    json.Key("level");
+    json.Text(group.LevelName);
+    if (group.Level >= 0) {
+        json.Key("levelsReached");
+        json.Integer(group.Level);
+    }
+    json.Key("line");
+    json.Text(group.Line);
+    json.Key("shortfalls");
+    json.Open('[');
+    for (const Shortfall& shortfall : group.Shortfalls) {
+        json.Open('{');
+        json.Key("test");
+        json.Text(shortfall.Test);
+        json.Key("value");
+        json.Text(shortfall.Value);
+        json.Key("needed");
+        json.Text(shortfall.Needed);
+        json.OptionalText("note", shortfall.Note);
+        json.Close('}');
+    }
+    json.Close(']');
+    json.Close('}');
+}
+
+void WriteProfileFinding(JsonWriter& json, const ProfileFinding& finding) {
+    json.Key("explanation");
+    json.Open('{');
+    json.Key("levels");
+    json.Open('[');
+    for (const std::string& name : finding.LevelNames) json.Text(name);
+    json.Close(']');
+    json.Key("lines");
+    json.Open('[');
+    for (const GroupFinding& group : finding.Groups)
+        if (!group.Line.empty()) json.Text(group.Title + ": " + group.Line);
+    json.Close(']');
+    json.Key("notes");
+    json.Open('[');
+    for (const std::string& note : finding.Notes) json.Text(note);
+    json.Close(']');
+    json.Key("score");
+    json.Text(ScoreMeaning);
+    json.Key("groupsWithoutAdapter");
+    json.Open('[');
+    for (const GroupFinding& group : finding.Groups)
+        if (!group.Ran) {
+            json.Open('{');
+            WriteGroupFinding(json, group);
+            json.Close('}');
+        }
+    json.Close(']');
+    json.Close('}');
+}
+
 }  // namespace
 
-std::string ReportAsJson(const Report& report, const RepeatSummary* repeat) {
+std::string ReportAsJson(const Report& report, const RepeatSummary* repeat, const ScannedProfile* configured,
+                         const RunFacts& facts) {
     JsonWriter json;
     json.Open('{');
     json.Key("Format");
@@ -211,15 +311,20 @@ std::string ReportAsJson(const Report& report, const RepeatSummary* repeat) {
     json.Key("Profiles");
     json.Open('[');
     for (const ReportProfile& profile : report.Profiles) {
+        const ProfileFinding finding = ExplainProfile(profile, configured, facts);
         json.Open('{');
         json.Key("Name");
         json.Text(profile.Name);
         json.Key("Result");
         json.Text(profile.Result);
+        WriteProfileFinding(json, finding);
         json.Key("Groups");
         json.Open('[');
-        for (const ReportGroup& group : profile.Groups) {
+        for (size_t g = 0; g < profile.Groups.size(); ++g) {
+            const ReportGroup& group = profile.Groups[g];
+            const GroupFinding* groupFinding = g < finding.Groups.size() ? &finding.Groups[g] : nullptr;
             json.Open('{');
+            if (groupFinding) WriteGroupFinding(json, *groupFinding);
             json.Key("Result");
             json.Text(group.Result);
             json.Key("Type");
@@ -232,7 +337,9 @@ std::string ReportAsJson(const Report& report, const RepeatSummary* repeat) {
             json.NumberText(group.Duration);
             json.Key("Tests");
             json.Open('[');
-            for (const ReportTest& test : group.Tests) WriteTest(json, test);
+            for (size_t t = 0; t < group.Tests.size(); ++t)
+                WriteTest(json, group.Tests[t],
+                          groupFinding && t < groupFinding->Tests.size() ? &groupFinding->Tests[t] : nullptr);
             json.Close(']');
             json.Close('}');
         }

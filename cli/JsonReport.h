@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "ConfigurationScan.h"
+#include "Explanation.h"
 #include "Repeat.h"
 #include "ReportReader.h"
 
@@ -11,7 +13,9 @@ namespace QorvaneCli {
 
 constexpr int ReportJsonVersion = 1;
 
-// `repeat` (may be null) adds the stability figures of repeated runs.
-std::string ReportAsJson(const Report& report, const RepeatSummary* repeat);
+// `repeat` (may be null) adds the stability figures of repeated runs; `configured` (may be null)
+// and `facts` give each test its status and each group and profile its explanation.
+std::string ReportAsJson(const Report& report, const RepeatSummary* repeat, const ScannedProfile* configured = nullptr,
+                         const RunFacts& facts = RunFacts{});
 
 }  // namespace QorvaneCli

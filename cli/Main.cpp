@@ -106,12 +106,15 @@ std::vector<std::string> MonitorLines(const SystemInformation& system) {
 }
 
 bool WriteRenderings(const Options& options, const Report& report, const ScannedProfile* configured,
-                     const SystemInformation* system, const RepeatSummary* repeat, std::string& error) {
-    if (options.JsonPath && !WriteWholeFile(*options.JsonPath, ReportAsJson(report, repeat), error)) return false;
+                     const SystemInformation* system, const RepeatSummary* repeat, const RunFacts& facts,
+                     std::string& error) {
+    if (options.JsonPath && !WriteWholeFile(*options.JsonPath, ReportAsJson(report, repeat, configured, facts), error))
+        return false;
     if (options.HtmlPath) {
         HtmlExtras extras;
         extras.Configured = configured;
         extras.Repeat = repeat;
+        extras.Facts = facts;
         if (system) {
             extras.Monitors = MonitorLines(*system);
             extras.MonitorsKnown = true;
@@ -132,7 +135,9 @@ int RenderSavedReport(const Options& options, const ScannedConfiguration& scan) 
         return Fail(ExitFailure, "'" + *options.FromReportPath + "' holds no Qorvane report");
     const ScannedProfile* configured =
         report.Profiles.empty() ? nullptr : FindScannedProfile(scan, report.Profiles.front().Name);
-    if (!WriteRenderings(options, report, configured, nullptr, nullptr, error)) return Fail(ExitFailure, error);
+    RunFacts facts;
+    facts.BuiltInConfiguration = !options.ConfigurationPath;
+    if (!WriteRenderings(options, report, configured, nullptr, nullptr, facts, error)) return Fail(ExitFailure, error);
     return 0;
 }
 
@@ -241,10 +246,19 @@ int Run(int argc, char** argv) {
     Progress progress(Progress::ModeFor(options.Quiet), scanned ? scanned->Name : profileName, scanned, options.Repeat);
     std::vector<Report> runs;
     SessionOutcome outcome;
+    RunFacts facts;
+    facts.Live = true;
+    facts.SoftwareAccepted = options.SoftwareAdapters;
+    facts.HardwareOnly = options.HardwareOnly;
+    facts.AdaptersExcluded = !options.ExcludedAdapters.empty();
+    facts.BuiltInConfiguration = !options.ConfigurationPath;
     for (uint32_t run = 0; run < options.Repeat; ++run) {
         outcome = progress.Run(session, run);
         using Step = SessionOutcome::Step;
+        if (run == 0) facts.NoAdapterFound = outcome.NoAdapter;
         if (outcome.FellBack) {
+            facts.SoftwareAdapter = true;
+            facts.SoftwareAdapterName = outcome.FallbackAdapter;
             Note("no hardware display adapter found; measuring " +
                  (outcome.FallbackAdapter.empty() ? std::string("a software adapter")
                                                   : "the software adapter \"" + outcome.FallbackAdapter + "\"") +
@@ -285,18 +299,19 @@ int Run(int argc, char** argv) {
     }
 
     // The summary is printed even when an output cannot be written after all.
-    const RepeatSummary repeat = SummariseRuns(runs);
+    const RepeatSummary repeat = SummariseRuns(runs, scanned);
     const RepeatSummary* stability = options.Repeat > 1 ? &repeat : nullptr;
     std::string outputError, writeError;
     if (options.ReportPath && !WriteWholeFile(*options.ReportPath, outcome.Report, writeError)) outputError = writeError;
     if (options.RawPath && !WriteWholeFile(*options.RawPath, outcome.Raw, writeError) && outputError.empty())
         outputError = writeError;
-    if (!WriteRenderings(options, runs.back(), scanned, outcome.HaveSystem ? &outcome.System : nullptr, stability, writeError) &&
+    if (!WriteRenderings(options, runs.back(), scanned, outcome.HaveSystem ? &outcome.System : nullptr, stability, facts,
+                         writeError) &&
         outputError.empty())
         outputError = writeError;
 
     if (outcome.HaveSystem) PrintMachine(std::cout, outcome.System);
-    if (!runs.back().Profiles.empty()) PrintReportSummary(std::cout, runs.back(), outcome.Result, scanned);
+    if (!runs.back().Profiles.empty()) PrintReportSummary(std::cout, runs.back(), outcome.Result, scanned, facts);
     else PrintRecordSummary(std::cout, outcome.Result);
     if (stability) PrintRepeatSummary(std::cout, *stability);
 

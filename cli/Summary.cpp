@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <set>
 #include <string>
 
 #include "Options.h"
@@ -62,23 +61,48 @@ void PrintMachine(std::ostream& out, const SystemInformation& system) {
     }
 }
 
+void PrintFindings(std::ostream& out, const ProfileFinding& finding) {
+    bool any = false;
+    for (const GroupFinding& group : finding.Groups) {
+        if (group.Line.empty()) continue;
+        if (!any) out << "Why:\n";
+        any = true;
+        out << "  " << group.Title << ": " << group.Line << "\n";
+    }
+    if (any && finding.Known) out << "  (a group keeps the lowest level of its tests, the profile the lowest of its groups)\n";
+    for (const std::string& note : finding.Notes) out << "Note: " << note << "\n";
+}
+
 void PrintReportSummary(std::ostream& out, const Report& report, const RunProfileResult& result,
-                        const ScannedProfile* scanned) {
+                        const ScannedProfile* scanned, const RunFacts& facts) {
     for (const ReportProfile& profile : report.Profiles) {
+        const ProfileFinding finding = ExplainProfile(profile, scanned, facts);
         out << "\nProfile " << profile.Name << ": " << ResultText(profile.Result) << " (mask "
             << Hex32(result.ResultMask) << ")\n";
-        size_t nameWidth = 14, verdictWidth = 8, valueWidth = 12;
-        for (const ReportGroup& group : profile.Groups)
-            for (const ReportTest& test : group.Tests) {
+        PrintFindings(out, finding);
+        if (finding.Known) out << "Score: " << ScoreMeaning << "\n";
+        const auto statusOf = [&](size_t g, size_t t) {
+            return g < finding.Groups.size() && t < finding.Groups[g].Tests.size() ? finding.Groups[g].Tests[t].Status
+                                                                                     : TestStatus::Graded;
+        };
+        const auto verdictOf = [&](size_t g, size_t t, const ReportTest& test) {
+            return statusOf(g, t) == TestStatus::Reported ? std::string("reported") : ResultText(test.Result);
+        };
+        const auto valueOf = [&](size_t g, size_t t, const ReportTest& test) {
+            if (statusOf(g, t) == TestStatus::OutputCheckFailed) return std::string("output check failed");
+            return test.TextRawResult.empty() ? test.RawResult : test.TextRawResult;
+        };
+        size_t nameWidth = 14, verdictWidth = 10, valueWidth = 12;
+        for (size_t g = 0; g < profile.Groups.size(); ++g)
+            for (size_t t = 0; t < profile.Groups[g].Tests.size(); ++t) {
+                const ReportTest& test = profile.Groups[g].Tests[t];
                 nameWidth = std::max(nameWidth, test.Name.size() + 2);
-                verdictWidth = std::max(verdictWidth, test.Result.size() + 2);
-                valueWidth = std::max(valueWidth, (test.TextRawResult.empty() ? test.RawResult : test.TextRawResult).size() + 2);
+                verdictWidth = std::max(verdictWidth, verdictOf(g, t, test).size() + 2);
+                valueWidth = std::max(valueWidth, valueOf(g, t, test).size() + 2);
             }
 
-        std::set<std::string> typesRun;
         for (size_t g = 0; g < profile.Groups.size(); ++g) {
             const ReportGroup& group = profile.Groups[g];
-            typesRun.insert(group.Type);
             const uint32_t index = static_cast<uint32_t>(g);
             const bool hasRecord = index < result.NumGroupResults && index < QRV_MAX_GROUP_RESULTS;
             out << "\n" << group.Type;
@@ -90,11 +114,13 @@ void PrintReportSummary(std::ostream& out, const Report& report, const RunProfil
             out << ", score " << Rounded(group.Score, "%.3f", "0") << ", total " << Rounded(group.TotalScore, "%.3f", "0")
                 << ", " << Seconds(group.Duration) << "\n";
             if (group.Tests.empty()) out << "  (no tests ran)\n";
-            for (const ReportTest& test : group.Tests) {
-                const std::string& value = test.TextRawResult.empty() ? test.RawResult : test.TextRawResult;
-                out << "  " << Padded(test.Name, nameWidth) << Padded(ResultText(test.Result), verdictWidth)
-                    << Padded(value, valueWidth) << "score " << Padded(Rounded(test.Score, "%.3f", "0"), 8)
-                    << Seconds(test.Duration) << "\n";
+            for (size_t t = 0; t < group.Tests.size(); ++t) {
+                const ReportTest& test = group.Tests[t];
+                const bool reported = statusOf(g, t) == TestStatus::Reported;
+                out << "  " << Padded(test.Name, nameWidth) << Padded(verdictOf(g, t, test), verdictWidth)
+                    << Padded(valueOf(g, t, test), valueWidth) << "score "
+                    << Padded(reported ? std::string("-") : Rounded(test.Score, "%.3f", "0"), 8) << Seconds(test.Duration)
+                    << "\n";
                 if (!test.Description.empty()) out << "    " << test.Description << "\n";
                 for (const ReportSample& sample : test.Samples) {
                     // The parameter goes last: some instruments describe a pass at length.
@@ -103,12 +129,8 @@ void PrintReportSummary(std::ostream& out, const Report& report, const RunProfil
                 }
             }
         }
-        if (scanned) {
-            for (const ScannedGroup& group : scanned->Groups)
-                if (group.IsAdapterGroup && typesRun.insert(group.Type).second)
-                    out << "\n" << group.Type << ": no display adapter took part (" << group.Tests.size()
-                        << " tests not run)\n";
-        }
+        for (const GroupFinding& group : finding.Groups)
+            if (!group.Ran) out << "\n" << group.Title << ": " << group.Line << "\n";
     }
 }
 

@@ -6,6 +6,7 @@
 #include <qorvane/qorvane.h>
 
 #include "ConfigurationScan.h"
+#include "Explanation.h"
 #include "ReportReader.h"
 
 namespace QorvaneCli {
@@ -13,10 +14,14 @@ namespace QorvaneCli {
 // Processor, memory and the display adapters with the LUIDs that --exclude takes.
 void PrintMachine(std::ostream& out, const SystemInformation& system);
 
-// Every group pass with its tests, from the report; `scanned` (may be null) lets the summary
-// name adapter groups in which no adapter took part.
+// Every group pass with its tests, from the report, and why each group and the profile came out
+// as they did; `scanned` (may be null) gives the bands, and names adapter groups in which no
+// adapter took part.
 void PrintReportSummary(std::ostream& out, const Report& report, const RunProfileResult& result,
-                        const ScannedProfile* scanned);
+                        const ScannedProfile* scanned, const RunFacts& facts = RunFacts{});
+
+// The "Why" lines and notes of one profile's findings.
+void PrintFindings(std::ostream& out, const ProfileFinding& finding);
 
 // What the result record alone tells, for runs that produced no report (a failed test).
 void PrintRecordSummary(std::ostream& out, const RunProfileResult& result);

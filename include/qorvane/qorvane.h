@@ -13,6 +13,15 @@
 #include <stddef.h>
 #include <stdint.h>
 
+/* The version of this header and of the library built with it. The build refuses to configure
+ * when these differ from the project's version, so the header, the library's file version and the
+ * packages always carry one number. The loaded library's version is read from its file (the
+ * versioned name of the .so, the DLL's version resource), not asked of the library. */
+#define QRV_VERSION_MAJOR 0
+#define QRV_VERSION_MINOR 1
+#define QRV_VERSION_PATCH 0
+#define QRV_VERSION_STRING "0.1.0"
+
 #if defined(_WIN32)
 #include <windows.h>
 #include <d3dcommon.h>

@@ -7,6 +7,7 @@
 #include "host/CPUPerformanceInstrument.h"
 #include "interface/QRVContext.h"
 #include "platform/ParallelFor.h"
+#include "support/PublishedRun.h"
 
 using namespace QRVNativeInternal;
 using namespace QRVNativeInternal::VectorMath;
@@ -33,8 +34,7 @@ RunOutcome RunOnce(CPUPerformanceInstrument& instrument, uint32_t flags = 0) {
     TestRun run;
     RunProfileRequest request{};
     request.Flags = flags;
-    context.CurrentRequest = &request;
-    context.Cursor.CurrentTestRun = &run;
+    const Testing::PublishedRun published(context, request, &run);
     TestSpec test;
     test.Name = u"CPUPerformance";
     double value = 0.0;

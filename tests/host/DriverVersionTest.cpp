@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "gpu/D3DAdapterInstrumentGroup.h"
 #include "host/HostInstruments.h"
 #include "interface/QRVContext.h"
@@ -83,6 +85,56 @@ TEST(DriverVersionInstrument, MissingComponentsReadAsZeroAndOnlyAdapterGroupsAns
     value = -1.0;
     EXPECT_EQ(CreateDriverVersionInstrument()->Run(context, test, value), E_FAIL);
     EXPECT_EQ(value, -1.0);
+}
+
+// Vendor expressions whose backtracking explodes on the adapter's description are answered within
+// 100 ms as a vendor that does not match, and the test's Description says why; it stays reported.
+TEST(DriverVersionInstrument, PathologicalVendorExpressionsAreAnsweredQuickly) {
+    const WideText longDescription = u"llvmpipe (LLVM 15.0.6, 256 bits)" + WideText(4000, u'a');
+    const struct {
+        const char16_t* Vendor;
+        WideText Description;
+    } cases[] = {
+        {u"(.*.*)*x", u"llvmpipe (LLVM 15.0.6, 256 bits)"},
+        {u"(a+)+b", u"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"},
+        {u"(a|aa)*c", u"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"},
+        {u"(.*)*(.*)*(.*)*;", longDescription},
+        {u"l(\\w|\\s|.)*(a+)+$x", longDescription},
+    };
+    for (const auto& c : cases) {
+        QRVContext context;
+        D3DAdapterInstrumentGroup group;
+        group.Description = c.Description;
+        group.DriverVersionText = u"1.0.0.0";
+        TestRun run;
+        context.CurrentGroup = &group;
+        context.Cursor.CurrentTestRun = &run;
+        TestSpec test;
+        test.Version = WideText(c.Vendor) + u",2.0.0.0";
+        double value = -1.0;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(CreateDriverVersionInstrument()->Run(context, test, value), S_OK);
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        const std::string name = ToUtf8(c.Vendor);
+        EXPECT_LT(ms, 100.0) << name;
+        EXPECT_EQ(value, 1.0) << name;
+        EXPECT_TRUE(run.Reported) << name;
+        EXPECT_NE(run.Description.find(u"needs more work to match than the library allows"), WideText::npos) << name;
+        EXPECT_NE(run.Description.find(c.Vendor), WideText::npos) << name;
+    }
+
+    // An expected version of a million characters is read without exhausting the stack.
+    QRVContext context;
+    D3DAdapterInstrumentGroup group;
+    group.Description = u"V GPU";
+    TestRun run;
+    context.CurrentGroup = &group;
+    context.Cursor.CurrentTestRun = &run;
+    TestSpec test;
+    test.Version = WideText(1000000, u',') + u"1.0.0.0";
+    double value = -1.0;
+    EXPECT_EQ(CreateDriverVersionInstrument()->Run(context, test, value), S_OK);
+    EXPECT_EQ(value, 1.0);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "framework/WeightedAverage.h"
 #include "host/HDDAnalyser.h"
 #include "interface/QRVContext.h"
+#include "support/PublishedRun.h"
 
 using namespace QRVNativeInternal;
 namespace fs = std::filesystem;
@@ -268,11 +269,10 @@ TEST_F(StorageSpeedTest, FullFileGivesFourSamplesAndTheWeightedMeanOfTheLastThre
 
     RunProfileRequest request{};
     request.Flags = QRV_REQUEST_FLAG_NO_SAMPLES;
-    Context.CurrentRequest = &request;
+    const Testing::PublishedRun published(Context, request);
     ASSERT_EQ(RunInstrument(instrument, value), S_OK);
     EXPECT_TRUE(Run.Samples.empty());
     EXPECT_GT(value, 0.0);
-    Context.CurrentRequest = nullptr;
 }
 
 TEST_F(StorageSpeedTest, GroupRunsTheInstrumentAgainAfterAFailureAndCachesTheSuccess) {

@@ -7,6 +7,7 @@
 #include "interface/QRVContext.h"
 #include "platform/Processor.h"
 #include "report/Formatting.h"
+#include "support/PublishedRun.h"
 
 using namespace QRVNativeInternal;
 
@@ -156,13 +157,12 @@ TEST_F(SystemInstrumentTest, SystemMemoryIsTheRecordsFigureWithOneSample) {
 
     RunProfileRequest request{};
     request.Flags = QRV_REQUEST_FLAG_NO_SAMPLES;
-    Context.CurrentRequest = &request;
+    const Testing::PublishedRun published(Context, request);
     Run.Samples.clear();
     value = 0.0;
     ASSERT_EQ(instrument.Run(Context, Named(u"SystemMemory"), value), S_OK);
     EXPECT_EQ(value, 17179869184.0);
     EXPECT_TRUE(Run.Samples.empty());
-    Context.CurrentRequest = nullptr;
 }
 
 TEST_F(SystemInstrumentTest, UnknownNameFailsWithZero) {

@@ -1,12 +1,10 @@
 #include "gpu/instruments/CSPostProcessInstrument.h"
 
-#include <vector>
-
-#include "framework/WeightedAverage.h"
 #include "gpu/instruments/GpuInstruments.h"
 #include "gpu/instruments/GpuPreparation.h"
 #include "gpu/kit/D3DExecutionKit.h"
 #include "gpu/kit/PipelineBuilder.h"
+#include "gpu/kit/TimedPasses.h"
 #include "ShaderCatalogue.h"
 
 namespace QRVNativeInternal {
@@ -61,11 +59,13 @@ HRESULT CSPostProcessInstrument::PaintSource(D3DExecutionKit& kit) {
 }
 
 HRESULT CSPostProcessInstrument::Prepare(D3DExecutionKit& kit) {
-    HRESULT hr = PaintSource(kit);
-    if (SUCCEEDED(hr)) {
-        kit.BeginTimedPass(nullptr, nullptr);
-        hr = ImageA.Create(kit, 512, 256, Source.Format, 1, 0, false);
-    }
+    const HRESULT hr = PaintSource(kit);
+    if (FAILED(hr)) return hr;
+    return RunPreparationPass(kit, [&] { return CreatePassObjects(kit); });
+}
+
+HRESULT CSPostProcessInstrument::CreatePassObjects(D3DExecutionKit& kit) {
+    HRESULT hr = ImageA.Create(kit, 512, 256, Source.Format, 1, 0, false);
     if (SUCCEEDED(hr)) hr = ImageA.CreateShaderResourceViews(kit);
     if (SUCCEEDED(hr)) hr = ImageA.CreateUnorderedAccessViews(kit);
     if (SUCCEEDED(hr)) hr = ImageB.Create(kit, 256, 256, Source.Format, 1, 0, false);
@@ -95,12 +95,7 @@ HRESULT CSPostProcessInstrument::Prepare(D3DExecutionKit& kit) {
     if (SUCCEEDED(hr))
         hr = CreateComputePipeline(kit.Device.Get(), RootSignature.Get(), Shaders::BlurHorizontalCS(),
                                    HorizontalPipeline);
-    if (FAILED(hr)) {
-        FlushFailedPreparation(kit);
-        return hr;
-    }
-    kit.SubmitTimed(true);
-    return S_OK;
+    return hr;
 }
 
 void CSPostProcessInstrument::Dispatch(D3DExecutionKit& kit, ID3D12PipelineState* pipeline, uint32_t input,
@@ -131,19 +126,13 @@ HRESULT CSPostProcessInstrument::Run(QRVContext& context, const TestSpec&, doubl
     value = 0.0;
     D3DExecutionKit* kit = CurrentKit(context);
     if (kit == nullptr) return E_FAIL;
-    const HRESULT hr = Prepare(*kit);
+    HRESULT hr = Prepare(*kit);
     if (SUCCEEDED(hr)) {
-        std::vector<double> values;
-        values.reserve(kPostProcessPasses - 1);
-        for (uint32_t pass = 0; pass < kPostProcessPasses; ++pass) {
-            RecordPass(*kit);
-            const double seconds = kit->SubmitTimed(true);
-            // The first pass warms the pipelines up (their first use is slow) and is not counted.
-            if (pass == 0) continue;
-            const double invocations = double(kit->PipelineStatistics.CSInvocations);
-            values.push_back(seconds > 0 ? invocations / seconds : 0.0);
-        }
-        WeightedAverage(values, value);
+        MeasuredPasses passes;
+        passes.Record = [&](uint32_t) { RecordPass(*kit); };
+        passes.Counter = &D3D12_QUERY_DATA_PIPELINE_STATISTICS::CSInvocations;
+        // The first pass warms the pipelines up (their first use is slow) and is not counted.
+        hr = RunFixedPasses(*kit, passes, kPostProcessPasses, value);
     }
     Release();
     return hr;

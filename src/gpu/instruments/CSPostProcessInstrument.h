@@ -44,6 +44,7 @@ public:
 
 private:
     HRESULT PaintSource(D3DExecutionKit& kit);
+    HRESULT CreatePassObjects(D3DExecutionKit& kit);
     void Dispatch(D3DExecutionKit& kit, ID3D12PipelineState* pipeline, uint32_t input, RenderTarget& output,
                   uint32_t outputView, const uint32_t (&groups)[2]);
 };

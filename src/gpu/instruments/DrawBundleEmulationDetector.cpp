@@ -3,6 +3,7 @@
 #include "gpu/instruments/GpuInstruments.h"
 #include "gpu/instruments/GpuPreparation.h"
 #include "gpu/kit/PipelineBuilder.h"
+#include "gpu/kit/TimedPasses.h"
 #include "ShaderCatalogue.h"
 
 namespace QRVNativeInternal {
@@ -26,22 +27,16 @@ void DrawBundleEmulationDetector::RecordDrawBlock(Block& list) {
 
 HRESULT DrawBundleEmulationDetector::Prepare(D3DExecutionKit& kit) {
     HRESULT hr = Bundle.Create(kit);
-    if (SUCCEEDED(hr)) {
-        kit.BeginTimedPass(nullptr, nullptr);
-        hr = CreateDepthSceneRootSignature(kit.Device.Get(), RootSignature);
-    }
-    if (SUCCEEDED(hr)) {
+    if (SUCCEEDED(hr)) hr = RunPreparationPass(kit, [&] {
+        HRESULT created = CreateDepthSceneRootSignature(kit.Device.Get(), RootSignature);
+        if (FAILED(created)) return created;
         D3D12_GRAPHICS_PIPELINE_STATE_DESC desc = GraphicsPipelineDescription(
             RootSignature.Get(), Shaders::BundleTriangleVS(), Shaders::BundleColorPS(), {});
         desc.RTVFormats[0] = kit.BackBuffer.Format;
         desc.DSVFormat = DXGI_FORMAT_D32_FLOAT;
-        hr = CreateGraphicsPipeline(kit.Device.Get(), desc, Pipeline);
-    }
-    if (FAILED(hr)) {
-        FlushFailedPreparation(kit);
-        return hr;
-    }
-    kit.SubmitTimed(true);
+        return CreateGraphicsPipeline(kit.Device.Get(), desc, Pipeline);
+    });
+    if (FAILED(hr)) return hr;
     hr = kit.Device->CreateCommandAllocator(D3D12_COMMAND_LIST_TYPE_DIRECT, QRV_IID(ID3D12CommandAllocator),
                                             DirectAllocator.ReleaseAndGetVoidAddress());
     if (SUCCEEDED(hr))

@@ -1,5 +1,5 @@
-// What the drawing instruments share: a preparation inside an untimed pass, ended by one draw, then
-// the calibrated loop over passes of repeated draws whose value is a pipeline counter per second.
+// What the drawing instruments share: a preparation pass, then counted passes of repeated draws
+// (gpu/kit/TimedPasses.h) whose value is a pipeline counter per second.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +22,8 @@ struct DrawRateMeasurement {
     std::function<void(ID3D12GraphicsCommandList*)> Draw;
     // The counter a pass's value divides by its GPU time.
     uint64_t D3D12_QUERY_DATA_PIPELINE_STATISTICS::*Counter = nullptr;
+    // Optional: the output check after the timed passes (MeasuredPasses::Check).
+    std::function<HRESULT(double& value)> Check;
 };
 
 // On the current kit: the preparation's failure, or S_FALSE with the weighted average of the four

@@ -5,26 +5,12 @@
 #include <functional>
 
 #include "gpu/imaging/PaintedImage.h"
-#include "gpu/kit/CalibratedLoop.h"
 #include "gpu/kit/D3DExecutionKit.h"
 #include "gpu/kit/DescriptorHeapRange.h"
 #include "gpu/kit/PipelineBuilder.h"
 #include "gpu/kit/SampledTexture.h"
 
 namespace QRVNativeInternal {
-
-// After a failed preparation step, while the objects its recording names still exist: submits what
-// was recorded (so that the resource states the records noted hold on the GPU too), waits, and
-// leaves the list closed with no queries open, as a timed pass leaves it.
-inline void FlushFailedPreparation(D3DExecutionKit& kit) {
-    if (!kit.Recording) return;
-    if (kit.QueriesOpen) kit.CloseQueries();
-    kit.List()->Close();
-    kit.Recording = false;
-    ID3D12CommandList* lists[] = {kit.List()};
-    kit.Queue->ExecuteCommandLists(1, lists);
-    kit.SignalAndWait();
-}
 
 // Paints `image` into `texture` in a pass of its own and leaves it in `state`; `descriptors` is
 // created with `descriptorCount` views, the texture's at `slot`.
@@ -49,24 +35,6 @@ inline HRESULT CreateDepthSceneRootSignature(ID3D12Device* device, ComPtr<ID3D12
                  D3D12_ROOT_SIGNATURE_FLAG_DENY_DOMAIN_SHADER_ROOT_ACCESS |
                  D3D12_ROOT_SIGNATURE_FLAG_DENY_GEOMETRY_SHADER_ROOT_ACCESS);
     return CreateRootSignature(device, root, rootSignature);
-}
-
-// The calibrated loop over passes recorded by `record` (given the draw count) and submitted with
-// `closeQueries`; a pass is worth `perCount` times its `counter` per GPU second, or 0 when its time
-// could not be read.
-inline HRESULT RunCountedPasses(QRVContext& context, D3DExecutionKit& kit, const std::function<void(uint32_t)>& record,
-                                bool closeQueries, uint64_t D3D12_QUERY_DATA_PIPELINE_STATISTICS::*counter,
-                                double perCount, double& value) {
-    return RunCalibratedLoop(
-        context,
-        [&](uint32_t drawCount, double& seconds, double& passValue) {
-            record(drawCount);
-            seconds = kit.SubmitTimed(closeQueries);
-            const double counted = perCount * double(kit.PipelineStatistics.*counter);
-            passValue = seconds > 0 ? counted / seconds : 0.0;
-            return S_OK;
-        },
-        value);
 }
 
 }  // namespace QRVNativeInternal

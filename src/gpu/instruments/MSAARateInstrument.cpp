@@ -7,9 +7,9 @@
 #include "gpu/instruments/GpuInstruments.h"
 #include "gpu/instruments/GpuPreparation.h"
 #include "gpu/instruments/MsaaScene.h"
-#include "gpu/kit/CalibratedLoop.h"
 #include "gpu/kit/PipelineBuilder.h"
 #include "gpu/kit/Resources.h"
+#include "gpu/kit/TimedPasses.h"
 #include "ShaderCatalogue.h"
 
 namespace QRVNativeInternal {
@@ -57,7 +57,10 @@ HRESULT MSAARateInstrument::PaintTexture(D3DExecutionKit& kit) {
 }
 
 HRESULT MSAARateInstrument::PrepareScene(D3DExecutionKit& kit) {
-    kit.BeginTimedPass(nullptr, nullptr);
+    return RunPreparationPass(kit, [&] { return CreateSceneObjects(kit); });
+}
+
+HRESULT MSAARateInstrument::CreateSceneObjects(D3DExecutionKit& kit) {
     HRESULT hr = Target.Create(kit, kit.BackBuffer.Width, kit.BackBuffer.Height, kit.BackBuffer.Format, SampleCount,
                                SampleQuality, false);
     if (SUCCEEDED(hr)) {
@@ -90,14 +93,10 @@ HRESULT MSAARateInstrument::PrepareScene(D3DExecutionKit& kit) {
     if (SUCCEEDED(hr)) hr = CreateUploadBuffer(kit.Device.Get(), background.data(), sizeof(background), Background);
     if (SUCCEEDED(hr)) hr = CreateUploadBuffer(kit.Device.Get(), triangles.data(), sizeof(triangles), Triangles);
     if (SUCCEEDED(hr)) hr = CreateUploadBuffer(kit.Device.Get(), rotations.data(), sizeof(rotations), Rotations);
-    if (FAILED(hr)) {
-        FlushFailedPreparation(kit);
-        return hr;
-    }
+    if (FAILED(hr)) return hr;
     BackgroundView = VertexBufferView(Background.Get(), sizeof(background), sizeof(MsaaVertex));
     TrianglesView = VertexBufferView(Triangles.Get(), sizeof(triangles), sizeof(MsaaVertex));
     RotationsView = VertexBufferView(Rotations.Get(), sizeof(rotations), sizeof(MsaaRotation));
-    kit.SubmitTimed(true);
     return S_OK;
 }
 
@@ -138,9 +137,11 @@ HRESULT MSAARateInstrument::Run(QRVContext& context, const TestSpec&, double& va
     HRESULT hr = Prepare(*kit);
     if (hr == QRV_DXGI_ERROR_UNSUPPORTED) DescribeTest(context, UnsupportedSampleCountText(SampleCount));
     if (SUCCEEDED(hr)) {
-        hr = RunCountedPasses(
-            context, *kit, [&](uint32_t drawCount) { RecordPass(*kit, drawCount); }, false,
-            &D3D12_QUERY_DATA_PIPELINE_STATISTICS::PSInvocations, 1.0, value);
+        MeasuredPasses passes;
+        passes.Record = [&](uint32_t drawCount) { RecordPass(*kit, drawCount); };
+        passes.CloseQueries = false;  // RecordPass closes them after the resolve
+        passes.Counter = &D3D12_QUERY_DATA_PIPELINE_STATISTICS::PSInvocations;
+        hr = RunCountedPasses(context, *kit, passes, value);
     }
     Release();
     return hr;

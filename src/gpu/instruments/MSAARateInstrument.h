@@ -45,6 +45,7 @@ public:
 private:
     HRESULT PaintTexture(D3DExecutionKit& kit);
     HRESULT PrepareScene(D3DExecutionKit& kit);
+    HRESULT CreateSceneObjects(D3DExecutionKit& kit);
 };
 
 std::u16string UnsupportedSampleCountText(uint32_t sampleCount);

@@ -5,9 +5,9 @@
 #include "gpu/instruments/GpuInstruments.h"
 #include "gpu/instruments/GpuPreparation.h"
 #include "gpu/instruments/ShadowScene.h"
-#include "gpu/kit/CalibratedLoop.h"
 #include "gpu/kit/PipelineBuilder.h"
 #include "gpu/kit/Resources.h"
+#include "gpu/kit/TimedPasses.h"
 #include "ShaderCatalogue.h"
 
 namespace QRVNativeInternal {
@@ -148,16 +148,11 @@ void ShadowMapInstrument::RecordBundle() {
 HRESULT ShadowMapInstrument::Prepare(D3DExecutionKit& kit) {
     // The bundle first: finding out whether the device executes bundles submits a pass of its own.
     HRESULT hr = Bundle.Create(kit);
-    if (SUCCEEDED(hr)) {
-        kit.BeginTimedPass(nullptr, nullptr);
-        hr = CreatePipeline(kit);
-    }
-    if (SUCCEEDED(hr)) hr = CreateScene(kit);
-    if (FAILED(hr)) {
-        FlushFailedPreparation(kit);
-        return hr;
-    }
-    kit.SubmitTimed(true);
+    if (SUCCEEDED(hr)) hr = RunPreparationPass(kit, [&] {
+        const HRESULT created = CreatePipeline(kit);
+        return SUCCEEDED(created) ? CreateScene(kit) : created;
+    });
+    if (FAILED(hr)) return hr;
     RecordBundle();
     return Bundle.Close();
 }
@@ -183,9 +178,10 @@ HRESULT ShadowMapInstrument::Run(QRVContext& context, const TestSpec&, double& v
     if (kit == nullptr) return E_FAIL;
     HRESULT hr = Prepare(*kit);
     if (SUCCEEDED(hr)) {
-        hr = RunCountedPasses(
-            context, *kit, [&](uint32_t drawCount) { RecordPass(*kit, drawCount); }, true,
-            &D3D12_QUERY_DATA_PIPELINE_STATISTICS::VSInvocations, 1.0, value);
+        MeasuredPasses passes;
+        passes.Record = [&](uint32_t drawCount) { RecordPass(*kit, drawCount); };
+        passes.Counter = &D3D12_QUERY_DATA_PIPELINE_STATISTICS::VSInvocations;
+        hr = RunCountedPasses(context, *kit, passes, value);
     }
     Release();
     return hr;

@@ -5,12 +5,12 @@
 #include "gpu/imaging/MipChainBlitter.h"
 #include "gpu/instruments/GpuInstruments.h"
 #include "gpu/instruments/GpuPreparation.h"
-#include "gpu/kit/CalibratedLoop.h"
 #include "gpu/kit/D3DExecutionKit.h"
 #include "gpu/kit/PipelineBuilder.h"
 #include "gpu/kit/RenderTarget.h"
 #include "gpu/kit/Resources.h"
 #include "gpu/kit/SceneRandom.h"
+#include "gpu/kit/TimedPasses.h"
 #include "ShaderCatalogue.h"
 
 namespace QRVNativeInternal {
@@ -97,46 +97,35 @@ void TextureFetchRateInstrument::Release() {
 }
 
 HRESULT TextureFetchRateInstrument::PaintTextures(D3DExecutionKit& kit) {
-    kit.BeginTimedPass(nullptr, nullptr);
+    // Outside the pass: they outlive the submission of what they recorded, on failure too.
     SpritePainter painter;
     MipChainBlitter blitter;
     RenderTarget target;
-    HRESULT hr = painter.Create(kit);
-    if (SUCCEEDED(hr)) hr = Descriptors.Create(kit, D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, kTextureFetchSlots);
-    const std::array<PaintedImage, kTextureFetchSlots> images = TextureFetchImages();
-    for (uint32_t slot = 0; slot < kTextureFetchSlots && SUCCEEDED(hr); ++slot)
-        hr = Textures[slot].Create(kit, images[slot].Width, images[slot].Height, images[slot].FullMipChain, Descriptors,
-                                   slot);
-    for (uint32_t slot = 0; slot < kTextureFetchSlots && SUCCEEDED(hr); ++slot) {
-        hr = PaintImage(kit, painter, images[slot], target);
-        if (SUCCEEDED(hr) && target.MipLevels > 1) {
-            hr = blitter.GenerateMipChain(kit, target);
-            if (SUCCEEDED(hr)) kit.ExecuteAndWait();
+    return RunPreparationPass(kit, [&] {
+        HRESULT hr = painter.Create(kit);
+        if (SUCCEEDED(hr)) hr = Descriptors.Create(kit, D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, kTextureFetchSlots);
+        const std::array<PaintedImage, kTextureFetchSlots> images = TextureFetchImages();
+        for (uint32_t slot = 0; slot < kTextureFetchSlots && SUCCEEDED(hr); ++slot)
+            hr = Textures[slot].Create(kit, images[slot].Width, images[slot].Height, images[slot].FullMipChain,
+                                       Descriptors, slot);
+        for (uint32_t slot = 0; slot < kTextureFetchSlots && SUCCEEDED(hr); ++slot) {
+            hr = PaintImage(kit, painter, images[slot], target);
+            if (SUCCEEDED(hr) && target.MipLevels > 1) {
+                hr = blitter.GenerateMipChain(kit, target);
+                if (SUCCEEDED(hr)) kit.ExecuteAndWait();
+            }
+            if (FAILED(hr)) break;
+            target.CopyToTexture(kit, Textures[slot]);
+            Textures[slot].TransitionTo(kit, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE |
+                                                 D3D12_RESOURCE_STATE_NON_PIXEL_SHADER_RESOURCE);
+            kit.ExecuteAndWait();
         }
-        if (FAILED(hr)) break;
-        target.CopyToTexture(kit, Textures[slot]);
-        Textures[slot].TransitionTo(kit, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE |
-                                             D3D12_RESOURCE_STATE_NON_PIXEL_SHADER_RESOURCE);
-        kit.ExecuteAndWait();
-    }
-    if (FAILED(hr)) {
-        // While the painter, blitter and target still exist.
-        FlushFailedPreparation(kit);
         return hr;
-    }
-    kit.SubmitTimed(true);
-    return S_OK;
+    });
 }
 
 HRESULT TextureFetchRateInstrument::CreatePipeline(D3DExecutionKit& kit) {
-    kit.BeginTimedPass(nullptr, nullptr);
-    const HRESULT hr = CreatePipelineObjects(kit);
-    if (FAILED(hr)) {
-        FlushFailedPreparation(kit);
-        return hr;
-    }
-    kit.SubmitTimed(true);
-    return S_OK;
+    return RunPreparationPass(kit, [&] { return CreatePipelineObjects(kit); });
 }
 
 HRESULT TextureFetchRateInstrument::CreatePipelineObjects(D3DExecutionKit& kit) {
@@ -216,9 +205,11 @@ HRESULT TextureFetchRateInstrument::Run(QRVContext& context, const TestSpec&, do
     if (kit == nullptr) return E_FAIL;
     HRESULT hr = Prepare(*kit);
     if (SUCCEEDED(hr)) {
-        hr = RunCountedPasses(
-            context, *kit, [&](uint32_t drawCount) { RecordPass(*kit, drawCount); }, true,
-            &D3D12_QUERY_DATA_PIPELINE_STATISTICS::PSInvocations, 8.0, value);
+        MeasuredPasses passes;
+        passes.Record = [&](uint32_t drawCount) { RecordPass(*kit, drawCount); };
+        passes.Counter = &D3D12_QUERY_DATA_PIPELINE_STATISTICS::PSInvocations;
+        passes.PerCount = 8.0;  // fetches per pixel-shader invocation
+        hr = RunCountedPasses(context, *kit, passes, value);
     }
     Release();
     return FAILED(hr) ? hr : S_OK;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "framework/Instrument.h"
+#include "framework/Timing.h"
 #include "gpu/AgsGpuInfo.h"
 #include "gpu/kit/Resources.h"
 
@@ -136,8 +137,10 @@ void D3DExecutionKit::BeginTimedPass(RenderTarget* target, const ClearColour* cl
 
 double D3DExecutionKit::SubmitTimed(bool closeQueries) {
     if (closeQueries) CloseQueries();
+    const int64_t submitted = NowNanoseconds();
     Present();
     SignalAndWait();
+    LastPassWallSeconds = SecondsSince(submitted);
 
     double seconds = 0;
     const D3D12_RANGE timestampRange{0, kTimestampBytes};
@@ -167,6 +170,16 @@ void D3DExecutionKit::ExecuteAndWait() {
     SignalAndWait();
     ResetCommandList();
     if (reopen) OpenQueries();
+}
+
+void D3DExecutionKit::AbandonPreparation() {
+    if (!Recording) return;
+    if (QueriesOpen) CloseQueries();
+    CommandList->Close();
+    Recording = false;
+    ID3D12CommandList* lists[] = {CommandList.Get()};
+    Queue->ExecuteCommandLists(1, lists);
+    SignalAndWait();
 }
 
 void D3DExecutionKit::SignalAndWait() {

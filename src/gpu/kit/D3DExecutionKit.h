@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 
 #include "base/ComPtr.h"
@@ -53,7 +54,8 @@ public:
     // optional clear; OpenQueries.
     void BeginTimedPass(RenderTarget* target, const ClearColour* clear);
     // Optionally CloseQueries; Present; SignalAndWait; reads the two timestamps and the statistics.
-    // Returns the GPU seconds between the two timestamps (0 when the read-back cannot be mapped).
+    // Returns the GPU seconds between the two timestamps (0 when the read-back cannot be mapped);
+    // the wall seconds from submission to the end of the wait go to LastPassWallSeconds.
     double SubmitTimed(bool closeQueries);
     // Untimed, unpresented submission for preparation work (uploads, painting, mip chains): closes
     // open queries first and reopens them after; leaves the list recording again.
@@ -103,6 +105,18 @@ public:
     bool Recording = false;
     // Whether the device's bundles really execute; found out by the first CommandBundle made on it.
     enum class BundleSupport : uint8_t { Unknown, Native, Replayed } Bundles = BundleSupport::Unknown;
+    // CPU clock around the last SubmitTimed: submission, presentation and the fence wait.
+    double LastPassWallSeconds = 0;
+    // Told of every measured pass (gpu/kit/TimedPasses.h), its GPU and its wall seconds; unset in
+    // runs, set by tests that hold the timestamps to the clock.
+    std::function<void(double gpuSeconds, double wallSeconds)> MeasuredPassObserver;
+
+private:
+    // After a failed preparation step, while the objects its recording names still exist: submits
+    // what was recorded (so that the resource states the records noted hold on the GPU too), waits,
+    // and leaves the list closed with no queries open, as a timed pass leaves it.
+    void AbandonPreparation();
+    friend HRESULT RunPreparationPass(D3DExecutionKit& kit, const std::function<HRESULT()>& prepare);
 };
 
 }  // namespace QRVNativeInternal

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "gpu/instruments/CSPostProcessInstrument.h"
-#include "imaging/ImagingKit.h"
+#include "gpu/imaging/ImagingKit.h"
 
 using namespace QRVNativeInternal;
 using namespace QRVNativeInternal::Testing;

@@ -11,7 +11,7 @@
 #include "gpu/instruments/TextureFetchRateInstrument.h"
 #include "gpu/kit/RenderTarget.h"
 #include "FailingDevice.h"
-#include "imaging/ImagingKit.h"
+#include "gpu/imaging/ImagingKit.h"
 #include "interface/QRVContext.h"
 
 using namespace QRVNativeInternal;

@@ -3,7 +3,7 @@
 
 #include "gpu/instruments/CSPostProcessInstrument.h"
 #include "gpu/instruments/TextureFetchRateInstrument.h"
-#include "imaging/ImagingKit.h"
+#include "gpu/imaging/ImagingKit.h"
 #include "interface/QRVContext.h"
 
 using namespace QRVNativeInternal;

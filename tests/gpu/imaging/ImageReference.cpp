@@ -1,4 +1,4 @@
-#include "imaging/ImageReference.h"
+#include "gpu/imaging/ImageReference.h"
 
 #include <algorithm>
 #include <cmath>

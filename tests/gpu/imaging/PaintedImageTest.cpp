@@ -4,7 +4,7 @@
 #include "gpu/imaging/SpritePainter.h"
 #include "gpu/kit/RenderTarget.h"
 #include "gpu/instruments/TextureFetchRateInstrument.h"
-#include "imaging/ImagingKit.h"
+#include "gpu/imaging/ImagingKit.h"
 
 using namespace QRVNativeInternal;
 using namespace QRVNativeInternal::Testing;
