@@ -141,97 +141,121 @@ int RenderSavedReport(const Options& options, const ScannedConfiguration& scan) 
     return 0;
 }
 
-int Run(int argc, char** argv) {
-    if (argc >= 2 && std::strcmp(argv[1], "compare") == 0) return RunCompare(std::vector<std::string>(argv + 2, argv + argc));
-    Options options;
-    std::string error;
-    if (!ParseOptions(argc, argv, options, error)) return Fail(ExitUsage, error);
-    if (options.Help) {
-        std::cout << UsageText();
-        return 0;
-    }
+// What one invocation carries from stage to stage.
+struct Invocation {
+    Options Settings;
+    std::string Document, Source;  // the configuration and where it came from
+    ScannedConfiguration Scan;
+    std::string ProfileName;
+    const ScannedProfile* Scanned = nullptr;
+    LoadedLibrary Library;
+    SessionRequest Session;
+    std::string Properties, StoragePath;
+    std::vector<Report> Runs;
+    SessionOutcome Outcome;
+    RunFacts Facts;
+};
 
-    std::string document;
-    std::string source;
+// Each stage returns Continue, or the exit status the command ends with.
+constexpr int Continue = -1;
+
+int ReadDocument(Invocation& run) {
+    const Options& options = run.Settings;
+    std::string error;
     if (!options.ConfigurationPath) {
-        document.assign(reinterpret_cast<const char*>(DefaultConfigurationBytes), DefaultConfigurationBytesSize);
-        source = "the built-in configuration";
+        run.Document.assign(reinterpret_cast<const char*>(DefaultConfigurationBytes), DefaultConfigurationBytesSize);
+        run.Source = "the built-in configuration";
     } else if (*options.ConfigurationPath == "-") {
         std::ios::sync_with_stdio(false);
-        document.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-        source = "standard input";
+        run.Document.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+        run.Source = "standard input";
     } else {
         if (const std::string problem = ConfigurationPathProblem(*options.ConfigurationPath); !problem.empty())
             return Fail(ExitFailure, problem);
-        if (!ReadWholeFile(*options.ConfigurationPath, document, error)) return Fail(ExitFailure, error);
-        source = "'" + *options.ConfigurationPath + "'";
+        if (!ReadWholeFile(*options.ConfigurationPath, run.Document, error)) return Fail(ExitFailure, error);
+        run.Source = "'" + *options.ConfigurationPath + "'";
     }
-    if (document.size() > 0xFFFFFFFFull) return Fail(ExitFailure, "the configuration is larger than 4 GiB");
-    if (IsBlankDocument(document)) return Fail(ExitFailure, "the configuration from " + source + " is empty");
-    // Outputs that cannot be written are found before the run, not after it.
+    if (run.Document.size() > 0xFFFFFFFFull) return Fail(ExitFailure, "the configuration is larger than 4 GiB");
+    if (IsBlankDocument(run.Document)) return Fail(ExitFailure, "the configuration from " + run.Source + " is empty");
+    return Continue;
+}
+
+// Outputs that cannot be written are found before the run, not after it.
+int CheckOutputs(const Options& options) {
     for (const auto& [output, what] : {std::pair{&options.ReportPath, "the report"}, std::pair{&options.RawPath, "the raw values"},
                                        std::pair{&options.HtmlPath, "the page"}, std::pair{&options.JsonPath, "the JSON report"}})
         if (*output)
             if (const std::string problem = OutputProblem(**output); !problem.empty())
                 return Fail(ExitUsage, std::string("cannot write ") + what + " to '" + **output + "': " + problem);
+    return Continue;
+}
 
-    const ScannedConfiguration scan = ScanConfiguration(DocumentAsUtf8(document));
-    if (options.ListProfiles) {
-        if (scan.Profiles.empty()) return Fail(ExitFailure, "no profile found in " + source);
-        PrintProfileListing(std::cout, scan);
-        std::cout.flush();
-        return std::cout ? 0 : Fail(ExitFailure, "cannot write to standard output");
-    }
+int ListProfiles(const Invocation& run) {
+    if (run.Scan.Profiles.empty()) return Fail(ExitFailure, "no profile found in " + run.Source);
+    PrintProfileListing(std::cout, run.Scan);
+    std::cout.flush();
+    return std::cout ? 0 : Fail(ExitFailure, "cannot write to standard output");
+}
 
-    if (options.FromReportPath) return RenderSavedReport(options, scan);
-
-    const std::string profileName =
-        options.ProfileName ? *options.ProfileName : (scan.Profiles.empty() ? std::string() : scan.Profiles.front().Name);
-    SessionRequest session;
+int BuildRequest(Invocation& run) {
+    const Options& options = run.Settings;
+    run.ProfileName = options.ProfileName ? *options.ProfileName
+                                          : (run.Scan.Profiles.empty() ? std::string() : run.Scan.Profiles.front().Name);
+    SessionRequest& session = run.Session;
     session.Request.StructureVersion = QRV_RUN_PROFILE_REQUEST_VERSION;
     RunProfileRequest& request = session.Request;
-    if (!Utf16IntoRecord(profileName, request.ProfileName, 64))
+    if (!Utf16IntoRecord(run.ProfileName, request.ProfileName, 64))
         return Fail(ExitUsage, "the profile name is not UTF-8 text of at most 63 characters");
     request.Flags = (options.HighestOnly ? QRV_REQUEST_FLAG_HIGHEST_RESULT_ONLY : 0u) |
                     (options.NoSamples ? QRV_REQUEST_FLAG_NO_SAMPLES : 0u);
     request.NumExcludedAdapters = static_cast<uint32_t>(options.ExcludedAdapters.size());
     for (size_t i = 0; i < options.ExcludedAdapters.size(); ++i) request.ExcludedAdapters[i] = options.ExcludedAdapters[i];
-    const ScannedProfile* scanned = FindScannedProfile(scan, profileName);
+    run.Scanned = FindScannedProfile(run.Scan, run.ProfileName);
+    return Continue;
+}
 
-    LoadedLibrary library;
-    if (!library.Load(error)) return Fail(ExitFailure, error);
-    session.Api = &library.Api();
+int LoadLibrary(Invocation& run) {
+    const Options& options = run.Settings;
+    std::string error;
+    if (!run.Library.Load(error)) return Fail(ExitFailure, error);
+    SessionRequest& session = run.Session;
+    session.Api = &run.Library.Api();
     session.ContextFlags = options.SoftwareAdapters ? QRV_CONTEXT_FLAG_ACCEPT_SOFTWARE_ADAPTERS : 0u;
-    session.Document = &document;
-    session.Run = !profileName.empty();
+    session.Document = &run.Document;
+    session.Run = !run.ProfileName.empty();
     session.WantRaw = options.RawPath.has_value();
     session.IdentityFormat = options.IdentityFormat;
     session.SoftwareFallback = options.SoftwareFallback && !options.SoftwareAdapters && !options.HardwareOnly;
+    return Continue;
+}
 
-    // The storage test file goes to the library as a second, one-property document read after
-    // the host's. A property keeps its first value, so a file the configuration names itself
-    // always wins, and the scan below only spares creating a file that would not be used.
-    // Splicing the property into the host's text instead would mean editing XML we do not
-    // parse fully. Both reads come before the run: each one redoes adapter discovery, which is
-    // harmless then (the processor facts are collected by the run's first "System" test).
-    std::string storagePath = scan.StorageTestFile;
-    std::string properties;
-    if (scanned && scanned->HasTest("StorageSpeed") && !scan.NamesStorageTestFile) {
-        std::string& path = storagePath;
-        bool created = false;
-        const uint64_t bytes = StorageTestFileBytes();
-        if (!EnsureStorageTestFile(bytes, path, created, error))
-            return Fail(ExitFailure, error + "; " + StorageTestFileAlternatives());
-        if (created) Note("created the storage test file " + path + " (" + std::to_string(bytes >> 20) + " MiB)");
-        properties =
-            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<QorvaneHostProperties><PropertyGroup><StorageSpeedTestFile>";
-        if (!EscapeXml(path, properties))
-            return Fail(ExitFailure, "the cache path cannot be written into XML: " + path);
-        properties += "</StorageSpeedTestFile></PropertyGroup></QorvaneHostProperties>\n";
-        session.Properties = &properties;
-    }
+// The storage test file goes to the library as a second, one-property document read after
+// the host's. A property keeps its first value, so a file the configuration names itself
+// always wins, and the scan only spares creating a file that would not be used.
+// Splicing the property into the host's text instead would mean editing XML we do not
+// parse fully. Both reads come before the run: each one redoes adapter discovery, which is
+// harmless then (the processor facts are collected by the run's first "System" test).
+int MakeStorageProperties(Invocation& run) {
+    run.StoragePath = run.Scan.StorageTestFile;
+    if (!run.Scanned || !run.Scanned->HasTest("StorageSpeed") || run.Scan.NamesStorageTestFile) return Continue;
+    std::string& path = run.StoragePath;
+    std::string error;
+    bool created = false;
+    const uint64_t bytes = StorageTestFileBytes();
+    if (!EnsureStorageTestFile(bytes, path, created, error))
+        return Fail(ExitFailure, error + "; " + StorageTestFileAlternatives());
+    if (created) Note("created the storage test file " + path + " (" + std::to_string(bytes >> 20) + " MiB)");
+    std::string& properties = run.Properties;
+    properties = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<QorvaneHostProperties><PropertyGroup><StorageSpeedTestFile>";
+    if (!EscapeXml(path, properties)) return Fail(ExitFailure, "the cache path cannot be written into XML: " + path);
+    properties += "</StorageSpeedTestFile></PropertyGroup></QorvaneHostProperties>\n";
+    run.Session.Properties = &properties;
+    return Continue;
+}
 
-    if (scanned) {
+void AnnounceRun(const Invocation& run) {
+    const Options& options = run.Settings;
+    if (const ScannedProfile* scanned = run.Scanned) {
         size_t adapterGroups = 0;
         for (const ScannedGroup& group : scanned->Groups) adapterGroups += group.IsAdapterGroup ? 1 : 0;
         const size_t tests = scanned->TestCount(), groups = scanned->Groups.size();
@@ -239,79 +263,96 @@ int Run(int argc, char** argv) {
              std::to_string(groups) + (groups == 1 ? " group" : " groups") +
              (adapterGroups ? " (adapter groups run once per adapter)" : "") +
              (options.Repeat > 1 ? ", " + std::to_string(options.Repeat) + " times" : ""));
-    } else if (!profileName.empty()) {
-        Note("running profile \"" + profileName + "\"");
+    } else if (!run.ProfileName.empty()) {
+        Note("running profile \"" + run.ProfileName + "\"");
     }
+}
 
-    Progress progress(Progress::ModeFor(options.Quiet), scanned ? scanned->Name : profileName, scanned, options.Repeat);
-    std::vector<Report> runs;
-    SessionOutcome outcome;
-    RunFacts facts;
+// One run's outcome: notes on adapters, and the failures that end the command.
+int JudgeOutcome(Invocation& run, uint32_t index) {
+    const Options& options = run.Settings;
+    SessionOutcome& outcome = run.Outcome;
+    using Step = SessionOutcome::Step;
+    if (index == 0) run.Facts.NoAdapterFound = outcome.NoAdapter;
+    if (outcome.FellBack) {
+        run.Facts.SoftwareAdapter = true;
+        run.Facts.SoftwareAdapterName = outcome.FallbackAdapter;
+        Note("no hardware display adapter found; measuring " +
+             (outcome.FallbackAdapter.empty() ? std::string("a software adapter")
+                                              : "the software adapter \"" + outcome.FallbackAdapter + "\"") +
+             " instead (--hardware-only refuses it)");
+        // Later runs take the same adapters at once.
+        run.Session.ContextFlags |= QRV_CONTEXT_FLAG_ACCEPT_SOFTWARE_ADAPTERS;
+        run.Session.SoftwareFallback = false;
+    }
+    if (index == 0 && outcome.NoAdapter && outcome.FailedAt != Step::Configuration && outcome.FailedAt != Step::Context)
+        Note(std::string("no usable display adapter found; adapter groups will report no adapter") +
+             (options.SoftwareAdapters || options.HardwareOnly ? "" : " (--software-adapters accepts a software rasteriser)"));
+    if (outcome.FailedAt == Step::Context) return Fail(ExitFailure, outcome.Status, "cannot create a profiling context");
+    if (outcome.FailedAt == Step::Configuration) {
+        const std::string reason = RefusalReason(outcome.Status, run.Document);
+        return Fail(ExitFailure, outcome.Status,
+                    "the library refused the configuration from " + run.Source + (reason.empty() ? "" : ": " + reason));
+    }
+    if (outcome.FailedAt == Step::Properties)
+        return Fail(ExitFailure, outcome.Status, "the library refused the storage test file property");
+    if (!run.Session.Run) return Fail(ExitFailure, "no profile found in " + run.Source);
+
+    char timing[64];
+    std::snprintf(timing, sizeof timing, "%.2f s", outcome.Seconds);
+    const std::string which = options.Repeat > 1 ? " (run " + std::to_string(index + 1) + ")" : "";
+    Note(std::string(outcome.FailedAt != Step::Run ? "profile finished in " : "profile stopped after ") + timing + which);
+    if (outcome.FailedAt == Step::Run) {
+        const RunProfileResult& result = outcome.Result;
+        PrintFailedRunSummary(std::cout, result);
+        std::cout.flush();
+        if (!run.Scanned && result.NumGroupResults == 0 && outcome.Status == QRV_E_FAIL)
+            return Fail(ExitFailure, outcome.Status, "no profile named \"" + run.ProfileName + "\" in " + run.Source);
+        return Fail(ExitFailure, outcome.Status,
+                    "the profile run failed" + FailedRunReason(result, run.Scanned, run.StoragePath));
+    }
+    return Continue;
+}
+
+int RunSessions(Invocation& run) {
+    const Options& options = run.Settings;
+    Progress progress(Progress::ModeFor(options.Quiet), run.Scanned ? run.Scanned->Name : run.ProfileName, run.Scanned,
+                      options.Repeat);
+    RunFacts& facts = run.Facts;
     facts.Live = true;
     facts.SoftwareAccepted = options.SoftwareAdapters;
     facts.HardwareOnly = options.HardwareOnly;
     facts.AdaptersExcluded = !options.ExcludedAdapters.empty();
     facts.BuiltInConfiguration = !options.ConfigurationPath;
-    for (uint32_t run = 0; run < options.Repeat; ++run) {
-        outcome = progress.Run(session, run);
-        using Step = SessionOutcome::Step;
-        if (run == 0) facts.NoAdapterFound = outcome.NoAdapter;
-        if (outcome.FellBack) {
-            facts.SoftwareAdapter = true;
-            facts.SoftwareAdapterName = outcome.FallbackAdapter;
-            Note("no hardware display adapter found; measuring " +
-                 (outcome.FallbackAdapter.empty() ? std::string("a software adapter")
-                                                  : "the software adapter \"" + outcome.FallbackAdapter + "\"") +
-                 " instead (--hardware-only refuses it)");
-            // Later runs take the same adapters at once.
-            session.ContextFlags |= QRV_CONTEXT_FLAG_ACCEPT_SOFTWARE_ADAPTERS;
-            session.SoftwareFallback = false;
-        }
-        if (run == 0 && outcome.NoAdapter && outcome.FailedAt != Step::Configuration && outcome.FailedAt != Step::Context)
-            Note(std::string("no usable display adapter found; adapter groups will report no adapter") +
-                 (options.SoftwareAdapters || options.HardwareOnly ? "" : " (--software-adapters accepts a software rasteriser)"));
-        if (outcome.FailedAt == Step::Context) return Fail(ExitFailure, outcome.Status, "cannot create a profiling context");
-        if (outcome.FailedAt == Step::Configuration) {
-            const std::string reason = RefusalReason(outcome.Status, document);
-            return Fail(ExitFailure, outcome.Status,
-                        "the library refused the configuration from " + source + (reason.empty() ? "" : ": " + reason));
-        }
-        if (outcome.FailedAt == Step::Properties)
-            return Fail(ExitFailure, outcome.Status, "the library refused the storage test file property");
-        if (!session.Run) return Fail(ExitFailure, "no profile found in " + source);
-
-        char timing[64];
-        std::snprintf(timing, sizeof timing, "%.2f s", outcome.Seconds);
-        const std::string which = options.Repeat > 1 ? " (run " + std::to_string(run + 1) + ")" : "";
-        Note(std::string(outcome.FailedAt != Step::Run ? "profile finished in " : "profile stopped after ") + timing + which);
-        if (outcome.FailedAt == Step::Run) {
-            const RunProfileResult& result = outcome.Result;
-            PrintFailedRunSummary(std::cout, result);
-            std::cout.flush();
-            if (!scanned && result.NumGroupResults == 0 && outcome.Status == QRV_E_FAIL)
-                return Fail(ExitFailure, outcome.Status, "no profile named \"" + profileName + "\" in " + source);
-            return Fail(ExitFailure, outcome.Status, "the profile run failed" + FailedRunReason(result, scanned, storagePath));
-        }
+    for (uint32_t index = 0; index < options.Repeat; ++index) {
+        run.Outcome = progress.Run(run.Session, index);
+        if (const int status = JudgeOutcome(run, index); status != Continue) return status;
         Report parsed;
-        ReadReport(outcome.Report, parsed);
-        progress.Finished(parsed, run);
-        runs.push_back(std::move(parsed));
+        ReadReport(run.Outcome.Report, parsed);
+        progress.Finished(parsed, index);
+        run.Runs.push_back(std::move(parsed));
     }
+    return Continue;
+}
 
-    // The summary is printed even when an output cannot be written after all.
-    const RepeatSummary repeat = SummariseRuns(runs, scanned);
+// The summary is printed even when an output cannot be written after all.
+int WriteOutputsAndPrint(const Invocation& run) {
+    const Options& options = run.Settings;
+    const SessionOutcome& outcome = run.Outcome;
+    const RepeatSummary repeat = SummariseRuns(run.Runs, run.Scanned);
     const RepeatSummary* stability = options.Repeat > 1 ? &repeat : nullptr;
     std::string outputError, writeError;
     if (options.ReportPath && !WriteWholeFile(*options.ReportPath, outcome.Report, writeError)) outputError = writeError;
     if (options.RawPath && !WriteWholeFile(*options.RawPath, outcome.Raw, writeError) && outputError.empty())
         outputError = writeError;
-    if (!WriteRenderings(options, runs.back(), scanned, outcome.HaveSystem ? &outcome.System : nullptr, stability, facts,
-                         writeError) &&
+    if (!WriteRenderings(options, run.Runs.back(), run.Scanned, outcome.HaveSystem ? &outcome.System : nullptr, stability,
+                         run.Facts, writeError) &&
         outputError.empty())
         outputError = writeError;
 
     if (outcome.HaveSystem) PrintMachine(std::cout, outcome.System);
-    if (!runs.back().Profiles.empty()) PrintReportSummary(std::cout, runs.back(), outcome.Result, scanned, facts);
+    if (!run.Runs.back().Profiles.empty())
+        PrintReportSummary(std::cout, run.Runs.back(), outcome.Result, run.Scanned, run.Facts);
     else PrintRecordSummary(std::cout, outcome.Result);
     if (stability) PrintRepeatSummary(std::cout, *stability);
 
@@ -323,6 +364,29 @@ int Run(int argc, char** argv) {
     std::cout.flush();
     if (!outputError.empty()) return Fail(ExitFailure, outputError);
     return std::cout ? 0 : Fail(ExitFailure, "cannot write to standard output");
+}
+
+int Run(int argc, char** argv) {
+    if (argc >= 2 && std::strcmp(argv[1], "compare") == 0) return RunCompare(std::vector<std::string>(argv + 2, argv + argc));
+    auto run = std::make_unique<Invocation>();
+    Options& options = run->Settings;
+    std::string error;
+    if (!ParseOptions(argc, argv, options, error)) return Fail(ExitUsage, error);
+    if (options.Help) {
+        std::cout << UsageText();
+        return 0;
+    }
+    if (const int status = ReadDocument(*run); status != Continue) return status;
+    if (const int status = CheckOutputs(options); status != Continue) return status;
+    run->Scan = ScanConfiguration(DocumentAsUtf8(run->Document));
+    if (options.ListProfiles) return ListProfiles(*run);
+    if (options.FromReportPath) return RenderSavedReport(options, run->Scan);
+
+    for (int (*stage)(Invocation&) : {BuildRequest, LoadLibrary, MakeStorageProperties})
+        if (const int status = stage(*run); status != Continue) return status;
+    AnnounceRun(*run);
+    if (const int status = RunSessions(*run); status != Continue) return status;
+    return WriteOutputsAndPrint(*run);
 }
 
 }  // namespace

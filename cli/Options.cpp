@@ -1,6 +1,8 @@
 #include "Options.h"
 
 #include <cstdio>
+#include <algorithm>
+#include <functional>
 
 namespace QorvaneCli {
 
@@ -35,6 +37,151 @@ bool ParseFormat(std::string_view text, uint32_t& format) {
         if (value > 0xFFFFFFFFull) return false;
     }
     format = static_cast<uint32_t>(value);
+    return true;
+}
+
+// A decimal count from `low` to `high`, digits only.
+bool ParseCount(std::string_view text, uint32_t low, uint32_t high, uint32_t& count) {
+    uint32_t value = 0;
+    if (text.find_first_not_of("0123456789") != std::string_view::npos || !ParseFormat(text, value)) return false;
+    if (value < low || value > high) return false;
+    count = value;
+    return true;
+}
+
+enum class Takes { Nothing, Value, OptionalNumber };
+
+// One row per option: its names, whether it takes a value, what it sets and its help text.
+// An optional value is taken from the next argument only when that argument is a number.
+struct OptionRow {
+    const char* Name;
+    const char* Short;    // "" for none
+    Takes Value;
+    const char* Argument; // the value's name in the help, "" for none
+    const char* Help;     // lines after the first are indented under it
+    std::function<bool(Options&, std::string_view, std::string&)> Apply;
+};
+
+template <typename Field>
+auto Path(Field Options::*field) {
+    return [field](Options& options, std::string_view value, std::string&) {
+        options.*field = std::string(value);
+        return true;
+    };
+}
+
+auto Flag(bool Options::*field) {
+    return [field](Options& options, std::string_view, std::string&) {
+        options.*field = true;
+        return true;
+    };
+}
+
+const std::vector<OptionRow>& OptionTable() {
+    static const std::vector<OptionRow> rows = {
+        {"--profile", "", Takes::Value, "NAME",
+         "run the profile NAME (letter case does not matter);\ndefault: the first profile of the document",
+         [](Options& options, std::string_view value, std::string& error) {
+             if (value.empty()) {
+                 error = "the profile name is empty";
+                 return false;
+             }
+             options.ProfileName = std::string(value);
+             return true;
+         }},
+        {"--list-profiles", "", Takes::Nothing, "",
+         "print the profiles of the document with their groups and tests,\neach test's bands in the unit of its value, and exit",
+         Flag(&Options::ListProfiles)},
+        {"--report", "", Takes::Value, "FILE", "write the XML report of the run to FILE", Path(&Options::ReportPath)},
+        {"--raw", "", Takes::Value, "FILE", "write the raw values of the run (name and value lines) to FILE",
+         Path(&Options::RawPath)},
+        {"--html", "", Takes::Value, "FILE", "write the report as one self-contained HTML page to FILE",
+         Path(&Options::HtmlPath)},
+        {"--json", "", Takes::Value, "FILE", "write the report as JSON to FILE (schema in the README)",
+         Path(&Options::JsonPath)},
+        {"--from", "", Takes::Value, "REPORT",
+         "run nothing: render the saved XML report REPORT with --html\nand/or --json; CONFIGURATION (or the built-in one) "
+         "supplies the\nthresholds the page draws",
+         Path(&Options::FromReportPath)},
+        {"--repeat", "", Takes::Value, "N",
+         "run the profile N times, each on a fresh context, and print each\ntest's median, minimum, maximum and coefficient "
+         "of variation,\nflagging variation above 3 %; --report, --raw, --html and\n--json then hold the last run, --json "
+         "and --html the figures too",
+         [](Options& options, std::string_view value, std::string& error) {
+             if (ParseCount(value, 1, 1000, options.Repeat)) return true;
+             error = "--repeat '" + std::string(value) + "' is not a number of runs from 1 to 1000";
+             return false;
+         }},
+        {"--quiet", "-q", Takes::Nothing, "",
+         "no progress on standard error (by default a live line on a\nterminal, else one line per test after each run)",
+         Flag(&Options::Quiet)},
+        {"--identity", "", Takes::OptionalNumber, "[FORMAT]",
+         "after the run, print the system identity text in FORMAT\n(a number, default 0; 2 leaves out build and driver lines)",
+         [](Options& options, std::string_view value, std::string& error) {
+             uint32_t format = 0;
+             if (!value.empty() && !ParseFormat(value, format)) {
+                 error = "--identity format '" + std::string(value) + "' is not a number";
+                 return false;
+             }
+             options.IdentityFormat = format;
+             return true;
+         }},
+        {"--exclude", "", Takes::Value, "LUID",
+         "do not run adapter groups on this adapter; LUID is HIGH:LOW in\nhexadecimal (as the summary prints it, e.g. "
+         "0x0:0x00001234) or one\n64-bit hexadecimal number; may be given up to 16 times",
+         [](Options& options, std::string_view value, std::string& error) {
+             QRVLuid luid{};
+             if (!ParseLuid(value, luid)) {
+                 error = "--exclude '" + std::string(value) +
+                         "' is not an adapter LUID (HIGH:LOW or one number, in hexadecimal)";
+                 return false;
+             }
+             if (options.ExcludedAdapters.size() >= QRV_MAX_EXCLUDED_ADAPTERS) {
+                 error = "more than " + std::to_string(QRV_MAX_EXCLUDED_ADAPTERS) + " adapters excluded";
+                 return false;
+             }
+             options.ExcludedAdapters.push_back(luid);
+             return true;
+         }},
+        {"--highest-only", "", Takes::Nothing, "", "name only the highest result of the profile's mask",
+         Flag(&Options::HighestOnly)},
+        {"--no-samples", "", Takes::Nothing, "", "do not record the individual passes of each measurement",
+         Flag(&Options::NoSamples)},
+        {"--software-adapters", "", Takes::Nothing, "",
+         "accept software display adapters (for example a CPU rasteriser)", Flag(&Options::SoftwareAdapters)},
+        {"--software-fallback", "", Takes::Nothing, "",
+         "accept software display adapters only when no other adapter is\nusable, and say so (scripts/profile passes it)",
+         Flag(&Options::SoftwareFallback)},
+        {"--hardware-only", "", Takes::Nothing, "", "refuse software display adapters (overrides --software-fallback)",
+         Flag(&Options::HardwareOnly)},
+        {"--help", "-h", Takes::Nothing, "", "print this help and exit", Flag(&Options::Help)},
+    };
+    return rows;
+}
+
+const OptionRow* FindOption(std::string_view name) {
+    for (const OptionRow& row : OptionTable())
+        if (name == row.Name || (*row.Short && name == row.Short)) return &row;
+    return nullptr;
+}
+
+// Combinations that no single option can judge.
+bool CheckCombinations(const Options& options, std::string& error) {
+    if (options.FromReportPath) {
+        if (!options.HtmlPath && !options.JsonPath) {
+            error = "--from renders a saved report: give --html FILE or --json FILE";
+            return false;
+        }
+        if (options.ReportPath || options.RawPath || options.IdentityFormat || options.Repeat != 1 || options.ListProfiles) {
+            error = "--from renders a saved report without running: --report, --raw, --identity, --repeat and "
+                    "--list-profiles do not apply";
+            return false;
+        }
+    }
+    if (options.HardwareOnly && options.SoftwareAdapters) {
+        error = "--hardware-only and --software-adapters contradict each other";
+        return false;
+    }
     return true;
 }
 
@@ -87,127 +234,64 @@ bool ParseOptions(int argc, const char* const* argv, Options& options, std::stri
             name = arg.substr(0, eq);
             inlineValue = arg.substr(eq + 1);
         }
-        auto takeValue = [&](std::string& value) {
-            if (inlineValue) {
-                value = std::string(*inlineValue);
-                return true;
-            }
-            if (i + 1 >= argc) {
-                error = "option " + std::string(name) + " needs a value";
-                return false;
-            }
-            value = argv[++i];
-            return true;
-        };
-        auto noValue = [&] {
-            if (!inlineValue) return true;
-            error = "option " + std::string(name) + " takes no value";
-            return false;
-        };
-
-        std::string value;
-        if (name == "--help" || name == "-h") {
-            if (!noValue()) return false;
-            options.Help = true;
-        } else if (name == "--profile") {
-            if (!takeValue(value)) return false;
-            if (value.empty()) {
-                error = "the profile name is empty";
-                return false;
-            }
-            options.ProfileName = value;
-        } else if (name == "--report") {
-            if (!takeValue(value)) return false;
-            options.ReportPath = value;
-        } else if (name == "--raw") {
-            if (!takeValue(value)) return false;
-            options.RawPath = value;
-        } else if (name == "--html") {
-            if (!takeValue(value)) return false;
-            options.HtmlPath = value;
-        } else if (name == "--json") {
-            if (!takeValue(value)) return false;
-            options.JsonPath = value;
-        } else if (name == "--from") {
-            if (!takeValue(value)) return false;
-            options.FromReportPath = value;
-        } else if (name == "--repeat") {
-            if (!takeValue(value)) return false;
-            uint32_t runs = 0;
-            if (!ParseFormat(value, runs) || runs < 1 || runs > 1000 || value.find_first_not_of("0123456789") != std::string::npos) {
-                error = "--repeat '" + value + "' is not a number of runs from 1 to 1000";
-                return false;
-            }
-            options.Repeat = runs;
-        } else if (name == "--quiet" || name == "-q") {
-            if (!noValue()) return false;
-            options.Quiet = true;
-        } else if (name == "--identity") {
-            // The format is optional: a following number is taken as it, anything else is not.
-            uint32_t format = 0;
-            if (inlineValue) {
-                if (!ParseFormat(*inlineValue, format)) {
-                    error = "--identity format '" + std::string(*inlineValue) + "' is not a number";
-                    return false;
-                }
-            } else if (i + 1 < argc && ParseFormat(argv[i + 1], format)) {
-                ++i;
-            }
-            options.IdentityFormat = format;
-        } else if (name == "--exclude") {
-            if (!takeValue(value)) return false;
-            QRVLuid luid{};
-            if (!ParseLuid(value, luid)) {
-                error = "--exclude '" + value + "' is not an adapter LUID (HIGH:LOW or one number, in hexadecimal)";
-                return false;
-            }
-            if (options.ExcludedAdapters.size() >= QRV_MAX_EXCLUDED_ADAPTERS) {
-                error = "more than " + std::to_string(QRV_MAX_EXCLUDED_ADAPTERS) + " adapters excluded";
-                return false;
-            }
-            options.ExcludedAdapters.push_back(luid);
-        } else if (name == "--list-profiles") {
-            if (!noValue()) return false;
-            options.ListProfiles = true;
-        } else if (name == "--highest-only") {
-            if (!noValue()) return false;
-            options.HighestOnly = true;
-        } else if (name == "--no-samples") {
-            if (!noValue()) return false;
-            options.NoSamples = true;
-        } else if (name == "--software-adapters") {
-            if (!noValue()) return false;
-            options.SoftwareAdapters = true;
-        } else if (name == "--software-fallback") {
-            if (!noValue()) return false;
-            options.SoftwareFallback = true;
-        } else if (name == "--hardware-only") {
-            if (!noValue()) return false;
-            options.HardwareOnly = true;
-        } else {
+        const OptionRow* row = FindOption(name);
+        if (!row) {
             error = "unknown option '" + std::string(arg) + "' (see --help)";
             return false;
         }
-    }
-    if (options.FromReportPath) {
-        if (!options.HtmlPath && !options.JsonPath) {
-            error = "--from renders a saved report: give --html FILE or --json FILE";
-            return false;
+        std::string_view value;
+        switch (row->Value) {
+            case Takes::Nothing:
+                if (inlineValue) {
+                    error = "option " + std::string(name) + " takes no value";
+                    return false;
+                }
+                break;
+            case Takes::Value:
+                if (inlineValue) value = *inlineValue;
+                else if (i + 1 < argc) value = argv[++i];
+                else {
+                    error = "option " + std::string(name) + " needs a value";
+                    return false;
+                }
+                break;
+            case Takes::OptionalNumber:
+                if (inlineValue) {
+                    if (inlineValue->empty()) {
+                        error = "option " + std::string(name) + " needs a number after '='";
+                        return false;
+                    }
+                    value = *inlineValue;
+                } else if (uint32_t ignored = 0; i + 1 < argc && ParseFormat(argv[i + 1], ignored)) {
+                    value = argv[++i];
+                }
+                break;
         }
-        if (options.ReportPath || options.RawPath || options.IdentityFormat || options.Repeat != 1 || options.ListProfiles) {
-            error = "--from renders a saved report without running: --report, --raw, --identity, --repeat and "
-                    "--list-profiles do not apply";
-            return false;
-        }
+        if (!row->Apply(options, value, error)) return false;
     }
-    if (options.HardwareOnly && options.SoftwareAdapters) {
-        error = "--hardware-only and --software-adapters contradict each other";
-        return false;
-    }
-    return true;
+    return CheckCombinations(options, error);
 }
 
-const char* UsageText() {
+std::string OptionsHelp() {
+    std::string text;
+    constexpr size_t column = 24;
+    for (const OptionRow& row : OptionTable()) {
+        std::string head = "  ";
+        if (*row.Short) head += std::string(row.Short) + ", ";
+        head += row.Name;
+        if (*row.Argument) head += std::string(" ") + row.Argument;
+        head.resize(std::max(head.size() + 2, column), ' ');
+        text += head;
+        for (const char* at = row.Help; *at; ++at) {
+            text += *at;
+            if (*at == '\n') text += std::string(column, ' ');
+        }
+        text += '\n';
+    }
+    return text;
+}
+
+std::string UsageText() {
     return R"(Usage: qorvane-profile [OPTIONS] [CONFIGURATION]
 
 Profiles this machine with the Qorvane library: reads a configuration document, runs one of
@@ -216,36 +300,8 @@ score and duration. CONFIGURATION is an XML file, or - for standard input; witho
 built-in default configuration is used (profiles "Default" and "Host").
 
 Options:
-  --profile NAME        run the profile NAME (letter case does not matter);
-                        default: the first profile of the document
-  --list-profiles       print the profiles of the document with their groups and tests,
-                        each test's bands in the unit of its value, and exit
-  --report FILE         write the XML report of the run to FILE
-  --raw FILE            write the raw values of the run (name and value lines) to FILE
-  --html FILE           write the report as one self-contained HTML page to FILE
-  --json FILE           write the report as JSON to FILE (schema in the README)
-  --from REPORT         run nothing: render the saved XML report REPORT with --html
-                        and/or --json; CONFIGURATION (or the built-in one) supplies the
-                        thresholds the page draws
-  --repeat N            run the profile N times, each on a fresh context, and print each
-                        test's median, minimum, maximum and coefficient of variation,
-                        flagging variation above 3 %; --report, --raw, --html and
-                        --json then hold the last run, --json and --html the figures too
-  -q, --quiet           no progress on standard error (by default a live line on a
-                        terminal, else one line per test after each run)
-  --identity [FORMAT]   after the run, print the system identity text in FORMAT
-                        (a number, default 0; 2 leaves out build and driver lines)
-  --exclude LUID        do not run adapter groups on this adapter; LUID is HIGH:LOW in
-                        hexadecimal (as the summary prints it, e.g. 0x0:0x00001234) or one
-                        64-bit hexadecimal number; may be given up to 16 times
-  --highest-only        name only the highest result of the profile's mask
-  --no-samples          do not record the individual passes of each measurement
-  --software-adapters   accept software display adapters (for example a CPU rasteriser)
-  --software-fallback   accept software display adapters only when no other adapter is
-                        usable, and say so (scripts/profile passes it)
-  --hardware-only       refuse software display adapters (overrides --software-fallback)
-  -h, --help            print this help and exit
-
+)" + OptionsHelp() +
+           R"(
 Storage test: unless the configuration names a StorageSpeedTestFile, a 128 MiB file of random
 data is created once in $XDG_CACHE_HOME/qorvane/ (else ~/.cache/qorvane/) and reused.
 

@@ -41,6 +41,6 @@ bool ParseLuid(std::string_view text, QRVLuid& luid);
 // "HIGH:LOW" as the summary prints it, so that it can be passed back to --exclude.
 std::string LuidText(const QRVLuid& luid);
 
-const char* UsageText();
+std::string UsageText();
 
 }  // namespace QorvaneCli
