@@ -293,6 +293,7 @@ std::string OptionsHelp() {
 
 std::string UsageText() {
     return R"(Usage: qorvane-profile [OPTIONS] [CONFIGURATION]
+       qorvane-profile compare A B [OPTIONS]   (two saved runs side by side: compare --help)
 
 Profiles this machine with the Qorvane library: reads a configuration document, runs one of
 its profiles and prints the result, every group pass and every test with its value, verdict,
