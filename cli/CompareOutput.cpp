@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "TextUtil.h"
+#include "JsonWriter.h"
 #include "UnitText.h"
 
 namespace QorvaneCli {
@@ -45,92 +45,7 @@ std::string SummaryLine(const ChangeSummary& summary) {
     return line;
 }
 
-// A minimal writer of indented JSON.
-class Writer {
-public:
-    std::string Out;
-
-    void Open(char bracket) {
-        Item();
-        Out += bracket;
-        ++Depth;
-        First = true;
-    }
-    void Close(char bracket) {
-        --Depth;
-        if (!First) Newline();
-        Out += bracket;
-        First = false;
-    }
-    void Key(const char* name) {
-        Item();
-        String(name);
-        Out += ": ";
-        AfterKey = true;
-    }
-    void Text(const std::string& text) {
-        Item();
-        String(text);
-    }
-    void Number(double value) {
-        Item();
-        if (!std::isfinite(value)) {
-            Out += "null";
-            return;
-        }
-        char text[32];
-        std::snprintf(text, sizeof text, "%.17g", value);
-        Out += text;
-    }
-    void Integer(size_t value) {
-        Item();
-        Out += std::to_string(value);
-    }
-    void Boolean(bool value) {
-        Item();
-        Out += value ? "true" : "false";
-    }
-    void Null() {
-        Item();
-        Out += "null";
-    }
-
-private:
-    void Item() {
-        if (AfterKey) {
-            AfterKey = false;
-            return;
-        }
-        if (!First) Out += ',';
-        if (Depth > 0) Newline();
-        First = false;
-    }
-    void Newline() {
-        Out += '\n';
-        Out.append(static_cast<size_t>(Depth) * 2, ' ');
-    }
-    void String(const std::string& raw) {
-        Out += '"';
-        for (unsigned char c : ValidUtf8(raw)) {
-            if (c == '"' || c == '\\') {
-                Out += '\\';
-                Out += static_cast<char>(c);
-            } else if (c < 0x20) {
-                char escape[8];
-                std::snprintf(escape, sizeof escape, "\\u%04x", c);
-                Out += escape;
-            } else {
-                Out += static_cast<char>(c);
-            }
-        }
-        Out += '"';
-    }
-
-    int Depth = 0;
-    bool First = true, AfterKey = false;
-};
-
-void WriteSide(Writer& json, const char* name, const std::string& label, const std::string& profile,
+void WriteSide(JsonWriter& json, const char* name, const std::string& label, const std::string& profile,
                const std::string& result, const std::string& date, size_t runs) {
     json.Key(name);
     json.Open('{');
@@ -143,11 +58,11 @@ void WriteSide(Writer& json, const char* name, const std::string& label, const s
     json.Key("Date");
     json.Text(date);
     json.Key("Runs");
-    json.Integer(runs);
+    json.Integer(static_cast<long long>(runs));
     json.Close('}');
 }
 
-void WriteFigures(Writer& json, const char* name, const SideFigures& side) {
+void WriteFigures(JsonWriter& json, const char* name, const SideFigures& side) {
     json.Key(name);
     if (!side.Present) {
         json.Null();
@@ -167,13 +82,13 @@ void WriteFigures(Writer& json, const char* name, const SideFigures& side) {
     json.Close('}');
 }
 
-void WriteSummary(Writer& json, const ChangeSummary& summary) {
+void WriteSummary(JsonWriter& json, const ChangeSummary& summary) {
     json.Key("Compared");
-    json.Integer(summary.Compared);
+    json.Integer(static_cast<long long>(summary.Compared));
     json.Key("Slower");
-    json.Integer(summary.Slower);
+    json.Integer(static_cast<long long>(summary.Slower));
     json.Key("Faster");
-    json.Integer(summary.Faster);
+    json.Integer(static_cast<long long>(summary.Faster));
     json.Key("GeometricMean");
     json.Number(summary.GeometricMean);
 }
@@ -289,7 +204,7 @@ std::string ComparisonAsMarkdown(const Comparison& comparison) {
 }
 
 std::string ComparisonAsJson(const Comparison& comparison) {
-    Writer json;
+    JsonWriter json;
     json.Open('{');
     json.Key("Format");
     json.Text("qorvane-compare");
@@ -306,7 +221,7 @@ std::string ComparisonAsJson(const Comparison& comparison) {
     json.Key("Alpha");
     json.Number(CompareAlpha);
     json.Key("RunsForUTest");
-    json.Integer(RunsForUTest);
+    json.Integer(static_cast<long long>(RunsForUTest));
     json.Key("NoiseRuleFactor");
     json.Number(NoiseRuleFactor);
     json.Close('}');
@@ -321,7 +236,7 @@ std::string ComparisonAsJson(const Comparison& comparison) {
         json.Key("GroupType");
         json.Text(test.GroupType);
         json.Key("UnitKind");
-        json.Integer(static_cast<size_t>(std::max(0, test.UnitKind)));
+        json.Integer(std::max(0, test.UnitKind));
         json.Key("HigherIsBetter");
         json.Boolean(test.HigherIsBetter);
         WriteFigures(json, "A", test.A);
