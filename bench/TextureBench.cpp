@@ -14,6 +14,7 @@
 #include "gpu/D3DAdapterInstrumentGroup.h"
 #include "gpu/instruments/CSPostProcessInstrument.h"
 #include "gpu/instruments/TextureFetchRateInstrument.h"
+#include "gpu/kit/Resources.h"
 #include "interface/QRVContext.h"
 #include "ShaderCatalogue.h"
 
@@ -224,7 +225,10 @@ int main(int argc, char** argv) {
     };
     ComPtr<ID3D12PipelineState> vertical = computePipeline(Shaders::BlurVerticalCS());
     ComPtr<ID3D12PipelineState> horizontal = computePipeline(Shaders::BlurHorizontalCS());
+    D3D12_RESOURCE_STATES imageAState = D3D12_RESOURCE_STATE_UNORDERED_ACCESS;
     auto computePass = [&](ID3D12GraphicsCommandList* list) {
+        // Image A back to unordered access inside the span, before the dispatch that writes it.
+        TransitionResource(list, imageA.Get(), imageAState, D3D12_RESOURCE_STATE_UNORDERED_ACCESS);
         ID3D12DescriptorHeap* heap = computeHeap.Get();
         list->SetComputeRootSignature(computeRoot.Get());
         list->SetDescriptorHeaps(1, &heap);
@@ -232,17 +236,12 @@ int main(int argc, char** argv) {
         list->SetComputeRootDescriptorTable(1, GpuHandle(device, heap, 1));
         list->SetPipelineState(vertical.Get());
         list->Dispatch(512, 256, 1);
-        D3D12_RESOURCE_BARRIER barrier{};
-        barrier.Transition = {imageA.Get(), D3D12_RESOURCE_BARRIER_ALL_SUBRESOURCES, D3D12_RESOURCE_STATE_UNORDERED_ACCESS,
-                              D3D12_RESOURCE_STATE_NON_PIXEL_SHADER_RESOURCE};
-        list->ResourceBarrier(1, &barrier);
+        TransitionResource(list, imageA.Get(), imageAState, D3D12_RESOURCE_STATE_NON_PIXEL_SHADER_RESOURCE);
         list->SetComputeRootSignature(computeRoot.Get());
         list->SetComputeRootDescriptorTable(0, GpuHandle(device, heap, 2));
         list->SetComputeRootDescriptorTable(1, GpuHandle(device, heap, 3));
         list->SetPipelineState(horizontal.Get());
         list->Dispatch(256, 256, 1);
-        std::swap(barrier.Transition.StateBefore, barrier.Transition.StateAfter);
-        list->ResourceBarrier(1, &barrier);
     };
 
     D3D12_QUERY_DATA_PIPELINE_STATISTICS statistics{};

@@ -1,11 +1,13 @@
 #include "Explanation.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <regex>
 
 #include "Quantities.h"
+#include "TextUtil.h"
 #include "UnitText.h"
 
 namespace QorvaneCli {
@@ -74,9 +76,10 @@ int LevelOf(const ScannedMapping& mapping, uint32_t mask) {
     return level;
 }
 
-// The report's name of a mask is the truth (a value printed in the report may be rounded, and a
-// "Dynamic" run may overwrite a group's mask): the recomputed mask when its name agrees, else a
-// mask of that name.
+// A mask from the report's name of it: for a test the configuration does not hold, and for a group
+// (the library folded its mask, and a "Dynamic" run may have overwritten it). `computed` when the
+// name agrees with it or names no mask. Tests are judged again from the report's value, which it
+// prints to six decimals, so that a saved report read with another configuration is judged by it.
 uint32_t MaskNamed(const ScannedMapping& mapping, const std::string& name, uint32_t computed) {
     if (mapping.NameOf(computed) == name) return computed;
     for (const auto& [value, valueName] : mapping.NameByValue)
@@ -275,19 +278,19 @@ ProfileFinding ExplainProfile(const ReportProfile& profile, const ScannedProfile
         std::vector<Bands> bandsOf;
         for (const ReportTest& test : group.Tests) {
             TestFinding t;
-            const ScannedTest* spec = configured ? FindConfiguredTest(*configured, group.Type, test.Name) : nullptr;
+            const ScannedTest* configuredTest = configured ? FindConfiguredTest(*configured, group.Type, test.Name) : nullptr;
             const double value = std::strtod(test.RawResult.c_str(), nullptr);
             uint32_t mask = 0;
             Bands bands;
-            if (spec) bands = ReadBands(*spec);
+            if (configuredTest) bands = ReadBands(*configuredTest);
             if (finding.Known) {
-                mask = MaskNamed(*mapping, test.Result, spec ? Verdict(bands, value) : 0u);
+                mask = configuredTest ? Verdict(bands, value) : MaskNamed(*mapping, test.Result, 0u);
                 t.Level = LevelOf(*mapping, mask);
             }
             if (IsFailedOutputCheck(test)) {
                 t.Status = TestStatus::OutputCheckFailed;
                 t.Sentence = test.Description;
-            } else if (spec && finding.Known && IsReportOnly(*spec, *mapping)) {
+            } else if (configuredTest && finding.Known && IsReportOnly(*configuredTest, *mapping)) {
                 t.Status = TestStatus::Reported;
             }
             groupMask &= mask;
@@ -296,6 +299,7 @@ ProfileFinding ExplainProfile(const ReportProfile& profile, const ScannedProfile
             out.Tests.push_back(std::move(t));
         }
         if (finding.Known) {
+            // The library folded the group's mask itself (and a "Dynamic" run may overwrite it).
             groupMask = MaskNamed(*mapping, group.Result, groupMask);
             out.Level = LevelOf(*mapping, groupMask);
             if (out.Level < top) {
@@ -316,6 +320,7 @@ ProfileFinding ExplainProfile(const ReportProfile& profile, const ScannedProfile
                 }
                 std::string list;
                 for (const Shortfall& shortfall : out.Shortfalls) list += (list.empty() ? "" : ", ") + ShortfallText(shortfall);
+                if (list.empty()) list = "no test of the report falls short of the next level by these bands";
                 const std::string unreached = mapping->NameOf(0);
                 if (out.Level == 0)
                     out.Line = (unreached.empty() ? std::string("no level") : unreached) + ", below " + finding.LevelNames[0] +
@@ -349,9 +354,9 @@ ProfileFinding ExplainProfile(const ReportProfile& profile, const ScannedProfile
         finding.Notes.push_back("The display adapter" +
                                 (facts.SoftwareAdapterName.empty() ? std::string() : " \"" + facts.SoftwareAdapterName + "\"") +
                                 " is a software adapter, a CPU rasteriser measured because no hardware one was found "
-                                "(--hardware-only refuses it). The adapter floors are those of hardware classes, which a "
-                                "rasteriser on the processor does not reach: its verdicts say what the machine lacks, not "
-                                "how well the rasteriser runs.");
+                                "(--hardware-only refuses it). It renders in system memory, so its DedicatedVideoMemory is "
+                                "0. The adapter floors are those of hardware classes, which a rasteriser on the processor "
+                                "does not reach: its verdicts say what the machine lacks, not how well the rasteriser runs.");
     if (facts.BuiltInConfiguration) finding.Notes.push_back(BuiltInClasses);
     else if (finding.Known)
         finding.Notes.push_back("The levels are those of the configuration's result mapping; its comments say what they stand for.");

@@ -29,6 +29,7 @@ table{border-collapse:collapse;width:100%}
 th,td{text-align:left;padding:4px 8px;border-bottom:1px solid #e7e9ee;vertical-align:top}
 th{font-weight:600;color:#5b6475;font-size:12px;text-transform:uppercase;letter-spacing:.03em}
 td.num{font-variant-numeric:tabular-nums;white-space:nowrap}
+.repeat td,.repeat th{padding:4px 5px;font-size:13px}.repeat td.num{white-space:normal}
 .facts th{text-transform:none;font-size:14px;width:210px}
 .meta{color:#5b6475;margin:0 0 10px}
 .verdict{font-weight:600}
@@ -96,16 +97,16 @@ void WriteChart(std::ostringstream& out, const ReportGroup& group, const Scanned
     for (size_t index = 0; index < group.Tests.size(); ++index) {
         const ReportTest& test = group.Tests[index];
         const TestFinding* testFinding = FindingOf(groupFinding, index);
-        const ScannedTest* spec = configured ? FindConfiguredTest(*configured, group.Type, test.Name) : nullptr;
+        const ScannedTest* configuredTest = configured ? FindConfiguredTest(*configured, group.Type, test.Name) : nullptr;
         const bool reported = testFinding && testFinding->Status == TestStatus::Reported;
         const bool failedCheck = testFinding && testFinding->Status == TestStatus::OutputCheckFailed;
-        const bool graded = spec && finding.Known && !reported;
+        const bool graded = configuredTest && finding.Known && !reported;
         const double value = std::strtod(test.RawResult.c_str(), nullptr);
         QuantityUnit unit;
         const int unitKind = UnitOfQuantityText(test.TextRawResult, unit) ? unit.Kind : static_cast<int>(UnitOfValue(test.Name));
         const int level = testFinding ? testFinding->Level : -1;
 
-        std::vector<double> bounds = spec ? BoundValues(*spec) : std::vector<double>();
+        std::vector<double> bounds = configuredTest ? BoundValues(*configuredTest) : std::vector<double>();
         std::sort(bounds.begin(), bounds.end());
         bounds.erase(std::unique(bounds.begin(), bounds.end()), bounds.end());
         std::vector<double> marks = bounds;
@@ -140,7 +141,7 @@ void WriteChart(std::ostringstream& out, const ReportGroup& group, const Scanned
             };
             std::vector<Stretch> stretches;
             for (size_t i = 0; i + 1 < edges.size(); ++i) {
-                const int here = LevelAt(*spec, configured->Mapping, edges[i]);
+                const int here = LevelAt(*configuredTest, configured->Mapping, edges[i]);
                 if (!stretches.empty() && stretches.back().Level == here) stretches.back().To = edges[i + 1];
                 else stretches.push_back({edges[i], edges[i + 1], here});
             }
@@ -305,16 +306,16 @@ std::string AxisText(int unitKind, double value) { return SpacedQuantity(FormatW
 
 void WriteRepeat(std::ostringstream& out, const RepeatSummary& repeat) {
     out << "<section class=\"repeat\"><h2>Stability over " << repeat.Runs << " runs</h2>"
-        << "<table><tr><th>Group</th><th>Test</th><th>Median</th><th>Min</th><th>Max</th><th>Mean ± SD</th><th>CV</th><th>Verdicts</th></tr>";
+        << "<table><tr><th>Group</th><th>Test</th><th>Median</th><th>Min – max</th><th>Mean ± SD</th><th>CV</th><th>Verdicts</th></tr>";
     for (const TestStability& test : repeat.Tests) {
         char cv[32];
         if (std::isnan(test.Variation)) std::snprintf(cv, sizeof cv, "n/a");
         else std::snprintf(cv, sizeof cv, "%.2f %%", test.Variation * 100);
         out << "<tr><td>" << EscapeHtml(test.GroupType) << (test.AdapterId.empty() ? "" : " #" + EscapeHtml(test.AdapterId))
             << "</td><td>" << EscapeHtml(test.Name) << "</td><td class=\"num\">" << EscapeHtml(AxisText(test.UnitKind, test.Median))
-            << "</td><td class=\"num\">" << EscapeHtml(AxisText(test.UnitKind, test.Min)) << "</td><td class=\"num\">"
+            << "</td><td class=\"num\">" << EscapeHtml(AxisText(test.UnitKind, test.Min)) << " – "
             << EscapeHtml(AxisText(test.UnitKind, test.Max)) << "</td><td class=\"num\">"
-            << EscapeHtml(AxisText(test.UnitKind, test.Mean) + " ± " + AxisText(test.UnitKind, test.Deviation))
+            << EscapeHtml(AxisText(test.UnitKind, test.Mean) + " ± " + SpacedQuantity(DeviationText(test)))
             << "</td><td class=\"num" << (test.Unstable ? " unstable" : "")
             << "\">" << cv << (test.Unstable ? " unstable" : "") << "</td><td>"
             << EscapeHtml(test.Reported ? std::string("reported") : VerdictCountsText(test.Verdicts, repeat.Runs))
@@ -348,6 +349,17 @@ std::string EscapeHtml(std::string_view raw) {
     return out;
 }
 
+// What surrounded the run: versions, system, driver stack, load, start and run counts.
+void WriteContext(std::ostringstream& out, const HtmlExtras& extras) {
+    if (extras.Context.empty()) return;
+    out << "<section class=\"machine\"><h2>Run</h2>";
+    if (!extras.ContextWarning.empty()) out << "<p class=\"meta\"><strong>Warning:</strong> " << EscapeHtml(extras.ContextWarning) << "</p>";
+    out << "<table class=\"facts\">";
+    for (const auto& [label, value] : extras.Context)
+        out << "<tr><th>" << EscapeHtml(label) << "</th><td>" << EscapeHtml(value) << "</td></tr>";
+    out << "</table></section>";
+}
+
 std::string ReportAsHtml(const Report& report, const HtmlExtras& extras) {
     std::ostringstream out;
     const std::string title =
@@ -362,6 +374,8 @@ std::string ReportAsHtml(const Report& report, const HtmlExtras& extras) {
     if (report.Profiles.empty()) out << "<header><h1>Qorvane report</h1><p>The report holds no profile run.</p></header>";
     out << "<main>";
     WriteMachine(out, report, extras);
+    WriteContext(out, extras);
+    if (!extras.ThresholdsNote.empty()) out << "<p class=\"meta\">" << EscapeHtml(extras.ThresholdsNote) << "</p>";
     std::vector<ProfileFinding> findings;
     for (const ReportProfile& profile : report.Profiles) findings.push_back(ExplainProfile(profile, extras.Configured, extras.Facts));
     for (const ProfileFinding& finding : findings) WriteFindings(out, finding);
@@ -382,7 +396,7 @@ std::string ReportAsHtml(const Report& report, const HtmlExtras& extras) {
             if (group.Tests.empty()) out << "<p class=\"meta\">No tests ran in this pass.</p>";
             if (groupFinding && !groupFinding->Line.empty())
                 out << "<p class=\"meta\">" << EscapeHtml(groupFinding->Line) << "</p>";
-            WriteChart(out, group, extras.Configured, finding, groupFinding);
+            if (extras.ThresholdsNote.empty()) WriteChart(out, group, extras.Configured, finding, groupFinding);
             if (!group.Tests.empty()) WriteTests(out, group, groupFinding);
             out << "</section>";
         }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ConfigurationScan.h"
@@ -17,6 +18,9 @@ struct HtmlExtras {
     bool MonitorsKnown = false;
     const RepeatSummary* Repeat = nullptr;
     RunFacts Facts;  // what the run knew of its adapters, for the explanation
+    std::vector<std::pair<std::string, std::string>> Context;  // the run's context, label and value; may be empty
+    std::string ContextWarning;                                 // a load warning, or empty
+    std::string ThresholdsNote;  // set: the configuration lacks the profile; said once, and no charts drawn
 };
 
 std::string ReportAsHtml(const Report& report, const HtmlExtras& extras);

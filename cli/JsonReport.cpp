@@ -53,6 +53,10 @@ public:
         Separate();
         Out += std::to_string(value);
     }
+    void Null() {
+        Separate();
+        Out += "null";
+    }
     void Boolean(bool value) {
         Separate();
         Out += value ? "true" : "false";
@@ -296,10 +300,113 @@ void WriteProfileFinding(JsonWriter& json, const ProfileFinding& finding) {
     json.Close('}');
 }
 
+void WriteContext(JsonWriter& json, const RunContext& context) {
+    json.Key("context");
+    json.Open('{');
+    json.Key("command");
+    json.Open('{');
+    json.Key("name");
+    json.Text("qorvane-profile");
+    json.Key("version");
+    json.Text(context.CommandVersion);
+    json.Close('}');
+    json.Key("library");
+    json.Open('{');
+    json.Key("version");
+    json.Text(context.LibraryVersion);
+    json.OptionalText("file", context.LibraryFile);
+    json.Close('}');
+    json.Key("os");
+    json.Open('{');
+    json.Key("name");
+    json.Text(context.OperatingSystem);
+    json.Key("kernel");
+    json.Text(context.Kernel);
+    json.Close('}');
+    json.Key("driverStack");
+    json.Open('[');
+    for (const auto& [component, what] : context.DriverStack) {
+        json.Open('{');
+        json.Key("component");
+        json.Text(component);
+        json.Key("version");
+        json.Text(what);
+        json.Close('}');
+    }
+    json.Close(']');
+    json.Key("logicalProcessors");
+    json.Integer(context.LogicalProcessors);
+    json.Key("loadAverage");
+    json.Open('{');
+    for (const auto& [name, load] : {std::pair{"before", context.LoadBefore}, std::pair{"after", context.LoadAfter}}) {
+        json.Key(name);
+        if (load) json.Number(*load);
+        else json.Null();
+    }
+    json.Close('}');
+    json.Key("startTime");
+    json.Text(context.StartTime);
+    json.Key("repeat");
+    json.Integer(context.Repeat);
+    json.Key("warmup");
+    json.Integer(context.Warmup);
+    json.Key("warnings");
+    json.Open('[');
+    if (const std::string warning = LoadWarning(context); !warning.empty()) json.Text(warning);
+    json.Close(']');
+    json.Close('}');
+}
+
 }  // namespace
 
+std::string IndentJson(std::string_view compact) {
+    std::string out;
+    out.reserve(compact.size() * 2);
+    size_t depth = 0;
+    bool inString = false;
+    const auto newline = [&] {
+        out += '\n';
+        out.append(depth * 2, ' ');
+    };
+    for (size_t i = 0; i < compact.size(); ++i) {
+        const char c = compact[i];
+        if (inString) {
+            out += c;
+            if (c == '\\' && i + 1 < compact.size()) out += compact[++i];
+            else if (c == '"') inString = false;
+            continue;
+        }
+        switch (c) {
+            case '"': inString = true; out += c; break;
+            case '{':
+            case '[':
+                out += c;
+                // An empty object or array stays on its line.
+                if (i + 1 < compact.size() && (compact[i + 1] == '}' || compact[i + 1] == ']')) {
+                    out += compact[++i];
+                    break;
+                }
+                ++depth;
+                newline();
+                break;
+            case '}':
+            case ']':
+                if (depth > 0) --depth;
+                newline();
+                out += c;
+                break;
+            case ',': out += c; newline(); break;
+            case ':': out += ": "; break;
+            case '\n': break;
+            default: out += c;
+        }
+    }
+    out += '\n';
+    return out;
+}
+
 std::string ReportAsJson(const Report& report, const RepeatSummary* repeat, const ScannedProfile* configured,
-                         const RunFacts& facts) {
+                         const RunFacts& facts, const RunContext* context, bool compact) {
     JsonWriter json;
     json.Open('{');
     json.Key("Format");
@@ -350,7 +457,9 @@ std::string ReportAsJson(const Report& report, const RepeatSummary* repeat, cons
     json.Key("SystemInformation");
     json.Text(report.SystemInformation);
     if (repeat) WriteRepeat(json, *repeat);
+    if (context) WriteContext(json, *context);
     json.Close('}');
+    if (!compact) return IndentJson(json.Out);
     json.Out += '\n';
     return json.Out;
 }

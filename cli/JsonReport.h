@@ -7,6 +7,7 @@
 #include "ConfigurationScan.h"
 #include "Explanation.h"
 #include "Repeat.h"
+#include "RunContext.h"
 #include "ReportReader.h"
 
 namespace QorvaneCli {
@@ -15,7 +16,11 @@ constexpr int ReportJsonVersion = 1;
 
 // `repeat` (may be null) adds the stability figures of repeated runs; `configured` (may be null)
 // and `facts` give each test its status and each group and profile its explanation.
+// `context` (may be null) records the run's surroundings; the text is indented unless `compact`.
 std::string ReportAsJson(const Report& report, const RepeatSummary* repeat, const ScannedProfile* configured = nullptr,
-                         const RunFacts& facts = RunFacts{});
+                         const RunFacts& facts = RunFacts{}, const RunContext* context = nullptr, bool compact = true);
+
+// Compact JSON laid out with two spaces a level, one member or element a line.
+std::string IndentJson(std::string_view compact);
 
 }  // namespace QorvaneCli

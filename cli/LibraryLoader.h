@@ -26,6 +26,9 @@ public:
 
     const QorvaneApi& Api() const { return Functions; }
     const std::string& Path() const { return LoadedPath; }
+    // The loaded file's version, from the file itself (the library exports no version call):
+    // the versioned name of the .so, the DLL's version resource. `file` gets the file's path.
+    std::string FileVersion(std::string& file) const;
 
 private:
     void* Handle = nullptr;

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdlib>
 #include <vector>
 
@@ -68,6 +69,19 @@ bool LoadedLibrary::Load(std::string& error) {
     }
     Functions = api;
     return true;
+}
+
+std::string LoadedLibrary::FileVersion(std::string& file) const {
+    Dl_info info{};
+    if (!Functions.CreateContext || !dladdr(reinterpret_cast<void*>(Functions.CreateContext), &info) || !info.dli_fname)
+        return "unknown";
+    char resolved[PATH_MAX];
+    file = realpath(info.dli_fname, resolved) ? resolved : info.dli_fname;
+    // libqorvane.so.0.1.0: what follows ".so." is the version the file was built with.
+    const std::string name = file.substr(file.rfind('/') + 1);
+    const size_t suffix = name.find(".so.");
+    if (suffix == std::string::npos) return "unknown (the file name carries no version)";
+    return name.substr(suffix + 4);
 }
 
 }  // namespace QorvaneCli

@@ -74,4 +74,23 @@ bool LoadedLibrary::Load(std::string& error) {
     return true;
 }
 
+std::string LoadedLibrary::FileVersion(std::string& file) const {
+    if (!Handle) return "unknown";
+    std::vector<wchar_t> path(32768);
+    const DWORD length = GetModuleFileNameW(static_cast<HMODULE>(Handle), path.data(), static_cast<DWORD>(path.size()));
+    if (length == 0 || length >= path.size()) return "unknown";
+    file = Narrow(std::wstring(path.data(), length));
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeW(path.data(), &ignored);
+    std::vector<unsigned char> data(size);
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT fixedSize = 0;
+    if (size == 0 || !GetFileVersionInfoW(path.data(), 0, size, data.data()) ||
+        !VerQueryValueW(data.data(), L"\\", reinterpret_cast<void**>(&fixed), &fixedSize) || !fixed ||
+        fixedSize < sizeof(VS_FIXEDFILEINFO))
+        return "unknown (the file has no version resource)";
+    return std::to_string(HIWORD(fixed->dwFileVersionMS)) + "." + std::to_string(LOWORD(fixed->dwFileVersionMS)) + "." +
+           std::to_string(HIWORD(fixed->dwFileVersionLS));
+}
+
 }  // namespace QorvaneCli

@@ -20,16 +20,20 @@
 
 #include "CompareCommand.h"
 #include "ConfigurationScan.h"
+#include "CsvReport.h"
 #include "Diagnosis.h"
 #include "HResultText.h"
 #include "HtmlReport.h"
 #include "JsonReport.h"
 #include "LibraryLoader.h"
+#include "MarkdownReport.h"
 #include "Options.h"
 #include "ProfileListing.h"
 #include "Progress.h"
 #include "Repeat.h"
 #include "ReportReader.h"
+#include "RunContext.h"
+#include "SavedReport.h"
 #include "Session.h"
 #include "StorageTestFile.h"
 #include "Summary.h"
@@ -41,9 +45,6 @@ extern const std::size_t DefaultConfigurationBytesSize;
 namespace QorvaneCli {
 
 namespace {
-
-constexpr int ExitFailure = 1;
-constexpr int ExitUsage = 2;
 
 // A failure of the library ends with its status code and the code's name.
 int Fail(int status, int32_t hr, const std::string& message) {
@@ -58,6 +59,16 @@ int Fail(int status, const std::string& message) {
 }
 
 void Note(const std::string& message) { std::cerr << "qorvane-profile: " << message << "\n"; }
+
+std::string BuiltInDocument() {
+    return std::string(reinterpret_cast<const char*>(DefaultConfigurationBytes), DefaultConfigurationBytesSize);
+}
+
+std::string ProfileNames(const ScannedConfiguration& scan) {
+    std::string names;
+    for (const ScannedProfile& profile : scan.Profiles) names += (names.empty() ? "" : ", ") + profile.Name;
+    return names;
+}
 
 bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& error) {
     std::ifstream in(path, std::ios::binary);
@@ -105,40 +116,94 @@ std::vector<std::string> MonitorLines(const SystemInformation& system) {
     return lines;
 }
 
-bool WriteRenderings(const Options& options, const Report& report, const ScannedProfile* configured,
-                     const SystemInformation* system, const RepeatSummary* repeat, const RunFacts& facts,
-                     std::string& error) {
-    if (options.JsonPath && !WriteWholeFile(*options.JsonPath, ReportAsJson(report, repeat, configured, facts), error))
+// "-" is standard output; anything else a file.
+bool Emit(const std::string& path, const std::string& bytes, std::string& error) {
+    if (path != "-") return WriteWholeFile(path, bytes, error);
+    std::cout.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::cout.flush();
+    if (!std::cout) error = "cannot write to standard output";
+    return static_cast<bool>(std::cout);
+}
+
+// With an output on standard output, what the command prints for people goes to standard error.
+bool OutputOnStandardOutput(const Options& options) {
+    for (const auto& [path, what] : OutputPaths(options))
+        if (*path && **path == "-") return true;
+    return false;
+}
+
+std::ostream& SummaryStream(const Options& options) { return OutputOnStandardOutput(options) ? std::cerr : std::cout; }
+
+// What the renderings of a report are made from.
+struct Rendering {
+    const Report* Last = nullptr;                // the report the outputs hold
+    const std::vector<Report>* Runs = nullptr;   // every measured run, for the CSV; may be null
+    const ScannedProfile* Configured = nullptr;
+    const SystemInformation* System = nullptr;
+    const RepeatSummary* Repeat = nullptr;
+    RunFacts Facts;
+    const RunContext* Context = nullptr;
+    std::string ThresholdsNote;  // set when the configuration lacks the report's profile
+};
+
+bool WriteRenderings(const Options& options, const Rendering& rendering, std::string& error) {
+    const Report& report = *rendering.Last;
+    if (options.JsonPath &&
+        !Emit(*options.JsonPath,
+              ReportAsJson(report, rendering.Repeat, rendering.Configured, rendering.Facts, rendering.Context, options.JsonCompact),
+              error))
+        return false;
+    if (options.CsvPath) {
+        const std::vector<Report> one{report};
+        if (!Emit(*options.CsvPath,
+                  ReportsAsCsv(rendering.Runs ? *rendering.Runs : one, rendering.Configured, rendering.Facts, rendering.Context),
+                  error))
+            return false;
+    }
+    if (options.MarkdownPath &&
+        !Emit(*options.MarkdownPath, ReportAsMarkdown(report, rendering.Configured, rendering.Facts, rendering.Context), error))
         return false;
     if (options.HtmlPath) {
         HtmlExtras extras;
-        extras.Configured = configured;
-        extras.Repeat = repeat;
-        extras.Facts = facts;
-        if (system) {
-            extras.Monitors = MonitorLines(*system);
+        extras.Configured = rendering.Configured;
+        extras.Repeat = rendering.Repeat;
+        extras.Facts = rendering.Facts;
+        extras.ThresholdsNote = rendering.ThresholdsNote;
+        if (rendering.Context) {
+            extras.Context = ContextLines(*rendering.Context);
+            extras.ContextWarning = LoadWarning(*rendering.Context);
+        }
+        if (rendering.System) {
+            extras.Monitors = MonitorLines(*rendering.System);
             extras.MonitorsKnown = true;
         }
-        if (!WriteWholeFile(*options.HtmlPath, ReportAsHtml(report, extras), error)) return false;
+        if (!Emit(*options.HtmlPath, ReportAsHtml(report, extras), error)) return false;
     }
     return true;
 }
 
 // --from: the saved report's profile takes its thresholds from the configuration given (or the
-// built-in one) when it holds a profile of that name.
-int RenderSavedReport(const Options& options, const ScannedConfiguration& scan) {
+// built-in one) when it holds a profile of that name; otherwise the outputs carry no thresholds
+// and say so in one line.
+int RenderSavedReport(const Options& options, const ScannedConfiguration& scan, const std::string& source) {
     std::string bytes, error;
     if (!ReadWholeFile(*options.FromReportPath, bytes, error))
         return Fail(ExitFailure, "cannot read the report '" + *options.FromReportPath + "': " + std::strerror(errno));
     Report report;
-    if (!ReadReport(DocumentAsUtf8(bytes), report))
-        return Fail(ExitFailure, "'" + *options.FromReportPath + "' holds no Qorvane report");
-    const ScannedProfile* configured =
-        report.Profiles.empty() ? nullptr : FindScannedProfile(scan, report.Profiles.front().Name);
-    RunFacts facts;
-    facts.BuiltInConfiguration = !options.ConfigurationPath;
-    if (!WriteRenderings(options, report, configured, nullptr, nullptr, facts, error)) return Fail(ExitFailure, error);
-    return 0;
+    std::optional<RunContext> context;
+    if (!ReadSavedReport(bytes, report, context, error)) return Fail(ExitFailure, "'" + *options.FromReportPath + "' " + error);
+    Rendering rendering;
+    rendering.Last = &report;
+    rendering.Configured = report.Profiles.empty() ? nullptr : FindScannedProfile(scan, report.Profiles.front().Name);
+    rendering.Facts.BuiltInConfiguration = !options.ConfigurationPath;
+    rendering.Context = context ? &*context : nullptr;
+    if (!report.Profiles.empty() && !rendering.Configured) {
+        rendering.ThresholdsNote = source + " has no profile \"" + report.Profiles.front().Name +
+                                   "\": the values are shown without thresholds (give the configuration the report was made with)";
+        Note(rendering.ThresholdsNote);
+    }
+    if (!WriteRenderings(options, rendering, error)) return Fail(ExitFailure, error);
+    return ExitSuccess;
 }
 
 // What one invocation carries from stage to stage.
@@ -154,6 +219,8 @@ struct Invocation {
     std::vector<Report> Runs;
     SessionOutcome Outcome;
     RunFacts Facts;
+    RunContext Context;
+    uint32_t FailBelowMask = 0;
 };
 
 // Each stage returns Continue, or the exit status the command ends with.
@@ -163,7 +230,7 @@ int ReadDocument(Invocation& run) {
     const Options& options = run.Settings;
     std::string error;
     if (!options.ConfigurationPath) {
-        run.Document.assign(reinterpret_cast<const char*>(DefaultConfigurationBytes), DefaultConfigurationBytesSize);
+        run.Document = BuiltInDocument();
         run.Source = "the built-in configuration";
     } else if (*options.ConfigurationPath == "-") {
         std::ios::sync_with_stdio(false);
@@ -182,9 +249,8 @@ int ReadDocument(Invocation& run) {
 
 // Outputs that cannot be written are found before the run, not after it.
 int CheckOutputs(const Options& options) {
-    for (const auto& [output, what] : {std::pair{&options.ReportPath, "the report"}, std::pair{&options.RawPath, "the raw values"},
-                                       std::pair{&options.HtmlPath, "the page"}, std::pair{&options.JsonPath, "the JSON report"}})
-        if (*output)
+    for (const auto& [output, what] : OutputPaths(options))
+        if (*output && **output != "-")
             if (const std::string problem = OutputProblem(**output); !problem.empty())
                 return Fail(ExitUsage, std::string("cannot write ") + what + " to '" + **output + "': " + problem);
     return Continue;
@@ -211,6 +277,30 @@ int BuildRequest(Invocation& run) {
     request.NumExcludedAdapters = static_cast<uint32_t>(options.ExcludedAdapters.size());
     for (size_t i = 0; i < options.ExcludedAdapters.size(); ++i) request.ExcludedAdapters[i] = options.ExcludedAdapters[i];
     run.Scanned = FindScannedProfile(run.Scan, run.ProfileName);
+    // An unknown profile is refused before discovery, which takes seconds. A document the scan
+    // finds no profile in goes to the library, whose reader says what is wrong with it.
+    if (!run.Scanned && options.ProfileName && !run.Scan.Profiles.empty())
+        return Fail(ExitUsage, "no profile named \"" + run.ProfileName + "\" in " + run.Source + "; its profiles: " +
+                                   ProfileNames(run.Scan));
+    if (options.FailBelow) {
+        if (!run.Scanned) return Fail(ExitUsage, "--fail-below needs a profile whose result names are known");
+        // A level is a result bit's name (every bit of its mask must be reached), or the name
+        // of a whole result value such as "Unsupported" for 0.
+        const ScannedMapping& mapping = run.Scanned->Mapping;
+        std::vector<std::pair<std::string, uint32_t>> levels = mapping.MaskByName;
+        for (const auto& [value, name] : mapping.NameByValue) levels.emplace_back(name, value);
+        std::string names;
+        for (const auto& [name, mask] : levels) {
+            if (name.empty()) continue;
+            if (EqualsIgnoringCase(name, *options.FailBelow)) {
+                run.FailBelowMask = mask;
+                return Continue;
+            }
+            if (names.find(name) == std::string::npos) names += (names.empty() ? "" : ", ") + name;
+        }
+        return Fail(ExitUsage, "--fail-below '" + *options.FailBelow + "' is no result of profile \"" + run.Scanned->Name +
+                                   "\" (" + (names.empty() ? std::string("it names none") : "it names " + names) + ")");
+    }
     return Continue;
 }
 
@@ -300,12 +390,14 @@ int JudgeOutcome(Invocation& run, uint32_t index) {
 
     char timing[64];
     std::snprintf(timing, sizeof timing, "%.2f s", outcome.Seconds);
-    const std::string which = options.Repeat > 1 ? " (run " + std::to_string(index + 1) + ")" : "";
+    const std::string which = index < options.Warmup ? " (warm-up " + std::to_string(index + 1) + ")"
+                              : options.Repeat > 1 ? " (run " + std::to_string(index - options.Warmup + 1) + ")"
+                                                   : "";
     Note(std::string(outcome.FailedAt != Step::Run ? "profile finished in " : "profile stopped after ") + timing + which);
     if (outcome.FailedAt == Step::Run) {
         const RunProfileResult& result = outcome.Result;
-        PrintFailedRunSummary(std::cout, result);
-        std::cout.flush();
+        PrintFailedRunSummary(SummaryStream(options), result);
+        SummaryStream(options).flush();
         if (!run.Scanned && result.NumGroupResults == 0 && outcome.Status == QRV_E_FAIL)
             return Fail(ExitFailure, outcome.Status, "no profile named \"" + run.ProfileName + "\" in " + run.Source);
         return Fail(ExitFailure, outcome.Status,
@@ -317,21 +409,27 @@ int JudgeOutcome(Invocation& run, uint32_t index) {
 int RunSessions(Invocation& run) {
     const Options& options = run.Settings;
     Progress progress(Progress::ModeFor(options.Quiet), run.Scanned ? run.Scanned->Name : run.ProfileName, run.Scanned,
-                      options.Repeat);
+                      options.Repeat, options.Warmup, Progress::SummaryShares(OutputOnStandardOutput(options)));
     RunFacts& facts = run.Facts;
     facts.Live = true;
     facts.SoftwareAccepted = options.SoftwareAdapters;
     facts.HardwareOnly = options.HardwareOnly;
     facts.AdaptersExcluded = !options.ExcludedAdapters.empty();
     facts.BuiltInConfiguration = !options.ConfigurationPath;
-    for (uint32_t index = 0; index < options.Repeat; ++index) {
+    run.Context = BeginRunContext(run.Library, options.Repeat, options.Warmup);
+    if (const std::string warning = LoadWarning(run.Context); !warning.empty()) Note("warning: " + warning);
+    // Warm-up runs go first, each on a fresh context like every run; only their timings are kept,
+    // for the progress line.
+    const uint32_t total = options.Warmup + options.Repeat;
+    for (uint32_t index = 0; index < total; ++index) {
         run.Outcome = progress.Run(run.Session, index);
         if (const int status = JudgeOutcome(run, index); status != Continue) return status;
         Report parsed;
         ReadReport(run.Outcome.Report, parsed);
         progress.Finished(parsed, index);
-        run.Runs.push_back(std::move(parsed));
+        if (index >= options.Warmup) run.Runs.push_back(std::move(parsed));
     }
+    FinishRunContext(run.Context, run.Outcome.HaveSystem ? &run.Outcome.System : nullptr);
     return Continue;
 }
 
@@ -340,30 +438,67 @@ int WriteOutputsAndPrint(const Invocation& run) {
     const Options& options = run.Settings;
     const SessionOutcome& outcome = run.Outcome;
     const RepeatSummary repeat = SummariseRuns(run.Runs, run.Scanned);
-    const RepeatSummary* stability = options.Repeat > 1 ? &repeat : nullptr;
+    Rendering rendering;
+    rendering.Last = &run.Runs.back();
+    rendering.Runs = &run.Runs;
+    rendering.Configured = run.Scanned;
+    rendering.System = outcome.HaveSystem ? &outcome.System : nullptr;
+    rendering.Repeat = options.Repeat > 1 ? &repeat : nullptr;
+    rendering.Facts = run.Facts;
+    rendering.Context = &run.Context;
     std::string outputError, writeError;
-    if (options.ReportPath && !WriteWholeFile(*options.ReportPath, outcome.Report, writeError)) outputError = writeError;
-    if (options.RawPath && !WriteWholeFile(*options.RawPath, outcome.Raw, writeError) && outputError.empty())
-        outputError = writeError;
-    if (!WriteRenderings(options, run.Runs.back(), run.Scanned, outcome.HaveSystem ? &outcome.System : nullptr, stability,
-                         run.Facts, writeError) &&
-        outputError.empty())
-        outputError = writeError;
+    if (options.ReportPath && !Emit(*options.ReportPath, outcome.Report, writeError)) outputError = writeError;
+    if (options.RawPath && !Emit(*options.RawPath, outcome.Raw, writeError) && outputError.empty()) outputError = writeError;
+    if (!WriteRenderings(options, rendering, writeError) && outputError.empty()) outputError = writeError;
 
-    if (outcome.HaveSystem) PrintMachine(std::cout, outcome.System);
-    if (!run.Runs.back().Profiles.empty())
-        PrintReportSummary(std::cout, run.Runs.back(), outcome.Result, run.Scanned, run.Facts);
-    else PrintRecordSummary(std::cout, outcome.Result);
-    if (stability) PrintRepeatSummary(std::cout, *stability);
+    std::ostream& out = SummaryStream(options);
+    if (outcome.HaveSystem) PrintMachine(out, outcome.System);
+    if (!run.Runs.back().Profiles.empty()) PrintReportSummary(out, run.Runs.back(), outcome.Result, run.Scanned, run.Facts);
+    else PrintRecordSummary(out, outcome.Result);
+    if (rendering.Repeat) PrintRepeatSummary(out, *rendering.Repeat);
 
     if (options.IdentityFormat) {
         if (outcome.FailedAt == SessionOutcome::Step::Identity)
             return Fail(ExitFailure, outcome.Status, "cannot get the system identity text");
-        std::cout << "\n" << outcome.Identity;
+        out << "\n" << outcome.Identity;
     }
-    std::cout.flush();
+    out.flush();
     if (!outputError.empty()) return Fail(ExitFailure, outputError);
-    return std::cout ? 0 : Fail(ExitFailure, "cannot write to standard output");
+    if (!out) return Fail(ExitFailure, "cannot write to standard output");
+    // The gate: every bit of the level's mask reached, or the result is below it.
+    if (options.FailBelow && (outcome.Result.ResultMask & run.FailBelowMask) != run.FailBelowMask) {
+        Note("the result " + Utf8FromRecord(outcome.Result.ResultName, 128) + " is below " + *options.FailBelow +
+             " (--fail-below): exit status 3");
+        return ExitBelowLevel;
+    }
+    return ExitSuccess;
+}
+
+// vkd3d's fixme: lines are the driver's notes to its developers, not to people profiling; they
+// go unless asked for, and a value the user set is kept.
+void QuietDriverStack(bool verbose) {
+    if (verbose) return;
+    for (const char* name : {"VKD3D_DEBUG", "VKD3D_SHADER_DEBUG"}) {
+#ifdef _WIN32
+        if (!std::getenv(name)) _putenv_s(name, "none");
+#else
+        setenv(name, "none", 0);
+#endif
+    }
+}
+
+int PrintVersions() {
+    std::cout << "qorvane-profile " << QRV_VERSION_STRING << "\n";
+    LoadedLibrary library;
+    std::string error, file;
+    if (!library.Load(error)) {
+        std::cout.flush();
+        return Fail(ExitFailure, error);
+    }
+    const std::string version = library.FileVersion(file);
+    std::cout << "libqorvane " << version << (file.empty() ? "" : " (" + file + ")") << "\n";
+    std::cout.flush();
+    return std::cout ? ExitSuccess : Fail(ExitFailure, "cannot write to standard output");
 }
 
 int Run(int argc, char** argv) {
@@ -373,14 +508,19 @@ int Run(int argc, char** argv) {
     std::string error;
     if (!ParseOptions(argc, argv, options, error)) return Fail(ExitUsage, error);
     if (options.Help) {
-        std::cout << UsageText();
-        return 0;
+        std::vector<std::string> names;
+        for (const ScannedProfile& profile : ScanConfiguration(DocumentAsUtf8(BuiltInDocument())).Profiles)
+            names.push_back(profile.Name);
+        std::cout << UsageText(names);
+        return ExitSuccess;
     }
+    QuietDriverStack(options.Verbose);
+    if (options.Version) return PrintVersions();
     if (const int status = ReadDocument(*run); status != Continue) return status;
     if (const int status = CheckOutputs(options); status != Continue) return status;
     run->Scan = ScanConfiguration(DocumentAsUtf8(run->Document));
     if (options.ListProfiles) return ListProfiles(*run);
-    if (options.FromReportPath) return RenderSavedReport(options, run->Scan);
+    if (options.FromReportPath) return RenderSavedReport(options, run->Scan, run->Source);
 
     for (int (*stage)(Invocation&) : {BuildRequest, LoadLibrary, MakeStorageProperties})
         if (const int status = stage(*run); status != Continue) return status;

@@ -97,11 +97,19 @@ const std::vector<OptionRow>& OptionTable() {
          Path(&Options::RawPath)},
         {"--html", "", Takes::Value, "FILE", "write the report as one self-contained HTML page to FILE",
          Path(&Options::HtmlPath)},
-        {"--json", "", Takes::Value, "FILE", "write the report as JSON to FILE (schema in the README)",
+        {"--json", "", Takes::Value, "FILE",
+         "write the report as JSON to FILE, indented (schema in the README,\ninstalled as share/qorvane/qorvane-report.schema.json)",
          Path(&Options::JsonPath)},
+        {"--json-compact", "", Takes::Nothing, "", "write the JSON on one line", Flag(&Options::JsonCompact)},
+        {"--csv", "", Takes::Value, "FILE",
+         "write one CSV row per test of each group pass (and run) to FILE,\nunder a header row; the run's context comes first as\n"
+         "lines starting with #",
+         Path(&Options::CsvPath)},
+        {"--markdown", "", Takes::Value, "FILE", "write the report as Markdown, one table per group pass, to FILE",
+         Path(&Options::MarkdownPath)},
         {"--from", "", Takes::Value, "REPORT",
-         "run nothing: render the saved XML report REPORT with --html\nand/or --json; CONFIGURATION (or the built-in one) "
-         "supplies the\nthresholds the page draws",
+         "run nothing: render the saved report REPORT (the XML report, or\nthe JSON of this command) with --html, --json, "
+         "--csv or\n--markdown; CONFIGURATION (or the built-in one) supplies the\nthresholds the page draws",
          Path(&Options::FromReportPath)},
         {"--repeat", "", Takes::Value, "N",
          "run the profile N times, each on a fresh context, and print each\ntest's median, minimum, maximum and coefficient "
@@ -111,6 +119,23 @@ const std::vector<OptionRow>& OptionTable() {
              if (ParseCount(value, 1, 1000, options.Repeat)) return true;
              error = "--repeat '" + std::string(value) + "' is not a number of runs from 1 to 1000";
              return false;
+         }},
+        {"--warmup", "", Takes::Value, "N",
+         "first run the profile N times untimed, each on a fresh context\n(a first run on a new machine fills shader caches)",
+         [](Options& options, std::string_view value, std::string& error) {
+             if (ParseCount(value, 0, 100, options.Warmup)) return true;
+             error = "--warmup '" + std::string(value) + "' is not a number of runs from 0 to 100";
+             return false;
+         }},
+        {"--fail-below", "", Takes::Value, "LEVEL",
+         "exit with status 3 when the profile's result is below LEVEL (a\nresult name of the profile, e.g. Medium)",
+         [](Options& options, std::string_view value, std::string& error) {
+             if (value.empty()) {
+                 error = "--fail-below needs a level";
+                 return false;
+             }
+             options.FailBelow = std::string(value);
+             return true;
          }},
         {"--quiet", "-q", Takes::Nothing, "",
          "no progress on standard error (by default a live line on a\nterminal, else one line per test after each run)",
@@ -154,6 +179,11 @@ const std::vector<OptionRow>& OptionTable() {
          Flag(&Options::SoftwareFallback)},
         {"--hardware-only", "", Takes::Nothing, "", "refuse software display adapters (overrides --software-fallback)",
          Flag(&Options::HardwareOnly)},
+        {"--verbose", "", Takes::Nothing, "",
+         "keep the messages of the driver stack (vkd3d's fixme: lines);\nwithout it VKD3D_DEBUG and VKD3D_SHADER_DEBUG are none unless set",
+         Flag(&Options::Verbose)},
+        {"--version", "", Takes::Nothing, "", "print the command's and the loaded library's versions and exit",
+         Flag(&Options::Version)},
         {"--help", "-h", Takes::Nothing, "", "print this help and exit", Flag(&Options::Help)},
     };
     return rows;
@@ -168,15 +198,29 @@ const OptionRow* FindOption(std::string_view name) {
 // Combinations that no single option can judge.
 bool CheckCombinations(const Options& options, std::string& error) {
     if (options.FromReportPath) {
-        if (!options.HtmlPath && !options.JsonPath) {
-            error = "--from renders a saved report: give --html FILE or --json FILE";
+        if (!options.HtmlPath && !options.JsonPath && !options.CsvPath && !options.MarkdownPath) {
+            error = "--from renders a saved report: give --html FILE, --json FILE, --csv FILE or --markdown FILE";
             return false;
         }
-        if (options.ReportPath || options.RawPath || options.IdentityFormat || options.Repeat != 1 || options.ListProfiles) {
-            error = "--from renders a saved report without running: --report, --raw, --identity, --repeat and "
-                    "--list-profiles do not apply";
+        if (options.ReportPath || options.RawPath || options.IdentityFormat || options.Repeat != 1 || options.ListProfiles ||
+            options.Warmup != 0 || options.FailBelow) {
+            error = "--from renders a saved report without running: --report, --raw, --identity, --repeat, --warmup, "
+                    "--fail-below and --list-profiles do not apply";
             return false;
         }
+    }
+    if (options.JsonCompact && !options.JsonPath) {
+        error = "--json-compact applies to --json FILE";
+        return false;
+    }
+    const char* toStandardOutput = nullptr;
+    for (const auto& [path, what] : OutputPaths(options)) {
+        if (!*path || **path != "-") continue;
+        if (toStandardOutput) {
+            error = std::string("only one output can go to standard output (") + toStandardOutput + " and " + what + ")";
+            return false;
+        }
+        toStandardOutput = what;
     }
     if (options.HardwareOnly && options.SoftwareAdapters) {
         error = "--hardware-only and --software-adapters contradict each other";
@@ -186,6 +230,12 @@ bool CheckCombinations(const Options& options, std::string& error) {
 }
 
 }  // namespace
+
+std::vector<std::pair<const std::optional<std::string>*, const char*>> OutputPaths(const Options& options) {
+    return {{&options.ReportPath, "the report"},  {&options.RawPath, "the raw values"},
+            {&options.HtmlPath, "the page"},      {&options.JsonPath, "the JSON report"},
+            {&options.CsvPath, "the CSV report"}, {&options.MarkdownPath, "the Markdown report"}};
+}
 
 bool ParseLuid(std::string_view text, QRVLuid& luid) {
     uint64_t high = 0, low = 0;
@@ -291,17 +341,24 @@ std::string OptionsHelp() {
     return text;
 }
 
-std::string UsageText() {
+std::string UsageText(const std::vector<std::string>& builtInProfiles) {
+    std::string profiles;
+    for (const std::string& name : builtInProfiles) profiles += (profiles.empty() ? "" : ", ") + ("\"" + name + "\"");
     return R"(Usage: qorvane-profile [OPTIONS] [CONFIGURATION]
        qorvane-profile compare A B [OPTIONS]   (two saved runs side by side: compare --help)
 
 Profiles this machine with the Qorvane library: reads a configuration document, runs one of
 its profiles and prints the result, every group pass and every test with its value, verdict,
 score and duration. CONFIGURATION is an XML file, or - for standard input; without it the
-built-in default configuration is used (profiles "Default" and "Host").
+built-in default configuration is used.
+
+Built-in profiles: )" + profiles + R"( (--list-profiles shows their tests)
 
 Options:
-)" + OptionsHelp() +
+)" + OptionsHelp() + R"(
+Every FILE may be - for standard output (one output at most); the summary then goes to
+standard error.
+)" +
            R"(
 Storage test: unless the configuration names a StorageSpeedTestFile, a 128 MiB file of random
 data is created once in $XDG_CACHE_HOME/qorvane/ (else ~/.cache/qorvane/) and reused.
@@ -311,10 +368,18 @@ Environment:
                           or in the library directory of its installation
   QRV_STORAGE_FILE_BYTES  size of the created storage test file (a testing aid; runs of
                           the storage test need the full 128 MiB)
+  VKD3D_DEBUG, VKD3D_SHADER_DEBUG
+                          vkd3d's message levels; set to none by this command unless
+                          already set or --verbose is given
 
-Exit status: 0 when the profile ran, 1 when the run or the library failed, 2 for a bad
-command line. Errors are one line on standard error; a failure of the library ends with its
-status code and the code's name.
+Exit status:
+  0  the profile ran (whatever its result, unless --fail-below says otherwise)
+  1  the run, the library, the configuration or an output failed
+  2  a bad command line: an unknown option, a bad value, an unknown profile or level, an
+     output that cannot be written
+  3  the profile ran and its result is below the --fail-below level
+Errors are one line on standard error; a failure of the library ends with its status code
+and the code's name.
 )";
 }
 

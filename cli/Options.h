@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <qorvane/qorvane.h>
@@ -18,8 +19,15 @@ struct Options {
     std::optional<std::string> RawPath;
     std::optional<std::string> HtmlPath;
     std::optional<std::string> JsonPath;
+    std::optional<std::string> CsvPath;
+    std::optional<std::string> MarkdownPath;
+    bool JsonCompact = false;
     std::optional<std::string> FromReportPath;  // render this saved report instead of running
     uint32_t Repeat = 1;
+    uint32_t Warmup = 0;                   // untimed runs before the measured ones
+    std::optional<std::string> FailBelow;  // a level of the profile's result mapping
+    bool Verbose = false;                  // the driver stack's own messages too
+    bool Version = false;
     bool Quiet = false;
     std::optional<uint32_t> IdentityFormat;
     std::vector<QRVLuid> ExcludedAdapters;
@@ -41,6 +49,15 @@ bool ParseLuid(std::string_view text, QRVLuid& luid);
 // "HIGH:LOW" as the summary prints it, so that it can be passed back to --exclude.
 std::string LuidText(const QRVLuid& luid);
 
-std::string UsageText();
+// `builtInProfiles`: the profiles of the embedded configuration, for the help to name.
+std::string UsageText(const std::vector<std::string>& builtInProfiles);
+
+// The paths the outputs go to, with what each one is ("the report", ...); "-" is standard output.
+std::vector<std::pair<const std::optional<std::string>*, const char*>> OutputPaths(const Options& options);
+
+constexpr int ExitSuccess = 0;
+constexpr int ExitFailure = 1;
+constexpr int ExitUsage = 2;
+constexpr int ExitBelowLevel = 3;
 
 }  // namespace QorvaneCli

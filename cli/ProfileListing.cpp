@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Explanation.h"
 #include "Quantities.h"
 
 namespace QorvaneCli {
@@ -35,7 +36,7 @@ std::string RangeText(const ScannedRange& range, ValueUnit unit, const std::opti
     return text;
 }
 
-std::string BandsText(const ScannedTest& test) {
+std::string BandsText(const ScannedTest& test, const ScannedMapping& mapping) {
     const ValueUnit unit = UnitOfValue(test.Name);
     std::string text;
     auto add = [&](const std::string& piece) {
@@ -53,7 +54,9 @@ std::string BandsText(const ScannedTest& test) {
         add(RangeText(test.Limits, unit));
     }
     for (const ScannedRange& region : test.Regions) add(RangeText(region, unit));
-    return text.empty() ? "no thresholds" : text;
+    if (text.empty()) return "no thresholds";
+    // Every value the test can give passes every level: it reports and is not graded.
+    return IsReportOnly(test, mapping) ? "reported (" + text + ")" : text;
 }
 
 }  // namespace
@@ -69,7 +72,7 @@ void PrintProfileListing(std::ostream& out, const ScannedConfiguration& configur
             out << "  " << (group.Type.empty() ? "(no type)" : group.Type)
                 << (group.IsAdapterGroup ? " (each display adapter)" : " (host)") << "\n";
             for (const ScannedTest& test : group.Details)
-                out << "    " << test.Name << std::string(width + 2 - test.Name.size(), ' ') << BandsText(test) << "\n";
+                out << "    " << test.Name << std::string(width + 2 - test.Name.size(), ' ') << BandsText(test, profile.Mapping) << "\n";
         }
     }
 }

@@ -12,6 +12,7 @@
 #include <io.h>
 #define QRV_ISATTY(fd) _isatty(fd)
 #else
+#include <sys/stat.h>
 #include <unistd.h>
 #define QRV_ISATTY(fd) isatty(fd)
 #endif
@@ -32,6 +33,16 @@ std::string PassName(const ReportGroup& group) {
     return group.Type + " on adapter " + group.Id + (group.Description.empty() ? "" : " " + group.Description);
 }
 
+// Standard output and standard error open on one file (a `2>&1` log, a pipe).
+bool SameDestination() {
+#ifdef _WIN32
+    return false;
+#else
+    struct stat out{}, err{};
+    return fstat(1, &out) == 0 && fstat(2, &err) == 0 && out.st_dev == err.st_dev && out.st_ino == err.st_ino;
+#endif
+}
+
 }  // namespace
 
 Progress::Mode Progress::ModeFor(bool quiet) {
@@ -39,11 +50,24 @@ Progress::Mode Progress::ModeFor(bool quiet) {
     return QRV_ISATTY(2) ? Mode::Live : Mode::Lines;
 }
 
-Progress::Progress(Mode mode, std::string profileName, const ScannedProfile* scanned, size_t runs)
-    : Shown(mode), ProfileName(std::move(profileName)), Scanned(scanned), Runs(runs) {}
+bool Progress::SummaryShares(bool summaryOnStandardError) { return summaryOnStandardError || SameDestination(); }
+
+Progress::Progress(Mode mode, std::string profileName, const ScannedProfile* scanned, size_t runs, size_t warmups,
+                   bool summaryShared)
+    : Shown(mode), ProfileName(std::move(profileName)), Scanned(scanned), Runs(runs), Warmups(warmups),
+      SummaryShared(summaryShared) {}
+
+std::string Progress::RunName(size_t run) const {
+    return run < Warmups ? "warm-up " + std::to_string(run + 1) : "run " + std::to_string(run - Warmups + 1);
+}
+
+std::string Progress::RunLabel(size_t run) const {
+    if (run < Warmups) return "warm-up " + std::to_string(run + 1) + "/" + std::to_string(Warmups) + " · ";
+    return Runs > 1 ? "run " + std::to_string(run - Warmups + 1) + "/" + std::to_string(Runs) + " · " : std::string();
+}
 
 std::string Progress::StatusLine(double seconds, size_t run) const {
-    std::string line = Runs > 1 ? "run " + std::to_string(run + 1) + "/" + std::to_string(Runs) + " · " : std::string();
+    std::string line = RunLabel(run);
     line += ProfileName + " · " + Seconds(seconds);
     if (HavePrevious && !Previous.Profiles.empty()) {
         // Where the previous run was after as long: its group passes and tests took this long.
@@ -51,9 +75,9 @@ std::string Progress::StatusLine(double seconds, size_t run) const {
         for (const ReportGroup& group : Previous.Profiles.front().Groups)
             for (const ReportTest& test : group.Tests) {
                 elapsed += std::strtod(test.Duration.c_str(), nullptr);
-                if (elapsed >= seconds) return line + " · " + PassName(group) + " · " + test.Name + " (as in run " + std::to_string(run) + ")";
+                if (elapsed >= seconds) return line + " · " + PassName(group) + " · " + test.Name + " (as in " + RunName(PreviousRun) + ")";
             }
-        return line + " · longer than run " + std::to_string(run) + " (" + Seconds(elapsed) + ")";
+        return line + " · longer than " + RunName(PreviousRun) + " (" + Seconds(elapsed) + ")";
     }
     if (Scanned) {
         const size_t tests = Scanned->TestCount();
@@ -105,8 +129,12 @@ SessionOutcome Progress::Run(const SessionRequest& request, size_t run) {
 void Progress::Finished(const Report& report, size_t run) {
     Previous = report;
     HavePrevious = true;
-    if (Shown != Mode::Lines || report.Profiles.empty()) return;
-    const std::string prefix = Runs > 1 ? "[run " + std::to_string(run + 1) + "/" + std::to_string(Runs) + "] " : "";
+    PreviousRun = run;
+    // Warm-up values are not results; the summary shows the last run's.
+    if (Shown != Mode::Lines || report.Profiles.empty() || run < Warmups) return;
+    if (SummaryShared && run + 1 == Warmups + Runs) return;
+    const std::string prefix =
+        Runs > 1 ? "[run " + std::to_string(run - Warmups + 1) + "/" + std::to_string(Runs) + "] " : std::string();
     for (const ReportGroup& group : report.Profiles.front().Groups)
         for (const ReportTest& test : group.Tests)
             std::cerr << "qorvane-profile: " << prefix << PassName(group) << " · " << test.Name << ": "

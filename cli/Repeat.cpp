@@ -64,6 +64,13 @@ bool SamePass(const ReportGroup& a, const ReportGroup& b) { return a.Type == b.T
 
 }  // namespace
 
+std::string DeviationText(const TestStability& test) {
+    if (test.UnitKind != 0) return FormatWithUnit(test.UnitKind, test.Deviation);
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3g", test.Deviation);  // a plain number prints six decimals
+    return text;
+}
+
 std::string VerdictCountsText(const VerdictCounts& counts, size_t runs) {
     std::string text;
     for (const auto& [verdict, count] : counts)
@@ -143,7 +150,7 @@ void PrintRepeatSummary(std::ostream& out, const RepeatSummary& summary) {
         else std::snprintf(variation, sizeof variation, "%.2f %%", test.Variation * 100);
         out << "  " << test.Name << std::string(width - test.Name.size() + 2, ' ') << FormatWithUnit(test.UnitKind, test.Median)
             << "  [" << FormatWithUnit(test.UnitKind, test.Min) << " .. " << FormatWithUnit(test.UnitKind, test.Max) << "]  "
-            << FormatWithUnit(test.UnitKind, test.Mean) << " ± " << FormatWithUnit(test.UnitKind, test.Deviation) << "  CV "
+            << FormatWithUnit(test.UnitKind, test.Mean) << " ± " << DeviationText(test) << "  CV "
             << variation << (test.Unstable ? "  UNSTABLE (CV above 3 %)" : "") << "  "
             << (test.Reported ? std::string("reported") : VerdictCountsText(test.Verdicts, summary.Runs)) << "\n";
     }

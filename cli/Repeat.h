@@ -48,6 +48,9 @@ struct RepeatSummary {
 // `configured` (may be null) tells which tests only report.
 RepeatSummary SummariseRuns(const std::vector<Report>& runs, const ScannedProfile* configured = nullptr);
 
+// The sample standard deviation in the value's unit.
+std::string DeviationText(const TestStability& test);
+
 // "High 3/5, Medium 2/5".
 std::string VerdictCountsText(const VerdictCounts& counts, size_t runs);
 

@@ -1,5 +1,6 @@
 #include "gpu/AdapterDiscovery.h"
 
+#include <cstring>
 #include <regex>
 
 #include "config/ResultMapping.h"
@@ -45,6 +46,14 @@ HRESULT RecordMonitors(Platform::DisplayAdapter& adapter, const LUID& luid, ::Sy
         monitor.Reserved = 0;
     }
     return S_OK;
+}
+
+template <typename Enum>
+uint32_t EnumBits(const Enum& value) {
+    static_assert(sizeof(Enum) == sizeof(uint32_t));
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof(bits));
+    return bits;
 }
 
 double TierValue(uint32_t tier, uint32_t highest) { return (tier >= 1 && tier <= highest) ? tier : 0.0; }
@@ -97,9 +106,10 @@ HRESULT ProbeAdapter(D3DAdapterInstrumentGroup& group, const DiscoveryInputs& in
     record.SubSysId = desc.SubSysId;
     record.RevisionId = desc.Revision;
     record.FeatureLevel = static_cast<uint32_t>(group.Kit.FeatureLevel);
-    record.ResourceBindingTier = static_cast<uint32_t>(options.ResourceBindingTier);
-    record.TiledResourcesTier = static_cast<uint32_t>(options.TiledResourcesTier);
-    record.ResourceHeapTier = static_cast<uint32_t>(options.ResourceHeapTier);
+    // As integers: a driver newer than the headers may answer a tier the enumerations do not name.
+    record.ResourceBindingTier = EnumBits(options.ResourceBindingTier);
+    record.TiledResourcesTier = EnumBits(options.TiledResourcesTier);
+    record.ResourceHeapTier = EnumBits(options.ResourceHeapTier);
     record.DedicatedVideoMemory = desc.DedicatedVideoMemory;
     record.DedicatedSystemMemory = desc.DedicatedSystemMemory;
     record.SharedSystemMemory = desc.SharedSystemMemory;

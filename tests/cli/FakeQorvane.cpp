@@ -5,7 +5,8 @@
 // QRV_FAKE_RUN: HRESULT of RunProfile (hex, default 0). QRV_FAKE_RUN_MS: how long RunProfile
 // takes (decimal milliseconds, default 0). QRV_FAKE_SOFTWARE_ADAPTER: the name of a software
 // adapter that a context accepting software adapters finds (its read succeeds). QRV_FAKE_VARY:
-// the report's NumProcessors grows by one with every run of the process.
+// the report's NumProcessors grows by one with every run of the process. QRV_FAKE_REPORT: a file
+// whose bytes RunProfile returns as the report instead of the canned one.
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -150,6 +151,14 @@ QRV_API QRV_HRESULT RunProfile(QRVContextHandle, const RunProfileRequest* reques
     if (hr < 0) return hr;
     static int runs = 0;  // runs in this process
     std::string text = CannedReport;
+    if (const char* path = std::getenv("QRV_FAKE_REPORT"); path && *path) {
+        text.clear();
+        if (FILE* file = std::fopen(path, "rb")) {
+            char buffer[4096];
+            for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) text.append(buffer, n);
+            std::fclose(file);
+        }
+    }
     if (std::getenv("QRV_FAKE_VARY")) {
         // NumProcessors reads 4, 5, 6, ... in successive runs.
         const std::string fixed = "Name=\"NumProcessors\" Score=\"1.25\" RawResult=\"4.0\"";

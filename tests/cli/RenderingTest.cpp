@@ -109,7 +109,7 @@ TEST(Rendering, HostileTextNeverBecomesMarkup) {
         std::string shown = text;
         for (size_t at; (at = shown.find_first_of("\xFF\xC0\xAF")) != std::string::npos;) shown.replace(at, 1, "\uFFFD");
         EXPECT_NE(page.find(HtmlText(shown)), std::string::npos) << "the text is shown, escaped";
-        std::string field = "\"Name\":\"";
+        std::string field = "\"Name\": \"";
         field.append(JsonText(shown)).push_back('"');
         EXPECT_NE(ReadFile(json).find(field), std::string::npos) << ReadFile(json);
     }
@@ -125,7 +125,7 @@ TEST(Rendering, SavedReportErrors) {
         std::string Fragment;
     };
     const Case cases[] = {
-        {{"--from", "r.xml"}, 2, "give --html FILE or --json FILE"},
+        {{"--from", "r.xml"}, 2, "give --html FILE, --json FILE, --csv FILE or --markdown FILE"},
         {{"--html", page, "--from", "r.xml", "--repeat", "2"}, 2, "do not apply"},
         {{"--html", page, "--from", (work.Path() / "absent.xml").string()}, 1, "cannot read the report"},
         {{"--html", page, "--from", (work.Path() / "not-a-report.xml").string()}, 1, "holds no Qorvane report"},
@@ -168,13 +168,14 @@ size_t Count(const std::string& text, const std::string& what) {
 
 TEST_F(FakeRuns, RepeatRunsEachOnAFreshContext) {
     const auto json = Work.Path() / "r.json";
-    const CommandResult result = Run({"--repeat", "3", "--json", json.string(), Fixture("Profiles.xml").string()});
+    const CommandResult result =
+        Run({"--repeat", "3", "--json", json.string(), "--json-compact", Fixture("Profiles.xml").string()});
     ASSERT_EQ(result.ExitStatus, 0) << result.Err;
     // A context answers a measured test from its table ever after: every run reads the
     // configuration into a context of its own.
     EXPECT_EQ(Count(ReadFile(Log()), "<<<END>>>"), 3u);
     EXPECT_NE(result.Out.find("Stability over 3 runs"), std::string::npos) << result.Out;
-    EXPECT_TRUE(std::regex_search(result.Out, std::regex("SystemMemory +16.00GiB +\\[16.00GiB \\.\\. 16.00GiB\\] +CV 0.00 %\n")))
+    EXPECT_TRUE(std::regex_search(result.Out, std::regex("SystemMemory +16.00GiB +\\[16.00GiB \\.\\. 16.00GiB\\] +16.00GiB ± 0.00Bytes +CV 0.00 % +Low 3/3\n")))
         << result.Out;
     const std::string text = ReadFile(json);
     EXPECT_NE(text.find("\"Repeat\":{\"Runs\":3,"), std::string::npos) << text;
@@ -187,9 +188,9 @@ TEST_F(FakeRuns, StabilityFiguresOfVaryingValues) {
     };
     // Values 4, 5, 6, ...: the sample standard deviation over the mean, flagged above 3 %.
     const Case cases[] = {
-        {"1", "NumProcessors +4.0 +\\[4.0 \\.\\. 4.0\\] +CV 0.00 %\n"},
-        {"3", "NumProcessors +5.0 +\\[4.0 \\.\\. 6.0\\] +CV 20.00 % +UNSTABLE"},
-        {"4", "NumProcessors +5.5 +\\[4.0 \\.\\. 7.0\\] +CV 23.47 % +UNSTABLE"},
+        {"1", ""},
+        {"3", "NumProcessors +5.0 +\\[4.0 \\.\\. 6.0\\] +5.0 ± 1 +CV 20.00 % +UNSTABLE \\(CV above 3 %\\) +High 3/3\n"},
+        {"4", "NumProcessors +5.5 +\\[4.0 \\.\\. 7.0\\] +5.5 ± 1.29 +CV 23.47 % +UNSTABLE \\(CV above 3 %\\) +High 4/4\n"},
     };
     for (const Case& c : cases) {
         const CommandResult result = Run({"--repeat", c.Runs, "--quiet", Fixture("Profiles.xml").string()}, {{"QRV_FAKE_VARY", "1"}});

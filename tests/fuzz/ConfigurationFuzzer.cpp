@@ -1,22 +1,18 @@
 // libFuzzer target: arbitrary bytes as a configuration document for a fresh context, then every
 // profile the model holds run as RunProfile runs it, report and raw values included. The machine
 // is stood in for (no adapters, no video controllers, a fixed clock), so that only the document
-// decides what happens. So is the measuring of the CPU and storage instruments: the real
-// benchmarks cost a hundred times more than everything else an input does, and a path from the
-// document would have the storage test read whatever it names on this machine. Their results
-// and samples keep the shape of the real ones; configuration, run, result algebra and report
-// are the library's own.
+// decides what happens. So is the measuring of the CPU and storage instruments (StandInHost.h);
+// configuration, run, result algebra and report are the library's own.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "framework/Instrument.h"
-#include "framework/WeightedAverage.h"
 #include "interface/ProfileRunner.h"
 #include "interface/QRVContext.h"
 #include "report/XmlReport.h"
+#include "StandInHost.h"
 
 using namespace QRVNativeInternal;
 
@@ -40,47 +36,6 @@ ContextServices StandInMachine() {
     return services;
 }
 
-// One pass at a fixed rate, with the real instrument's sample text.
-class StandInCpu final : public Instrument {
-public:
-    HRESULT Run(QRVContext& context, const TestSpec&, double& value) override {
-        value = 2.5e8;
-        AddSample(context, 0.004, value,
-                  u"TaskGroups: 1024 TasksPerGroup: 1024 TotalVertices: 1048576 RenderedVertices: 524288 "
-                  u"AveragePos:(0.000000,-0.100000,-1.500000)");
-        return S_OK;
-    }
-};
-
-// The real instrument's decisions on the property, then four passes that read nothing: the first
-// warms up, the others are averaged. A path ending in ".missing" fails as an unreadable file does.
-class StandInStorage final : public Instrument {
-public:
-    HRESULT Run(QRVContext& context, const TestSpec&, double& value) override {
-        const WideText* path = ConfigurationProperty(context, u"StorageSpeedTestFile");
-        if (path == nullptr || path->empty()) {
-            DescribeTest(context, path ? u"The property StorageSpeedTestFile is empty."
-                                       : u"No property StorageSpeedTestFile names a storage test file.");
-            return E_FAIL;
-        }
-        if (path->ends_with(u".missing")) {
-            DescribeTest(context, u"Cannot read the storage test file \"" + *path + u"\": No such file or directory.");
-            return E_FAIL;
-        }
-        std::vector<double> figures;
-        for (int pass = 0; pass < 4; ++pass) {
-            const double figure = 5.0e8 + 1.0e7 * pass;
-            AddSample(context, 0.25, figure, u"");
-            if (pass > 0) figures.push_back(figure);
-        }
-        WeightedAverage(figures, value);
-        return S_OK;
-    }
-};
-
-std::shared_ptr<Instrument> CreateStandInCpu() { return std::make_shared<StandInCpu>(); }
-std::shared_ptr<Instrument> CreateStandInStorage() { return std::make_shared<StandInStorage>(); }
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -88,8 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QRVContext context;
     context.Services = StandInMachine();
     if (FAILED(context.BuildInstrumentTables())) return 0;
-    context.InstrumentFactories.at(u"CPUPerformance") = CreateStandInCpu;
-    context.InstrumentFactories.at(u"StorageSpeed") = CreateStandInStorage;
+    Fuzzing::UseStandInHostInstruments(context);
     // A failed reading keeps what it read, and the exports let a host run that.
     context.ReadConfiguration(data, static_cast<uint32_t>(size));
 

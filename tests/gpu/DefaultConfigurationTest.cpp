@@ -1,7 +1,9 @@
 // The configuration qorvane-profile runs by default, judged on made-up machines whose every value
 // sits at the floor of a known band, or just below it. The bands are written here in the units
 // the values really have, so a threshold written in other units (a feature level as the
-// platform's code, a rate without its suffix) fails here rather than in a user's run.
+// platform's code, a rate without its suffix) fails here rather than in a user's run. The
+// feature level is never made up: it is the one discovery created the device with, so a band no
+// device can reach fails here too.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -35,10 +37,10 @@ struct Band {
 const Band kBands[] = {
     {u"NumProcessors", false, {2, 4, 8}},
     {u"SystemMemory", false, {3.5 * GiB, 7.5 * GiB, 15 * GiB}},
-    {u"CPUPerformance", false, {5e6, 15e6, 24e6}},
+    {u"CPUPerformance", false, {6e6, 18e6, 29e6}},
     {u"StorageSpeed", false, {50 * MiB, 250 * MiB, 1 * GiB}},
-    {u"FeatureLevel", true, {11.0, 12.0, 12.1}},
-    {u"DedicatedVideoMemory", true, {64 * MiB, 3.5 * GiB, 5.5 * GiB}},
+    // Integrated and software adapters report no memory of their own on Linux: Low takes any.
+    {u"DedicatedVideoMemory", true, {0, 3.5 * GiB, 5.5 * GiB}},
     {u"PixelFillRate", true, {1.5e9, 14e9, 24e9}},
     {u"TextureFetchRate", true, {6e9, 16e9, 34e9}},
     {u"VertexThroughput", true, {250e6, 1.4e9, 1.7e9}},
@@ -48,13 +50,15 @@ const Band kBands[] = {
     {u"ComputeShaderPerformance", true, {1.4e9, 3.7e9, 7.6e9}},
 };
 
-// Reported, never judged: every value passes every level (DriverVersion answers 1.0 for any driver).
+// Reported, never judged: every value passes every level (DriverVersion answers 1.0 for any driver;
+// FeatureLevel is whatever discovery created the device with, and is not made up).
 struct Reported {
     const char16_t* Test;
     double AtTheLowestFloor;
     double Above;
 };
 const Reported kEveryLevel[] = {{u"DrawBundlePerformance", 0.0, 1.5}, {u"DriverVersion", 1.0, 1.0}};
+const char16_t* const kFromDiscovery = u"FeatureLevel";
 
 const char16_t* const kLevelNames[] = {u"Unsupported", u"Low", u"Medium", u"High"};
 
@@ -90,10 +94,21 @@ protected:
             (band.OnAdapter ? static_cast<InstrumentGroup&>(adapter) : Context.SystemGroup).SetValue(band.Test, value(band));
         }
         for (const Reported& test : kEveryLevel) adapter.SetValue(test.Test, level == 0 ? test.AtTheLowestFloor : test.Above);
+        // The device-creation rule gives every device feature level 11.0; nothing here changes it.
+        ASSERT_EQ(adapter.Values.at(kFromDiscovery), 11.0);
+    }
+
+    // A value below a floor of 0 does not exist: such a test keeps its level on a machine just
+    // below every floor.
+    static bool CannotFallBelow(const WideText& name, int level) {
+        for (const Band& band : kBands)
+            if (name == band.Test) return band.Floors[level] <= 0;
+        return false;
     }
 
     // Runs the profile and checks that every test, every group and the profile come out `expected`.
-    void ExpectVerdicts(std::u16string_view profileName, const char16_t* expected, const std::string& machine) {
+    void ExpectVerdicts(std::u16string_view profileName, const char16_t* expected, const std::string& machine,
+                        int belowLevel = -1) {
         SCOPED_TRACE(machine + ", profile " + ToUtf8(profileName));
         RunProfileRequest request{};
         request.StructureVersion = QRV_RUN_PROFILE_REQUEST_VERSION;
@@ -107,9 +122,15 @@ protected:
             EXPECT_EQ(ToUtf8(ResultName(mapping, group.ResultMask)), ToUtf8(expected)) << ToUtf8(group.GroupType);
             for (const TestRun& test : group.TestRuns) {
                 judged.insert(test.Name);
-                if (std::any_of(std::begin(kEveryLevel), std::end(kEveryLevel),
+                if (test.Name == kFromDiscovery ||
+                    std::any_of(std::begin(kEveryLevel), std::end(kEveryLevel),
                                 [&](const Reported& reported) { return test.Name == reported.Test; })) {
-                    EXPECT_EQ(ToUtf8(ResultName(mapping, test.ResultMask)), "High") << ToUtf8(test.Name);
+                    EXPECT_EQ(ToUtf8(ResultName(mapping, test.ResultMask)), "High") << ToUtf8(test.Name) << " = " << test.RawResult;
+                    continue;
+                }
+                if (belowLevel >= 0 && CannotFallBelow(test.Name, belowLevel)) {
+                    EXPECT_EQ(ToUtf8(ResultName(mapping, test.ResultMask)), ToUtf8(kLevelNames[belowLevel + 1]))
+                        << ToUtf8(test.Name);
                     continue;
                 }
                 EXPECT_EQ(ToUtf8(ResultName(mapping, test.ResultMask)), ToUtf8(expected))
@@ -120,11 +141,12 @@ protected:
             bool known = false;
             for (const Band& band : kBands) known = known || name == band.Test;
             for (const Reported& test : kEveryLevel) known = known || name == test.Test;
+            known = known || name == kFromDiscovery;
             EXPECT_TRUE(known) << "the built-in configuration runs " << ToUtf8(name) << ", which has no band here";
         }
         EXPECT_EQ(ToUtf8(FromFixed(result.ResultName)), ToUtf8(expected));
         if (profileName == u"Default") {
-            EXPECT_EQ(judged.size(), std::size(kBands) + std::size(kEveryLevel));
+            EXPECT_EQ(judged.size(), std::size(kBands) + std::size(kEveryLevel) + 1);
         }
     }
 };
@@ -136,8 +158,37 @@ TEST_F(DefaultConfiguration, EachTestJudgesItsValueAtAndJustBelowEachFloor) {
             const int expected = justBelow ? level : level + 1;
             const std::string machine =
                 std::string(justBelow ? "just below the floor of " : "at the floor of ") + ToUtf8(kLevelNames[level + 1]);
-            ExpectVerdicts(u"Default", kLevelNames[expected], machine);
-            ExpectVerdicts(u"Host", kLevelNames[expected], machine);
+            ExpectVerdicts(u"Default", kLevelNames[expected], machine, justBelow ? level : -1);
+            ExpectVerdicts(u"Host", kLevelNames[expected], machine, justBelow ? level : -1);
+        }
+    }
+}
+
+// This machine's own adapters (lavapipe, a software one, where no GPU is installed), discovered
+// and created for real: the feature level passes High and the video memory at least Low, so such
+// an adapter is never Unsupported for what discovery answers, nor capped by its feature level;
+// what holds it lower is what it measured.
+TEST(DefaultConfigurationOnThisMachine, DiscoveryAnswersCapNothingBelowTheMeasuredRates) {
+    QRVContext context;
+    context.Desc.Flags = QRV_CONTEXT_FLAG_ACCEPT_SOFTWARE_ADAPTERS;
+    ASSERT_EQ(context.BuildInstrumentTables(), S_OK);
+    const HRESULT read = context.ReadConfiguration(DefaultConfigurationBytes, static_cast<uint32_t>(DefaultConfigurationBytesSize));
+    QRV_REQUIRE(read == S_OK && !context.AdapterGroups.empty(), "a Vulkan device for vkd3d (mesa-vulkan-drivers)");
+    const ProfileSpec* profile = FindProfile(context.Configuration, u"Default");
+    ASSERT_NE(profile, nullptr);
+    const GroupSpec* adapterGroup = nullptr;
+    for (const GroupSpec& group : profile->Groups) adapterGroup = group.IsAdapterGroup ? &group : adapterGroup;
+    ASSERT_NE(adapterGroup, nullptr);
+
+    for (const auto& adapter : context.AdapterGroups) {
+        SCOPED_TRACE(ToUtf8(adapter->Description));
+        EXPECT_EQ(adapter->Values.at(u"FeatureLevel"), 11.0) << "every device is created at 11.0";
+        for (const TestSpec& test : adapterGroup->Tests) {
+            const auto value = adapter->Values.find(test.Name);
+            if (value == adapter->Values.end()) continue;  // measured, not answered by discovery
+            const uint32_t verdict = TestVerdict(test, value->second);
+            if (test.Name == u"FeatureLevel") EXPECT_EQ(ToUtf8(ResultName(profile->Mapping, verdict)), "High");
+            else EXPECT_NE(verdict & 1u, 0u) << ToUtf8(test.Name) << " = " << value->second << " misses Low";
         }
     }
 }

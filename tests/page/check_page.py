@@ -3,8 +3,10 @@
 
 For the golden report (rendered with --from) and for a fresh host-only run: the JSON validates
 against the published schema and carries exactly the XML report's content; a real browser
-(headless chromium) renders the page, its DOM shows every test's name, value text and verdict in
-the report's order, and its screenshot is not blank.
+(headless chromium) renders the page, its DOM shows every test's name, value text (its unit
+spaced) and verdict ("reported" for a report-only test) in the report's order, the chart names
+its bands by level, the page says why the result came out as it did, and its screenshot is not
+blank.
 
   check_page.py COMMAND SOURCE_DIR [--picture PATH]   (PATH: keep the golden page's screenshot)
 """
@@ -93,6 +95,9 @@ def check_json(report_xml, report_json, schema):
                 fail("test count differs")
             for jt, xt in zip(jg["Tests"], tests):
                 same(jt, xt, ["Result", "Name", "Description", "TextRawResult"], ["Score", "RawResult", "Duration"])
+                failed_check = "output does not match what they must produce" in (xt.get("Description") or "")
+                if failed_check != (jt["status"] == "output check failed"):
+                    fail(f"{jt['Name']}: status {jt['status']!r} for the description {xt.get('Description')!r}")
                 if ("Unit" in jt) != (xt.get("TextRawResult") is not None):
                     fail(f"{jt['Name']}: a unit without a unit text, or the reverse")
                 if "Unit" in jt and not re.fullmatch(unit_pattern(jt["Unit"]["Text"]), xt.get("TextRawResult")):
@@ -191,7 +196,13 @@ def png_is_not_blank(path):
     return len(colours), drawn
 
 
-def check_page(browser, html_path, report_xml, work, picture=None):
+def spaced(text):
+    """The report's quantity text as the page shows it: a blank between the number and its unit."""
+    match = re.fullmatch(r"(.*[0-9])([A-Za-z/]+)", text)
+    return match.group(1) + " " + match.group(2) if match else text
+
+
+def check_page(browser, html_path, report_xml, document, work, picture=None, levels=()):
     flags = [browser, "--headless", "--no-sandbox", "--disable-gpu", "--hide-scrollbars",
              "--user-data-dir=" + os.path.join(work, "browser-profile"), "--window-size=1000,1400"]
     url = "file://" + os.path.abspath(html_path)
@@ -199,10 +210,19 @@ def check_page(browser, html_path, report_xml, work, picture=None):
     parser = TestRows()
     parser.feed(dom)
     expected = []
-    for test in ET.parse(report_xml).getroot().iter("Test"):
-        expected.append((test.get("Name"), test.get("TextRawResult") or test.get("RawResult"), test.get("Result")))
+    statuses = [t["status"] for p in document["Profiles"] for g in p["Groups"] for t in g["Tests"]]
+    for test, status in zip(ET.parse(report_xml).getroot().iter("Test"), statuses):
+        value = spaced(test.get("TextRawResult")) if test.get("TextRawResult") else test.get("RawResult")
+        if status == "output check failed":
+            value = "output check failed"
+        expected.append((test.get("Name"), value, "reported" if status == "reported" else test.get("Result")))
     if not expected or parser.rows != expected:
         fail(f"{html_path}: the rendered rows {parser.rows} are not the report's tests {expected}")
+    labels = set(re.findall(r'<text class="band-label"[^>]*>([^<]*)</text>', dom))
+    if not set(levels) <= labels:
+        fail(f"{html_path}: the chart labels its bands {sorted(labels)}, not every level of {list(levels)}")
+    if "Why this result" not in dom or "Score: " not in dom:
+        fail(f"{html_path}: the page does not say why the result came out as it did, or what the score is")
     shot = os.path.join(work, os.path.basename(html_path) + ".png")
     run(flags + ["--screenshot=" + shot, url], cwd=work)
     colours, drawn = png_is_not_blank(shot)
@@ -223,8 +243,9 @@ def main():
         run([command, "--html", os.path.join(work, "golden.html"), "--json", os.path.join(work, "golden.json"),
              "--from", golden, os.path.join(source, "tests", "fixtures", "report", "golden-configuration.xml")],
             env=command_environment())
-        check_json(golden, os.path.join(work, "golden.json"), schema)
-        check_page(browser, os.path.join(work, "golden.html"), golden, work, picture)
+        document = check_json(golden, os.path.join(work, "golden.json"), schema)
+        check_page(browser, os.path.join(work, "golden.html"), golden, document, work, picture,
+                   levels=("Passed", "Excellent"))
         if picture:
             return
 
@@ -235,7 +256,7 @@ def main():
         document = check_json(fresh, os.path.join(work, "host.json"), schema)
         if document["Repeat"]["Runs"] != 2 or len(document["Repeat"]["Tests"]) != 3:
             fail("the repeat figures of the host-only run are missing")
-        check_page(browser, os.path.join(work, "host.html"), fresh, work)
+        check_page(browser, os.path.join(work, "host.html"), fresh, document, work)
 
 
 if __name__ == "__main__":

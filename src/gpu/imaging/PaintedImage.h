@@ -12,6 +12,8 @@
 namespace QRVNativeInternal {
 
 struct RenderTarget;
+class DescriptorHeapRange;
+struct SampledTexture;
 
 namespace SpriteColours {
 constexpr SpriteColour White = MakeSpriteColour(255, 255, 255, 255);
@@ -55,5 +57,14 @@ void PaintSprites(D3DExecutionKit& kit, SpritePainter& painter, std::span<const 
 // top level cleared to transparent black and paints the sprites into it. The lower levels are the
 // caller's (MipChainBlitter).
 HRESULT PaintImage(D3DExecutionKit& kit, SpritePainter& painter, const PaintedImage& image, RenderTarget& target);
+
+// Paints `image` into `texture` in a preparation pass of its own and leaves it in `state`;
+// `descriptors` is created with `descriptorCount` views, the texture's at `slot`.
+HRESULT PaintIntoTexture(D3DExecutionKit& kit, const PaintedImage& image, DescriptorHeapRange& descriptors,
+                         uint32_t descriptorCount, uint32_t slot, SampledTexture& texture, D3D12_RESOURCE_STATES state);
+
+// The 512 × 512 white smiley with a ripple over it: the compute post-process blurs it, the
+// anti-aliasing scene samples it as its background.
+PaintedImage PostProcessSource();
 
 }  // namespace QRVNativeInternal

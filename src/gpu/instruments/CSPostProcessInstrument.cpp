@@ -1,7 +1,6 @@
 #include "gpu/instruments/CSPostProcessInstrument.h"
 
 #include "gpu/instruments/GpuInstruments.h"
-#include "gpu/instruments/GpuPreparation.h"
 #include "gpu/kit/D3DExecutionKit.h"
 #include "gpu/kit/PipelineBuilder.h"
 #include "gpu/kit/TimedPasses.h"
@@ -34,15 +33,6 @@ void WriteImageViews(D3DExecutionKit& kit, const RenderTarget& image, const Desc
 }
 
 }  // namespace
-
-PaintedImage PostProcessSource() {
-    const float margin = OneTexelMargin(512);
-    return {512,
-            512,
-            false,
-            {SpriteSpec::Smiley(0, 0, margin, margin, 0, SpriteColours::White),
-             SpriteSpec::Ripple(0.1f, SpriteColours::White, RippleBlend::B)}};
-}
 
 void CSPostProcessInstrument::Release() {
     RootSignature.Reset();
@@ -112,14 +102,18 @@ void CSPostProcessInstrument::Dispatch(D3DExecutionKit& kit, ID3D12PipelineState
 }
 
 void CSPostProcessInstrument::RecordPass(D3DExecutionKit& kit) {
+    // The presented frame is cleared before the first timestamp: it is no part of the work.
     const ClearColour transparent{{0.0f, 0.0f, 0.0f, 0.0f}};
-    kit.BeginTimedPass(nullptr, &transparent);
+    kit.ResetCommandList();
+    kit.BackBuffer.Bind(kit, &transparent, 0, true);
+    kit.OpenQueries();
+    // Each dispatch moves its output to unordered access after the first timestamp (image A comes
+    // back from the last pass's reads here). Recorded at the end of the previous pass instead, that
+    // barrier left nothing to order the first timestamp before the vertical dispatch, and lavapipe
+    // wrote it after: the span held the horizontal dispatch alone, a third of the work.
     Dispatch(kit, VerticalPipeline.Get(), kSourceView, ImageA, kImageAOutput, kVerticalGroups);
     ImageA.TransitionTo(kit, kShaderResource);
     Dispatch(kit, HorizontalPipeline.Get(), kImageAInput, ImageB, kImageBOutput, kHorizontalGroups);
-    // Back to the state the next pass writes it in, here rather than at that pass's start: on
-    // vkd3d over lavapipe a barrier at the start of a pass costs more than both dispatches.
-    ImageA.TransitionTo(kit, D3D12_RESOURCE_STATE_UNORDERED_ACCESS);
 }
 
 HRESULT CSPostProcessInstrument::Run(QRVContext& context, const TestSpec&, double& value) {

@@ -13,9 +13,6 @@
 
 namespace QRVNativeInternal {
 
-// The source image: a white smiley with a ripple over it.
-PaintedImage PostProcessSource();
-
 constexpr uint32_t kPostProcessPasses = 8;
 // Thread groups per dispatch: the output's size taken as group counts (64 threads per texel).
 constexpr uint32_t kVerticalGroups[2] = {512, 256};

@@ -1,7 +1,7 @@
 #include "gpu/instruments/DrawBundleEmulationDetector.h"
 
 #include "gpu/instruments/GpuInstruments.h"
-#include "gpu/instruments/GpuPreparation.h"
+#include "gpu/instruments/ShadowScene.h"
 #include "gpu/kit/PipelineBuilder.h"
 #include "gpu/kit/TimedPasses.h"
 #include "ShaderCatalogue.h"

@@ -2,11 +2,10 @@
 
 #include <string>
 
-#include "gpu/imaging/SpritePainter.h"
-#include "gpu/instruments/CSPostProcessInstrument.h"
+#include "gpu/imaging/PaintedImage.h"
 #include "gpu/instruments/GpuInstruments.h"
-#include "gpu/instruments/GpuPreparation.h"
 #include "gpu/instruments/MsaaScene.h"
+#include "gpu/kit/D3DExecutionKit.h"
 #include "gpu/kit/PipelineBuilder.h"
 #include "gpu/kit/Resources.h"
 #include "gpu/kit/TimedPasses.h"
@@ -108,11 +107,9 @@ HRESULT MSAARateInstrument::Prepare(D3DExecutionKit& kit) {
 }
 
 void MSAARateInstrument::RecordPass(D3DExecutionKit& kit, uint32_t drawCount) {
+    // The target's transition and clear lie inside the timed span, before the draws.
     const ClearColour transparent{{0, 0, 0, 0}};
-    // The clear lies before the first timestamp.
-    kit.ResetCommandList();
-    Target.Bind(kit, &transparent, 0, true);
-    kit.OpenQueries();
+    kit.BeginTimedPass(&Target, &transparent);
     ID3D12GraphicsCommandList* list = kit.List();
     list->SetGraphicsRootSignature(RootSignature.Get());
     ID3D12DescriptorHeap* heap = Descriptors.Heap.Get();

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "gpu/kit/PipelineBuilder.h"
 #include "gpu/kit/SceneRandom.h"
 
 namespace QRVNativeInternal {
@@ -100,6 +101,23 @@ std::vector<GpuMatrix> GpuMatrices(const std::vector<Matrix>& matrices) {
     out.reserve(matrices.size());
     for (const Matrix& m : matrices) out.push_back(ToGpu(m));
     return out;
+}
+
+HRESULT CreateDepthSceneRootSignature(ID3D12Device* device, ComPtr<ID3D12RootSignature>& rootSignature) {
+    const D3D12_DESCRIPTOR_RANGE constants[] = {
+        DescriptorRange(D3D12_DESCRIPTOR_RANGE_TYPE_CBV, 1, 0, D3D12_DESCRIPTOR_RANGE_OFFSET_APPEND)};
+    const D3D12_DESCRIPTOR_RANGE instances[] = {
+        DescriptorRange(D3D12_DESCRIPTOR_RANGE_TYPE_UAV, 1, 0, D3D12_DESCRIPTOR_RANGE_OFFSET_APPEND)};
+    const D3D12_ROOT_PARAMETER parameters[] = {DescriptorTableParameter(constants, D3D12_SHADER_VISIBILITY_ALL),
+                                               DescriptorTableParameter(instances, D3D12_SHADER_VISIBILITY_VERTEX)};
+    D3D12_ROOT_SIGNATURE_DESC root{};
+    root.NumParameters = 2;
+    root.pParameters = parameters;
+    root.Flags = D3D12_ROOT_SIGNATURE_FLAGS(D3D12_ROOT_SIGNATURE_FLAG_ALLOW_INPUT_ASSEMBLER_INPUT_LAYOUT |
+                 D3D12_ROOT_SIGNATURE_FLAG_DENY_HULL_SHADER_ROOT_ACCESS |
+                 D3D12_ROOT_SIGNATURE_FLAG_DENY_DOMAIN_SHADER_ROOT_ACCESS |
+                 D3D12_ROOT_SIGNATURE_FLAG_DENY_GEOMETRY_SHADER_ROOT_ACCESS);
+    return CreateRootSignature(device, root, rootSignature);
 }
 
 }  // namespace QRVNativeInternal

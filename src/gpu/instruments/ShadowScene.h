@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/ComPtr.h"
+#include "base/HResult.h"
 #include "framework/VectorMath.h"
 
 namespace QRVNativeInternal {
@@ -53,5 +55,9 @@ CameraConstants BuildCameraConstants();
 std::vector<VectorMath::Matrix> BuildHeightFieldWorlds();
 std::vector<VectorMath::Matrix> BuildCubeWorlds();
 std::vector<GpuMatrix> GpuMatrices(const std::vector<VectorMath::Matrix>& matrices);
+
+// The root signature of the scene (the bundle detector records against it too): a constant-buffer
+// table for every stage and one unordered-access table (the instances) for the vertex shader.
+HRESULT CreateDepthSceneRootSignature(ID3D12Device* device, ComPtr<ID3D12RootSignature>& rootSignature);
 
 }  // namespace QRVNativeInternal

@@ -4,7 +4,6 @@
 
 #include "gpu/imaging/MipChainBlitter.h"
 #include "gpu/instruments/GpuInstruments.h"
-#include "gpu/instruments/GpuPreparation.h"
 #include "gpu/kit/D3DExecutionKit.h"
 #include "gpu/kit/PipelineBuilder.h"
 #include "gpu/kit/RenderTarget.h"

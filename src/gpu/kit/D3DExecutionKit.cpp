@@ -131,8 +131,8 @@ void D3DExecutionKit::CloseQueries() {
 
 void D3DExecutionKit::BeginTimedPass(RenderTarget* target, const ClearColour* clear) {
     ResetCommandList();
-    (target != nullptr ? *target : BackBuffer).Bind(*this, clear, 0, true);
     OpenQueries();
+    (target != nullptr ? *target : BackBuffer).Bind(*this, clear, 0, true);
 }
 
 double D3DExecutionKit::SubmitTimed(bool closeQueries) {
@@ -148,8 +148,9 @@ double D3DExecutionKit::SubmitTimed(bool closeQueries) {
     if (SUCCEEDED(TimestampReadback->Map(0, &timestampRange, &mapped)) && mapped != nullptr) {
         uint64_t ticks[2];
         std::memcpy(ticks, mapped, sizeof(ticks));
-        seconds = (static_cast<double>(ticks[1]) - static_cast<double>(ticks[0])) /
-                  static_cast<double>(TimestampFrequency);
+        // Without a frequency, or with an end before the start, the pass has no readable time.
+        if (TimestampFrequency > 0 && ticks[1] >= ticks[0])
+            seconds = static_cast<double>(ticks[1] - ticks[0]) / static_cast<double>(TimestampFrequency);
     }
     const D3D12_RANGE statisticsRange{0, kStatisticsBytes};
     mapped = nullptr;

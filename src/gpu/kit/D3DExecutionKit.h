@@ -50,12 +50,14 @@ public:
     void OpenQueries();
     // Timestamp 1 is written, the statistics query ends, both are resolved into the read-back buffers.
     void CloseQueries();
-    // ResetCommandList; binds `target` (the back buffer when null) at mip 0 with transition and the
-    // optional clear; OpenQueries.
+    // ResetCommandList; OpenQueries; binds `target` (the back buffer when null) at mip 0 with
+    // transition and the optional clear. The transition lies inside the timed span, before the
+    // work that needs it, so the first timestamp is ordered before all of that work.
     void BeginTimedPass(RenderTarget* target, const ClearColour* clear);
     // Optionally CloseQueries; Present; SignalAndWait; reads the two timestamps and the statistics.
-    // Returns the GPU seconds between the two timestamps (0 when the read-back cannot be mapped);
-    // the wall seconds from submission to the end of the wait go to LastPassWallSeconds.
+    // Returns the GPU seconds between the two timestamps (0 when the read-back cannot be mapped,
+    // the queue has no timestamp frequency or the second timestamp precedes the first); the wall
+    // seconds from submission to the end of the wait go to LastPassWallSeconds.
     double SubmitTimed(bool closeQueries);
     // Untimed, unpresented submission for preparation work (uploads, painting, mip chains): closes
     // open queries first and reopens them after; leaves the list recording again.

@@ -1,6 +1,6 @@
-// Every creation the painter, the blitter and the two instruments' preparations make, failed one at
-// a time: the failure comes back unchanged, nothing made before it outlives its owner, and the kit
-// still works afterwards.
+// Every creation the painter, the blitter and every GPU instrument's preparation makes, failed one
+// at a time: the failure comes back unchanged, nothing made before it outlives its owner, and the
+// kit still works afterwards.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -8,7 +8,12 @@
 #include "gpu/imaging/MipChainBlitter.h"
 #include "gpu/imaging/SpritePainter.h"
 #include "gpu/instruments/CSPostProcessInstrument.h"
+#include "gpu/instruments/DrawBundleEmulationDetector.h"
+#include "gpu/instruments/GpuInstruments.h"
+#include "gpu/instruments/MSAARateInstrument.h"
+#include "gpu/instruments/ShadowMapInstrument.h"
 #include "gpu/instruments/TextureFetchRateInstrument.h"
+#include "gpu/kit/CommandBundle.h"
 #include "gpu/kit/RenderTarget.h"
 #include "FailingDevice.h"
 #include "gpu/imaging/ImagingKit.h"
@@ -35,23 +40,46 @@ private:
     ComPtr<ID3D12Device> Saved;
 };
 
+using Step = std::function<HRESULT(D3DExecutionKit&, double& value)>;
+
 struct FailureCase {
     const char* Name;
     // Makes its object, runs the step and returns the step's status; the object is gone on return.
-    std::function<HRESULT(D3DExecutionKit&, double& value)> Step;
+    Step Run;
+    // Makes every creation the step makes, when none fails (the instruments' preparations, which
+    // the timed passes follow); the step itself when empty.
+    Step Count;
 };
+
+// A whole run of `instrument` on `kit`, as its adapter group runs it; the value starts at -1 where
+// the run itself must clear it.
+HRESULT RunOn(D3DExecutionKit& kit, Instrument& instrument, double& value) {
+    QRVContext context;
+    context.CurrentKit = &kit;
+    return instrument.Run(context, TestSpec{}, value);
+}
+
+template <typename T, typename... Arguments>
+Step Preparation(Arguments... arguments) {
+    return [=](D3DExecutionKit& kit, double&) { return T(arguments...).Prepare(kit); };
+}
 
 }  // namespace
 
 using PreparationFailures = ImagingTest;
 
 TEST_F(PreparationFailures, EachFailingCreationIsReturnedAndNothingLeaks) {
+    // The bundle check runs once per kit, at its first bundle: made here, it is not counted below.
+    {
+        CommandBundle bundle;
+        ASSERT_EQ(bundle.Create(*Kit), S_OK);
+    }
     RenderTarget chain;
     Kit->EnsureRecording();
     ASSERT_EQ(chain.Create(*Kit, 8, 8, DXGI_FORMAT_R8G8B8A8_UNORM, 1, 0, true), S_OK);
     Kit->ExecuteAndWait();
     const FailureCase cases[] = {
-        {"sprite painter", [](D3DExecutionKit& kit, double&) { return SpritePainter().Create(kit); }},
+        {"sprite painter", [](D3DExecutionKit& kit, double&) { return SpritePainter().Create(kit); }, {}},
         {"mip-chain blitter",
          [&](D3DExecutionKit& kit, double&) {
              // The views are made on demand: drop them so that their creation is counted too.
@@ -61,20 +89,44 @@ TEST_F(PreparationFailures, EachFailingCreationIsReturnedAndNothingLeaks) {
              kit.ExecuteAndWait();
              chain.ShaderResourceViews.Reset();
              return hr;
-         }},
+         },
+         {}},
+        {"pixel fill rate",
+         [](D3DExecutionKit& kit, double& value) { return RunOn(kit, *CreatePixelFillRateInstrument(), value); }, {}},
+        {"vertex throughput",
+         [](D3DExecutionKit& kit, double& value) { return RunOn(kit, *CreateVertexRateInstrument(), value); }, {}},
         {"texture fetch rate",
          [](D3DExecutionKit& kit, double& value) {
-             QRVContext context;
-             context.CurrentKit = &kit;
-             return TextureFetchRateInstrument().Run(context, TestSpec{}, value);
-         }},
+             TextureFetchRateInstrument instrument;
+             return RunOn(kit, instrument, value);
+         },
+         Preparation<TextureFetchRateInstrument>()},
         {"compute post-process",
          [](D3DExecutionKit& kit, double& value) {
-             QRVContext context;
-             context.CurrentKit = &kit;
-             value = -1;  // the run itself must clear it
-             return CSPostProcessInstrument().Run(context, TestSpec{}, value);
-         }},
+             CSPostProcessInstrument instrument;
+             value = -1;
+             return RunOn(kit, instrument, value);
+         },
+         Preparation<CSPostProcessInstrument>()},
+        {"anti-aliasing, 4 samples",
+         [](D3DExecutionKit& kit, double& value) {
+             MSAARateInstrument instrument(4);
+             return RunOn(kit, instrument, value);
+         },
+         Preparation<MSAARateInstrument>(4u)},
+        {"depth-only fill",
+         [](D3DExecutionKit& kit, double& value) {
+             ShadowMapInstrument instrument;
+             return RunOn(kit, instrument, value);
+         },
+         Preparation<ShadowMapInstrument>()},
+        {"draw-bundle detector",
+         [](D3DExecutionKit& kit, double& value) {
+             DrawBundleEmulationDetector detector;
+             value = -1;
+             return RunOn(kit, detector, value);
+         },
+         Preparation<DrawBundleEmulationDetector>()},
     };
     ID3D12Device* real = Kit->Device.Get();
     for (const FailureCase& c : cases) {
@@ -85,16 +137,9 @@ TEST_F(PreparationFailures, EachFailingCreationIsReturnedAndNothingLeaks) {
             FailingDevice counting(real, 0, kInjected);
             {
                 DeviceSwap swap(*Kit, counting);
-                if (std::string(c.Name) == "texture fetch rate") {
-                    TextureFetchRateInstrument instrument;
-                    ASSERT_EQ(instrument.Prepare(*Kit), S_OK);
-                } else if (std::string(c.Name) == "compute post-process") {
-                    CSPostProcessInstrument instrument;
-                    ASSERT_EQ(instrument.Prepare(*Kit), S_OK);
-                } else {
-                    double value = 0;
-                    ASSERT_EQ(c.Step(*Kit, value), S_OK);
-                }
+                double value = 0;
+                const HRESULT counted = (c.Count ? c.Count : c.Run)(*Kit, value);
+                ASSERT_TRUE(SUCCEEDED(counted)) << std::hex << counted;
             }
             creations = counting.Creations();
             EXPECT_EQ(counting.ObjectsStillHeld(), 0u) << "after a successful step";
@@ -105,7 +150,7 @@ TEST_F(PreparationFailures, EachFailingCreationIsReturnedAndNothingLeaks) {
             double value = 0;
             {
                 DeviceSwap swap(*Kit, device);
-                EXPECT_EQ(c.Step(*Kit, value), kInjected) << "creation " << n << " of " << creations;
+                EXPECT_EQ(c.Run(*Kit, value), kInjected) << "creation " << n << " of " << creations;
             }
             EXPECT_EQ(device.Creations(), n) << "nothing is created after the failure";
             EXPECT_EQ(value, 0.0) << "creation " << n;

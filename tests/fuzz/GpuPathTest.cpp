@@ -1,0 +1,105 @@
+// The GPU-path fuzzer's inputs replayed in an ordinary build (its seeds, its minimised corpus and
+// the inputs of past findings), and hand-made machines that walk the failure paths one by one.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "GpuPathRun.h"
+
+using namespace QRVNativeInternal::Fuzzing;
+
+namespace {
+
+GpuPathOutcome RunInput(const std::string& input) {
+    return RunGpuPathInput(reinterpret_cast<const uint8_t*>(input.data()), input.size());
+}
+
+// A script for the built-in configuration on one plain adapter: the plan's bytes, then what the
+// runs read (GpuPathRun.cpp and StandInDevice.cpp read them in this order).
+std::string Script(const std::string& plan, const std::string& answers = {}) {
+    const std::string configuration("\0\0\0", 3);  // every GPU test; frame time, vendor and version: the first
+    const std::string machine("\0\0\0\0", 4);      // one adapter, a named one, no trouble, its driver
+    return configuration + machine + plan + answers;
+}
+
+std::string Bytes(std::initializer_list<int> values) {
+    std::string bytes;
+    for (int value : values) bytes.push_back(static_cast<char>(value));
+    return bytes;
+}
+
+// No number in the report is infinite, not a number, or a negative duration.
+void ExpectFiniteReport(const std::string& report, const std::string& label) {
+    for (const char* word : {"nan\"", "inf\"", "Duration=\"-"})
+        EXPECT_EQ(report.find(word), std::string::npos) << label << ": " << word;
+}
+
+}  // namespace
+
+TEST(GpuPath, SavedInputsRunToTheEndAndReleaseEveryObject) {
+    size_t replayed = 0;
+    for (const char* folder : {"gpu-seeds", "gpu-corpus", "gpu-found"}) {
+        const std::filesystem::path dir = std::filesystem::path(QRV_GPU_PATH_INPUTS) / folder;
+        if (!std::filesystem::is_directory(dir)) continue;
+        for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+            if (!entry.is_regular_file() || entry.path().filename().string().starts_with(".")) continue;
+            std::ifstream file(entry.path(), std::ios::binary);
+            const std::string input((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+            EXPECT_EQ(RunInput(input).ObjectsLeft, 0) << entry.path();
+            ++replayed;
+        }
+    }
+    EXPECT_GT(replayed, 0u);
+}
+
+TEST(GpuPath, AnEmptyScriptIsAWorkingMachineWhoseEveryGpuTestMeasures) {
+    const GpuPathOutcome outcome = RunInput(GpuPathInput(""));
+    EXPECT_EQ(outcome.Adapters, 1u);
+    EXPECT_EQ(outcome.ProfilesRun, 1u);
+    EXPECT_EQ(outcome.ObjectsLeft, 0);
+    for (const char* test : {"PixelFillRate", "TextureFetchRate", "VertexThroughput", "DepthStencilFillRate",
+                             "1xAntiAliasPerformance", "4xAntiAliasPerformance", "8xAntiAliasPerformance"}) {
+        const size_t at = outcome.Report.find(std::string("Name=\"") + test + "\"");
+        ASSERT_NE(at, std::string::npos) << test;
+        const size_t end = outcome.Report.find("</Test>", at);
+        EXPECT_NE(outcome.Report.substr(at, end - at).find("DrawCount="), std::string::npos) << test;
+    }
+    EXPECT_GT(outcome.Creations, 50u);
+}
+
+// Every creation in turn fails, then every Map: each run ends, and every object is released.
+TEST(GpuPath, EachCreationAndEachMapFailingUnwindsWithoutALeftOverObject) {
+    const GpuPathOutcome plain = RunInput(GpuPathInput(Script(Bytes({0}))));
+    ASSERT_GT(plain.Creations, 0u);
+    ASSERT_GT(plain.Maps, 0u);
+    for (uint32_t at = 1; at <= plain.Creations && at <= 256; ++at)
+        for (int status = 0; status < 2; ++status) {
+            const GpuPathOutcome failed = RunInput(GpuPathInput(Script(Bytes({1, int(at - 1), status}))));
+            EXPECT_EQ(failed.ObjectsLeft, 0) << "creation " << at;
+            EXPECT_LE(failed.Creations, plain.Creations) << "creation " << at;
+        }
+    for (uint32_t at = 1; at <= plain.Maps && at <= 256; ++at) {
+        const GpuPathOutcome failed = RunInput(GpuPathInput(Script(Bytes({2, int(at - 1), 2}))));
+        EXPECT_EQ(failed.ObjectsLeft, 0) << "map " << at;
+    }
+}
+
+// Timestamps that read zero, equal, backwards, huge or one tick apart, at every timestamp
+// frequency a driver could report: the runs end and the report holds only finite numbers.
+TEST(GpuPath, StrangeTimestampsAndFrequenciesGiveFiniteFigures) {
+    const std::string frequencies[] = {Bytes({0}), Bytes({4, 0}), Bytes({4, 1}), Bytes({4, 2})};
+    for (const std::string& frequency : frequencies)
+        for (int mode : {1, 2, 3, 4, 7}) {
+            std::string answers;
+            for (int pass = 0; pass < 400; ++pass) answers += Bytes({mode, 0, 0, 0});
+            const GpuPathOutcome outcome = RunInput(GpuPathInput(Script(frequency, answers)));
+            const std::string label = "frequency " + std::to_string(frequency.back()) + ", mode " + std::to_string(mode);
+            EXPECT_EQ(outcome.ProfilesRun, 1u) << label;
+            EXPECT_EQ(outcome.Adapters, 1u) << label;
+            EXPECT_EQ(outcome.ObjectsLeft, 0) << label;
+            ExpectFiniteReport(outcome.Report, label);
+        }
+}
