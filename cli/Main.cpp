@@ -24,6 +24,7 @@
 
 #include <qorvane/qorvane.h>
 
+#include "CompareCommand.h"
 #include "ConfigurationScan.h"
 #include "CsvReport.h"
 #include "Diagnosis.h"
@@ -515,6 +516,7 @@ int PrintVersions() {
 }
 
 int Run(int argc, char** argv) {
+    if (argc >= 2 && std::strcmp(argv[1], "compare") == 0) return RunCompare(std::vector<std::string>(argv + 2, argv + argc));
     auto run = std::make_unique<Invocation>();
     Options& options = run->Settings;
     std::string error;
