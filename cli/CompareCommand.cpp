@@ -16,6 +16,7 @@
 #include "CompareOutput.h"
 #include "ComparePage.h"
 #include "Diagnosis.h"
+#include "OutputFile.h"
 
 namespace QorvaneCli {
 
@@ -136,23 +137,6 @@ bool ReadInput(const std::string& path, std::string& bytes, std::string& error) 
     return true;
 }
 
-bool Write(const std::string& path, const std::string& bytes, std::string& error) {
-    if (path == "-") {
-        std::cout << bytes;
-        std::cout.flush();
-        if (!std::cout) error = "cannot write to standard output";
-        return static_cast<bool>(std::cout);
-    }
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (out) out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (out) out.close();
-    if (!out) {
-        error = "cannot write '" + path + "': " + std::strerror(errno);
-        return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 const char* CompareUsageText() {
@@ -197,7 +181,7 @@ int RunCompare(const std::vector<std::string>& arguments) {
         for (const std::string& note : comparison.Notes) std::cerr << "qorvane-profile: " << note << "\n";
     std::string outputError;
     const auto emit = [&](const std::optional<std::string>& path, const std::string& bytes) {
-        if (path && outputError.empty()) Write(*path, bytes, outputError);
+        if (path && outputError.empty()) WriteOutput(*path, bytes, outputError);
     };
     if (!toStdout) emit(std::string("-"), ComparisonAsText(comparison));
     if (options.Json) emit(options.Json, ComparisonAsJson(comparison));
