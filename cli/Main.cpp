@@ -17,13 +17,9 @@
 #include <utility>
 #include <vector>
 
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#endif
-
 #include <qorvane/qorvane.h>
 
+#include "CompareCommand.h"
 #include "ConfigurationScan.h"
 #include "CsvReport.h"
 #include "Diagnosis.h"
@@ -32,6 +28,7 @@
 #include "JsonReport.h"
 #include "LibraryLoader.h"
 #include "MarkdownReport.h"
+#include "OutputFile.h"
 #include "Options.h"
 #include "ProfileListing.h"
 #include "Progress.h"
@@ -89,17 +86,6 @@ bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& err
     return true;
 }
 
-bool WriteWholeFile(const std::string& path, const std::string& bytes, std::string& error) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (out) out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (out) out.close();
-    if (!out) {
-        error = "cannot write '" + path + "': " + std::strerror(errno);
-        return false;
-    }
-    return true;
-}
-
 uint64_t StorageTestFileBytes() {
     // Only the tests shrink the file; the storage test itself needs all 128 MiB.
     if (const char* text = std::getenv("QRV_STORAGE_FILE_BYTES"); text && *text) {
@@ -119,20 +105,6 @@ std::vector<std::string> MonitorLines(const SystemInformation& system) {
                         LuidText(monitor.AdapterLuid));
     }
     return lines;
-}
-
-// "-" is standard output; anything else a file.
-bool Emit(const std::string& path, const std::string& bytes, std::string& error) {
-    if (path != "-") return WriteWholeFile(path, bytes, error);
-#ifdef _WIN32
-    // The bytes as they are: the XML report keeps its CR LF, nothing gains a CR.
-    std::cout.flush();
-    _setmode(_fileno(stdout), _O_BINARY);
-#endif
-    std::cout.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    std::cout.flush();
-    if (!std::cout) error = "cannot write to standard output";
-    return static_cast<bool>(std::cout);
 }
 
 // With an output on standard output, what the command prints for people goes to standard error.
@@ -159,19 +131,19 @@ struct Rendering {
 bool WriteRenderings(const Options& options, const Rendering& rendering, std::string& error) {
     const Report& report = *rendering.Last;
     if (options.JsonPath &&
-        !Emit(*options.JsonPath,
+        !WriteOutput(*options.JsonPath,
               ReportAsJson(report, rendering.Repeat, rendering.Configured, rendering.Facts, rendering.Context, options.JsonCompact),
               error))
         return false;
     if (options.CsvPath) {
         const std::vector<Report> one{report};
-        if (!Emit(*options.CsvPath,
+        if (!WriteOutput(*options.CsvPath,
                   ReportsAsCsv(rendering.Runs ? *rendering.Runs : one, rendering.Configured, rendering.Facts, rendering.Context),
                   error))
             return false;
     }
     if (options.MarkdownPath &&
-        !Emit(*options.MarkdownPath, ReportAsMarkdown(report, rendering.Configured, rendering.Facts, rendering.Context), error))
+        !WriteOutput(*options.MarkdownPath, ReportAsMarkdown(report, rendering.Configured, rendering.Facts, rendering.Context), error))
         return false;
     if (options.HtmlPath) {
         HtmlExtras extras;
@@ -187,7 +159,7 @@ bool WriteRenderings(const Options& options, const Rendering& rendering, std::st
             extras.Monitors = MonitorLines(*rendering.System);
             extras.MonitorsKnown = true;
         }
-        if (!Emit(*options.HtmlPath, ReportAsHtml(report, extras), error)) return false;
+        if (!WriteOutput(*options.HtmlPath, ReportAsHtml(report, extras), error)) return false;
     }
     return true;
 }
@@ -459,8 +431,8 @@ int WriteOutputsAndPrint(const Invocation& run) {
     rendering.Facts = run.Facts;
     rendering.Context = &run.Context;
     std::string outputError, writeError;
-    if (options.ReportPath && !Emit(*options.ReportPath, outcome.Report, writeError)) outputError = writeError;
-    if (options.RawPath && !Emit(*options.RawPath, outcome.Raw, writeError) && outputError.empty()) outputError = writeError;
+    if (options.ReportPath && !WriteOutput(*options.ReportPath, outcome.Report, writeError)) outputError = writeError;
+    if (options.RawPath && !WriteOutput(*options.RawPath, outcome.Raw, writeError) && outputError.empty()) outputError = writeError;
     if (!WriteRenderings(options, rendering, writeError) && outputError.empty()) outputError = writeError;
 
     std::ostream& out = SummaryStream(options);
@@ -515,6 +487,7 @@ int PrintVersions() {
 }
 
 int Run(int argc, char** argv) {
+    if (argc >= 2 && std::strcmp(argv[1], "compare") == 0) return RunCompare(std::vector<std::string>(argv + 2, argv + argc));
     auto run = std::make_unique<Invocation>();
     Options& options = run->Settings;
     std::string error;
