@@ -1,5 +1,6 @@
 // qorvane-profile: profiles this machine through the Qorvane library, as a host application
 // would, and prints what it measured.
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -15,6 +16,11 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
 
 #include <qorvane/qorvane.h>
 
@@ -119,6 +125,11 @@ std::vector<std::string> MonitorLines(const SystemInformation& system) {
 // "-" is standard output; anything else a file.
 bool Emit(const std::string& path, const std::string& bytes, std::string& error) {
     if (path != "-") return WriteWholeFile(path, bytes, error);
+#ifdef _WIN32
+    // The bytes as they are: the XML report keeps its CR LF, nothing gains a CR.
+    std::cout.flush();
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
     std::cout.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     std::cout.flush();
     if (!std::cout) error = "cannot write to standard output";
@@ -289,17 +300,19 @@ int BuildRequest(Invocation& run) {
         const ScannedMapping& mapping = run.Scanned->Mapping;
         std::vector<std::pair<std::string, uint32_t>> levels = mapping.MaskByName;
         for (const auto& [value, name] : mapping.NameByValue) levels.emplace_back(name, value);
-        std::string names;
+        std::vector<std::string> names;
         for (const auto& [name, mask] : levels) {
             if (name.empty()) continue;
             if (EqualsIgnoringCase(name, *options.FailBelow)) {
                 run.FailBelowMask = mask;
                 return Continue;
             }
-            if (names.find(name) == std::string::npos) names += (names.empty() ? "" : ", ") + name;
+            if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
         }
+        std::string listed;
+        for (const std::string& name : names) listed += (listed.empty() ? "" : ", ") + name;
         return Fail(ExitUsage, "--fail-below '" + *options.FailBelow + "' is no result of profile \"" + run.Scanned->Name +
-                                   "\" (" + (names.empty() ? std::string("it names none") : "it names " + names) + ")");
+                                   "\" (" + (listed.empty() ? std::string("it names none") : "it names " + listed) + ")");
     }
     return Continue;
 }
@@ -475,14 +488,15 @@ int WriteOutputsAndPrint(const Invocation& run) {
 }
 
 // vkd3d's fixme: lines are the driver's notes to its developers, not to people profiling; they
-// go unless asked for, and a value the user set is kept.
+// go unless asked for, and a value the user set (not empty) is kept.
 void QuietDriverStack(bool verbose) {
     if (verbose) return;
     for (const char* name : {"VKD3D_DEBUG", "VKD3D_SHADER_DEBUG"}) {
+        if (const char* value = std::getenv(name); value && *value) continue;
 #ifdef _WIN32
-        if (!std::getenv(name)) _putenv_s(name, "none");
+        _putenv_s(name, "none");
 #else
-        setenv(name, "none", 0);
+        setenv(name, "none", 1);
 #endif
     }
 }

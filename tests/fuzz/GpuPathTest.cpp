@@ -96,7 +96,8 @@ TEST(GpuPath, StrangeTimestampsAndFrequenciesGiveFiniteFigures) {
             std::string answers;
             for (int pass = 0; pass < 400; ++pass) answers += Bytes({mode, 0, 0, 0});
             const GpuPathOutcome outcome = RunInput(GpuPathInput(Script(frequency, answers)));
-            const std::string label = "frequency " + std::to_string(frequency.back()) + ", mode " + std::to_string(mode);
+            const std::string label =
+                "frequency " + std::to_string(frequency.back()) + ", mode " + std::to_string(mode);
             EXPECT_EQ(outcome.ProfilesRun, 1u) << label;
             EXPECT_EQ(outcome.Adapters, 1u) << label;
             EXPECT_EQ(outcome.ObjectsLeft, 0) << label;
