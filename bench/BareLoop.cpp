@@ -8,6 +8,8 @@
 
 #include "framework/WeightedAverage.h"
 #include "gpu/D3DAdapterInstrumentGroup.h"
+#include "gpu/kit/PipelineBuilder.h"
+#include "gpu/kit/Resources.h"
 #include "interface/QRVContext.h"
 
 namespace QRVBench {
@@ -25,49 +27,22 @@ double FourPassRate(const std::function<double()>& pass) {
     return average;
 }
 
-D3D12_HEAP_PROPERTIES Heap(D3D12_HEAP_TYPE type) {
-    D3D12_HEAP_PROPERTIES heap{};
-    heap.Type = type;
-    heap.CreationNodeMask = heap.VisibleNodeMask = 1;
-    return heap;
-}
-
-D3D12_RESOURCE_DESC BufferDesc(uint64_t size) {
-    D3D12_RESOURCE_DESC desc{};
-    desc.Dimension = D3D12_RESOURCE_DIMENSION_BUFFER;
-    desc.Width = size;
-    desc.Height = desc.DepthOrArraySize = desc.MipLevels = 1;
-    desc.SampleDesc.Count = 1;
-    desc.Layout = D3D12_TEXTURE_LAYOUT_ROW_MAJOR;
-    return desc;
-}
-
 ComPtr<ID3D12Resource> Committed(ID3D12Device* device, D3D12_HEAP_TYPE type, const D3D12_RESOURCE_DESC& desc,
                                  D3D12_RESOURCE_STATES state) {
-    const D3D12_HEAP_PROPERTIES heap = Heap(type);
     ComPtr<ID3D12Resource> resource;
-    CHECK(device->CreateCommittedResource(&heap, D3D12_HEAP_FLAG_NONE, &desc, state, nullptr, IID_ID3D12Resource,
-                                          resource.ReleaseAndGetVoidAddress()));
+    CHECK(CreateCommittedResource(device, type, desc, state, nullptr, resource));
     return resource;
 }
 
 ComPtr<ID3D12Resource> Upload(ID3D12Device* device, const void* data, size_t size) {
-    ComPtr<ID3D12Resource> buffer = Committed(device, D3D12_HEAP_TYPE_UPLOAD, BufferDesc(size),
-                                              D3D12_RESOURCE_STATE_GENERIC_READ);
-    void* mapped = nullptr;
-    CHECK(buffer->Map(0, nullptr, &mapped));
-    std::memcpy(mapped, data, size);
-    buffer->Unmap(0, nullptr);
+    ComPtr<ID3D12Resource> buffer;
+    CHECK(CreateUploadBuffer(device, data, size, buffer));
     return buffer;
 }
 
 ComPtr<ID3D12RootSignature> RootSignature(ID3D12Device* device, const D3D12_ROOT_SIGNATURE_DESC& desc) {
-    ComPtr<ID3DBlob> blob, error;
-    CHECK(D3D12SerializeRootSignature(&desc, D3D_ROOT_SIGNATURE_VERSION_1, blob.ReleaseAndGetAddressOf(),
-                                      error.ReleaseAndGetAddressOf()));
     ComPtr<ID3D12RootSignature> root;
-    CHECK(device->CreateRootSignature(0, blob->GetBufferPointer(), blob->GetBufferSize(), IID_ID3D12RootSignature,
-                                      root.ReleaseAndGetVoidAddress()));
+    CHECK(CreateRootSignature(device, desc, root));
     return root;
 }
 
@@ -86,7 +61,8 @@ BareLoop::BareLoop(ID3D12Device* device) {
     CHECK(device->CreateQueryHeap(&timestamps, IID_ID3D12QueryHeap, Timestamps.ReleaseAndGetVoidAddress()));
     D3D12_QUERY_HEAP_DESC statistics{D3D12_QUERY_HEAP_TYPE_PIPELINE_STATISTICS, 1, 0};
     CHECK(device->CreateQueryHeap(&statistics, IID_ID3D12QueryHeap, Statistics.ReleaseAndGetVoidAddress()));
-    Readback = Committed(device, D3D12_HEAP_TYPE_READBACK, BufferDesc(16 + sizeof(D3D12_QUERY_DATA_PIPELINE_STATISTICS)),
+    Readback = Committed(device, D3D12_HEAP_TYPE_READBACK,
+                         BufferDescription(16 + sizeof(D3D12_QUERY_DATA_PIPELINE_STATISTICS)),
                          D3D12_RESOURCE_STATE_COPY_DEST);
     CHECK(Queue->GetTimestampFrequency(&Frequency));
 }
@@ -124,14 +100,10 @@ double BareLoop::Pass(const Recording& before, const Recording& timed, const Rec
 }
 
 TargetLoop::TargetLoop(ID3D12Device* device) : BareLoop(device) {
-    D3D12_RESOURCE_DESC target{};
-    target.Dimension = D3D12_RESOURCE_DIMENSION_TEXTURE2D;
-    target.Width = target.Height = 1024;
-    target.DepthOrArraySize = target.MipLevels = 1;
-    target.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
-    target.SampleDesc.Count = 1;
-    target.Flags = D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET;
-    Target = Committed(device, D3D12_HEAP_TYPE_DEFAULT, target, D3D12_RESOURCE_STATE_RENDER_TARGET);
+    Target = Committed(device, D3D12_HEAP_TYPE_DEFAULT,
+                       Texture2DDescription(1024, 1024, 1, DXGI_FORMAT_R8G8B8A8_UNORM,
+                                            D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET),
+                       D3D12_RESOURCE_STATE_RENDER_TARGET);
     D3D12_DESCRIPTOR_HEAP_DESC rtv{};
     rtv.Type = D3D12_DESCRIPTOR_HEAP_TYPE_RTV;
     rtv.NumDescriptors = 1;

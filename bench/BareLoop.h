@@ -36,8 +36,7 @@ double Median(std::vector<double> values);
 // Four passes condensed as the instruments condense their four accepted passes.
 double FourPassRate(const std::function<double()>& pass);
 
-D3D12_HEAP_PROPERTIES Heap(D3D12_HEAP_TYPE type);
-D3D12_RESOURCE_DESC BufferDesc(uint64_t size);
+// The kit's creations (gpu/kit/Resources.h, PipelineBuilder.h), exiting on failure.
 ComPtr<ID3D12Resource> Committed(ID3D12Device* device, D3D12_HEAP_TYPE type, const D3D12_RESOURCE_DESC& desc,
                                  D3D12_RESOURCE_STATES state);
 ComPtr<ID3D12Resource> Upload(ID3D12Device* device, const void* data, size_t size);

@@ -6,13 +6,17 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "BareLoop.h"
 #include "gpu/D3DAdapterInstrumentGroup.h"
 #include "gpu/AdapterDiscovery.h"
+#include "gpu/instruments/FillQuad.h"
 #include "gpu/instruments/SphereScene.h"
+#include "gpu/kit/PipelineBuilder.h"
+#include "gpu/kit/Resources.h"
 #include "interface/QRVContext.h"
 #include "platform/DisplayAdapters.h"
 #include "ShaderCatalogue.h"
@@ -33,31 +37,14 @@ double Pass(TargetLoop& bare, uint32_t draws, const Recording& setup, const Reco
         statistics);
 }
 
-ComPtr<ID3D12RootSignature> InputLayoutRootSignature(ID3D12Device* device) {
-    D3D12_ROOT_SIGNATURE_DESC desc{};
-    desc.Flags = D3D12_ROOT_SIGNATURE_FLAG_ALLOW_INPUT_ASSEMBLER_INPUT_LAYOUT;
-    return RootSignature(device, desc);
-}
-
+// The instrument's pipeline description: the bench draws exactly what the instrument draws.
 ComPtr<ID3D12PipelineState> Pipeline(ID3D12Device* device, ID3D12RootSignature* rootSignature, ShaderBytecode vs,
-                                     ShaderBytecode ps, const D3D12_INPUT_ELEMENT_DESC* layout, uint32_t elements,
+                                     ShaderBytecode ps, std::span<const D3D12_INPUT_ELEMENT_DESC> layout,
                                      D3D12_CULL_MODE cull) {
-    D3D12_GRAPHICS_PIPELINE_STATE_DESC desc{};
-    desc.pRootSignature = rootSignature;
-    desc.VS = {vs.Data, vs.Size};
-    desc.PS = {ps.Data, ps.Size};
-    desc.BlendState.RenderTarget[0].RenderTargetWriteMask = D3D12_COLOR_WRITE_ENABLE_ALL;
-    desc.SampleMask = 0xFFFFFFFFu;
-    desc.RasterizerState.FillMode = D3D12_FILL_MODE_SOLID;
-    desc.RasterizerState.CullMode = cull;
-    desc.RasterizerState.DepthClipEnable = TRUE;
-    desc.InputLayout = {layout, elements};
-    desc.PrimitiveTopologyType = D3D12_PRIMITIVE_TOPOLOGY_TYPE_TRIANGLE;
-    desc.NumRenderTargets = 1;
-    desc.RTVFormats[0] = DXGI_FORMAT_R8G8B8A8_UNORM;
-    desc.SampleDesc.Count = 1;
+    D3D12_GRAPHICS_PIPELINE_STATE_DESC desc = GraphicsPipelineDescription(rootSignature, vs, ps, layout);
+    desc.RasterizerState = SolidRasterizer(cull);
     ComPtr<ID3D12PipelineState> pipeline;
-    CHECK(device->CreateGraphicsPipelineState(&desc, IID_ID3D12PipelineState, pipeline.ReleaseAndGetVoidAddress()));
+    CHECK(CreateGraphicsPipeline(device, desc, pipeline));
     return pipeline;
 }
 
@@ -139,18 +126,13 @@ int main(int argc, char** argv) {
     ComPtr<ID3D12Device> device;
     CHECK(adapter->CreateDevice(D3D_FEATURE_LEVEL_11_0, device));
     TargetLoop bare(device.Get());
-    ComPtr<ID3D12RootSignature> rootSignature = InputLayoutRootSignature(device.Get());
+    ComPtr<ID3D12RootSignature> rootSignature = RootSignature(device.Get(), RootSignatureDescription());
 
     // Pixel fill: the full-screen quad, 256 instances a draw.
-    const float quad[6][7] = {{1, 1, 0, 1, 0, 0, 1},   {1, -1, 0, 0, 1, 0, 1},  {-1, 1, 0, 0, 0, 1, 1},
-                              {-1, 1, 0, 0, 0, 1, 1},  {1, -1, 0, 0, 1, 0, 1},  {-1, -1, 0, 1, 0, 0, 1}};
-    const D3D12_INPUT_ELEMENT_DESC fillLayout[] = {
-        {"POSITION", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, 0, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
-        {"COLOR", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 12, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0}};
     ComPtr<ID3D12PipelineState> fill = Pipeline(device.Get(), rootSignature.Get(), Shaders::FillVS(),
-                                                Shaders::FillColorPS(), fillLayout, 2, D3D12_CULL_MODE_BACK);
-    ComPtr<ID3D12Resource> quadBuffer = Upload(device.Get(), quad, sizeof(quad));
-    D3D12_VERTEX_BUFFER_VIEW quadView{quadBuffer->GetGPUVirtualAddress(), sizeof(quad), 28};
+                                                Shaders::FillColorPS(), kFillInputLayout, D3D12_CULL_MODE_BACK);
+    ComPtr<ID3D12Resource> quadBuffer = Upload(device.Get(), kFillQuad, sizeof(kFillQuad));
+    const D3D12_VERTEX_BUFFER_VIEW quadView = VertexBufferView(quadBuffer.Get(), sizeof(kFillQuad), sizeof(FillVertex));
     Workload pixels;
     pixels.Setup = [&](ID3D12GraphicsCommandList* list) {
         list->SetGraphicsRootSignature(rootSignature.Get());
@@ -158,7 +140,7 @@ int main(int argc, char** argv) {
         list->IASetPrimitiveTopology(D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
         list->IASetVertexBuffers(0, 1, &quadView);
     };
-    pixels.Draw = [](ID3D12GraphicsCommandList* list) { list->DrawInstanced(6, 256, 0, 0); };
+    pixels.Draw = [](ID3D12GraphicsCommandList* list) { list->DrawInstanced(6, kFillInstancesPerDraw, 0, 0); };
     Compare(context, u"PixelFillRate", bare, pixels, repeats);
 
     // Vertex throughput: 128 dented spheres, clipped away entirely.
@@ -167,21 +149,15 @@ int main(int argc, char** argv) {
     ComPtr<ID3D12Resource> vertices = Upload(device.Get(), sphere.Vertices.data(), sphere.Vertices.size() * sizeof(SphereVertex));
     ComPtr<ID3D12Resource> indices = Upload(device.Get(), sphere.Indices.data(), sphere.Indices.size() * sizeof(uint16_t));
     ComPtr<ID3D12Resource> instanceBuffer = Upload(device.Get(), instances.data(), instances.size() * sizeof(SphereInstance));
-    const D3D12_INPUT_ELEMENT_DESC sphereLayout[] = {
-        {"POSITION", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, 0, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
-        {"COLOR", 0, DXGI_FORMAT_R8G8B8A8_UNORM, 0, 12, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
-        {"TEXCOORD", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 1, 0, D3D12_INPUT_CLASSIFICATION_PER_INSTANCE_DATA, 1},
-        {"TEXCOORD", 1, DXGI_FORMAT_R32G32B32A32_FLOAT, 1, 16, D3D12_INPUT_CLASSIFICATION_PER_INSTANCE_DATA, 1},
-        {"TEXCOORD", 2, DXGI_FORMAT_R32G32B32A32_FLOAT, 1, 32, D3D12_INPUT_CLASSIFICATION_PER_INSTANCE_DATA, 1},
-        {"TEXCOORD", 3, DXGI_FORMAT_R32G32B32A32_FLOAT, 1, 48, D3D12_INPUT_CLASSIFICATION_PER_INSTANCE_DATA, 1},
-        {"TEXCOORD", 4, DXGI_FORMAT_R32G32B32A32_FLOAT, 1, 64, D3D12_INPUT_CLASSIFICATION_PER_INSTANCE_DATA, 1}};
     ComPtr<ID3D12PipelineState> deform = Pipeline(device.Get(), rootSignature.Get(), Shaders::VertexDeformVS(),
-                                                  Shaders::VertexColorPS(), sphereLayout, 7, D3D12_CULL_MODE_NONE);
+                                                  Shaders::VertexColorPS(), kSphereInputLayout, D3D12_CULL_MODE_NONE);
+    const uint32_t vertexBytes = uint32_t(sphere.Vertices.size() * sizeof(SphereVertex));
+    const uint32_t instanceBytes = uint32_t(instances.size() * sizeof(SphereInstance));
     const D3D12_VERTEX_BUFFER_VIEW sphereViews[2] = {
-        {vertices->GetGPUVirtualAddress(), static_cast<UINT>(sphere.Vertices.size() * sizeof(SphereVertex)), 16},
-        {instanceBuffer->GetGPUVirtualAddress(), static_cast<UINT>(instances.size() * sizeof(SphereInstance)), 80}};
-    const D3D12_INDEX_BUFFER_VIEW indexView{indices->GetGPUVirtualAddress(),
-                                            static_cast<UINT>(sphere.Indices.size() * sizeof(uint16_t)), DXGI_FORMAT_R16_UINT};
+        VertexBufferView(vertices.Get(), vertexBytes, sizeof(SphereVertex)),
+        VertexBufferView(instanceBuffer.Get(), instanceBytes, sizeof(SphereInstance))};
+    const D3D12_INDEX_BUFFER_VIEW indexView =
+        IndexBufferView(indices.Get(), uint32_t(sphere.Indices.size() * sizeof(uint16_t)), DXGI_FORMAT_R16_UINT);
     Workload vertexWork;
     vertexWork.CountsPixels = false;
     vertexWork.Setup = [&](ID3D12GraphicsCommandList* list) {

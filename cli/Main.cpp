@@ -1,5 +1,6 @@
 // qorvane-profile: profiles this machine through the Qorvane library, as a host application
 // would, and prints what it measured.
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -18,6 +19,7 @@
 
 #include <qorvane/qorvane.h>
 
+#include "CompareCommand.h"
 #include "ConfigurationScan.h"
 #include "CsvReport.h"
 #include "Diagnosis.h"
@@ -26,6 +28,7 @@
 #include "JsonReport.h"
 #include "LibraryLoader.h"
 #include "MarkdownReport.h"
+#include "OutputFile.h"
 #include "Options.h"
 #include "ProfileListing.h"
 #include "Progress.h"
@@ -83,17 +86,6 @@ bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& err
     return true;
 }
 
-bool WriteWholeFile(const std::string& path, const std::string& bytes, std::string& error) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (out) out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (out) out.close();
-    if (!out) {
-        error = "cannot write '" + path + "': " + std::strerror(errno);
-        return false;
-    }
-    return true;
-}
-
 uint64_t StorageTestFileBytes() {
     // Only the tests shrink the file; the storage test itself needs all 128 MiB.
     if (const char* text = std::getenv("QRV_STORAGE_FILE_BYTES"); text && *text) {
@@ -113,15 +105,6 @@ std::vector<std::string> MonitorLines(const SystemInformation& system) {
                         LuidText(monitor.AdapterLuid));
     }
     return lines;
-}
-
-// "-" is standard output; anything else a file.
-bool Emit(const std::string& path, const std::string& bytes, std::string& error) {
-    if (path != "-") return WriteWholeFile(path, bytes, error);
-    std::cout.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    std::cout.flush();
-    if (!std::cout) error = "cannot write to standard output";
-    return static_cast<bool>(std::cout);
 }
 
 // With an output on standard output, what the command prints for people goes to standard error.
@@ -148,19 +131,19 @@ struct Rendering {
 bool WriteRenderings(const Options& options, const Rendering& rendering, std::string& error) {
     const Report& report = *rendering.Last;
     if (options.JsonPath &&
-        !Emit(*options.JsonPath,
+        !WriteOutput(*options.JsonPath,
               ReportAsJson(report, rendering.Repeat, rendering.Configured, rendering.Facts, rendering.Context, options.JsonCompact),
               error))
         return false;
     if (options.CsvPath) {
         const std::vector<Report> one{report};
-        if (!Emit(*options.CsvPath,
+        if (!WriteOutput(*options.CsvPath,
                   ReportsAsCsv(rendering.Runs ? *rendering.Runs : one, rendering.Configured, rendering.Facts, rendering.Context),
                   error))
             return false;
     }
     if (options.MarkdownPath &&
-        !Emit(*options.MarkdownPath, ReportAsMarkdown(report, rendering.Configured, rendering.Facts, rendering.Context), error))
+        !WriteOutput(*options.MarkdownPath, ReportAsMarkdown(report, rendering.Configured, rendering.Facts, rendering.Context), error))
         return false;
     if (options.HtmlPath) {
         HtmlExtras extras;
@@ -176,7 +159,7 @@ bool WriteRenderings(const Options& options, const Rendering& rendering, std::st
             extras.Monitors = MonitorLines(*rendering.System);
             extras.MonitorsKnown = true;
         }
-        if (!Emit(*options.HtmlPath, ReportAsHtml(report, extras), error)) return false;
+        if (!WriteOutput(*options.HtmlPath, ReportAsHtml(report, extras), error)) return false;
     }
     return true;
 }
@@ -289,17 +272,19 @@ int BuildRequest(Invocation& run) {
         const ScannedMapping& mapping = run.Scanned->Mapping;
         std::vector<std::pair<std::string, uint32_t>> levels = mapping.MaskByName;
         for (const auto& [value, name] : mapping.NameByValue) levels.emplace_back(name, value);
-        std::string names;
+        std::vector<std::string> names;
         for (const auto& [name, mask] : levels) {
             if (name.empty()) continue;
             if (EqualsIgnoringCase(name, *options.FailBelow)) {
                 run.FailBelowMask = mask;
                 return Continue;
             }
-            if (names.find(name) == std::string::npos) names += (names.empty() ? "" : ", ") + name;
+            if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
         }
+        std::string listed;
+        for (const std::string& name : names) listed += (listed.empty() ? "" : ", ") + name;
         return Fail(ExitUsage, "--fail-below '" + *options.FailBelow + "' is no result of profile \"" + run.Scanned->Name +
-                                   "\" (" + (names.empty() ? std::string("it names none") : "it names " + names) + ")");
+                                   "\" (" + (listed.empty() ? std::string("it names none") : "it names " + listed) + ")");
     }
     return Continue;
 }
@@ -451,8 +436,8 @@ int WriteOutputsAndPrint(const Invocation& run) {
     rendering.Facts = run.Facts;
     rendering.Context = &run.Context;
     std::string outputError, writeError;
-    if (options.ReportPath && !Emit(*options.ReportPath, outcome.Report, writeError)) outputError = writeError;
-    if (options.RawPath && !Emit(*options.RawPath, outcome.Raw, writeError) && outputError.empty()) outputError = writeError;
+    if (options.ReportPath && !WriteOutput(*options.ReportPath, outcome.Report, writeError)) outputError = writeError;
+    if (options.RawPath && !WriteOutput(*options.RawPath, outcome.Raw, writeError) && outputError.empty()) outputError = writeError;
     if (!WriteRenderings(options, rendering, writeError) && outputError.empty()) outputError = writeError;
 
     std::ostream& out = SummaryStream(options);
@@ -479,14 +464,15 @@ int WriteOutputsAndPrint(const Invocation& run) {
 }
 
 // vkd3d's fixme: lines are the driver's notes to its developers, not to people profiling; they
-// go unless asked for, and a value the user set is kept.
+// go unless asked for, and a value the user set (not empty) is kept.
 void QuietDriverStack(bool verbose) {
     if (verbose) return;
     for (const char* name : {"VKD3D_DEBUG", "VKD3D_SHADER_DEBUG"}) {
+        if (const char* value = std::getenv(name); value && *value) continue;
 #ifdef _WIN32
-        if (!std::getenv(name)) _putenv_s(name, "none");
+        _putenv_s(name, "none");
 #else
-        setenv(name, "none", 0);
+        setenv(name, "none", 1);
 #endif
     }
 }
@@ -506,6 +492,7 @@ int PrintVersions() {
 }
 
 int Run(int argc, char** argv) {
+    if (argc >= 2 && std::strcmp(argv[1], "compare") == 0) return RunCompare(std::vector<std::string>(argv + 2, argv + argc));
     auto run = std::make_unique<Invocation>();
     Options& options = run->Settings;
     std::string error;

@@ -1,23 +1,21 @@
 /*
  * The smallest host: reads a configuration file, runs one profile and prints the outcome, the
- * raw values and the XML report. Written in C against the public header alone.
+ * raw values and the XML report. Written in C against the public header alone (example_host.h
+ * reads the file).
  *
  *   minimal_host CONFIGURATION.xml PROFILE
  */
 #include <stdio.h>
-#include <stdlib.h>
 #include <string.h>
 
 #include <qorvane/qorvane.h>
 
-static void ToFixed(QRV_WCHAR* out, size_t capacity, const char* text) {
-    size_t i = 0;
-    for (; text[i] != '\0' && i + 1 < capacity; ++i) out[i] = (QRV_WCHAR)(unsigned char)text[i];
-    out[i] = 0;
-}
+#include "example_host.h"
 
 static void PrintFixed(const QRV_WCHAR* text, size_t capacity) {
-    for (size_t i = 0; i < capacity && text[i] != 0; ++i) putchar(text[i] < 0x80 ? (int)text[i] : '?');
+    char utf8[4 * 128 + 1];
+    FixedToUtf8(text, capacity, utf8, sizeof(utf8));
+    fputs(utf8, stdout);
 }
 
 static void PrintBlob(const char* title, QRVBlob* blob) {
@@ -28,35 +26,24 @@ static void PrintBlob(const char* title, QRVBlob* blob) {
     blob->lpVtbl->Release(blob);
 }
 
-static QRVBlob* ReadFileIntoBlob(const char* path) {
-    FILE* file = fopen(path, "rb");
-    if (file == NULL) return NULL;
-    char buffer[1 << 16];
-    size_t size = fread(buffer, 1, sizeof(buffer), file);
-    fclose(file);
-    QRVBlob* blob = NULL;
-    if (CreateBlob((uint32_t)size, &blob) < 0) return NULL;
-    memcpy(blob->lpVtbl->GetBufferPointer(blob), buffer, size);
-    return blob;
-}
-
 int main(int argc, char** argv) {
     if (argc != 3) {
         fprintf(stderr, "usage: %s CONFIGURATION.xml PROFILE\n", argv[0]);
         return 2;
     }
-    QRVBlob* document = ReadFileIntoBlob(argv[1]);
-    if (document == NULL) {
-        fprintf(stderr, "cannot read %s\n", argv[1]);
-        return 1;
-    }
+    QRVBlob* document = ReadConfigurationFile(argv[1]);
+    if (document == NULL) return 1;
 
     ContextDesc desc;
     memset(&desc, 0, sizeof(desc));
     desc.StructureVersion = QRV_CONTEXT_DESC_VERSION;
     QRVContextHandle context = NULL;
     QRV_HRESULT hr = CreateContext(&desc, &context);
-    if (hr < 0) return 1;
+    if (hr < 0) {
+        fprintf(stderr, "CreateContext failed: 0x%08X\n", (unsigned)hr);
+        document->lpVtbl->Release(document);
+        return 1;
+    }
 
     hr = ReadConfiguration(context, document);
     document->lpVtbl->Release(document);

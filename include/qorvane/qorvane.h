@@ -6,6 +6,27 @@
  *
  * Include the Direct3D headers (Windows SDK or vkd3d) before this one if the host uses them;
  * otherwise this header declares a blob interface with the same layout and calling convention.
+ *
+ * What an embedder must plan for:
+ * - Every function blocks its caller until done; there is no callback and no cancelling.
+ *   ReadConfiguration discovers the adapters and creates a device on each. RunProfile measures:
+ *   a host-only profile takes a fraction of a second to a few seconds (the storage test reads
+ *   its file), a profile with adapter groups seconds to tens of seconds per adapter: the built-in
+ *   Default profile of qorvane-profile took 8 to 29 s on a software adapter (lavapipe) on a shared
+ *   15-thread machine, depending on its load. Call it from a worker thread, never from a UI or
+ *   render thread, and keep the result (examples/first_launch.c profiles once and again only when
+ *   GetSystemIdentityString changes).
+ * - Threads: any thread may call any function, and separate contexts are independent; one context
+ *   takes one call at a time (see "Threads" below).
+ * - On Linux, vkd3d and its shader compiler print "fixme:" lines on standard error. Setting
+ *   VKD3D_DEBUG=none and VKD3D_SHADER_DEBUG=none in the environment before the library is loaded
+ *   silences them (setenv before dlopen, or in the host's launcher); the library itself writes
+ *   nothing to standard output or standard error.
+ * - On Windows, ReadConfiguration asks WMI for the display drivers: it joins the multithreaded
+ *   COM apartment on the calling thread for the query (a thread already in a single-threaded
+ *   apartment stays in it) and sets the process's COM security, once. A host that set COM security
+ *   itself before makes that inventory fail, and ReadConfiguration returns
+ *   QRV_DXGI_ERROR_UNSUPPORTED.
  */
 #ifndef QORVANE_QORVANE_H
 #define QORVANE_QORVANE_H
@@ -236,7 +257,10 @@ typedef struct RunProfileResult {
 
 /*
  * Threads: every call runs on the caller's thread. Calls on one context must not overlap; use a
- * context from one thread at a time (separate contexts are independent). Arguments are checked in
+ * context from one thread at a time (separate contexts are independent). A call that overlaps
+ * another one still working on the same context returns HRESULT_FROM_WIN32(ERROR_BUSY)
+ * (0x800700AA) after its argument checks and does nothing, its out pointers included; the running
+ * call goes on undisturbed (a CloseContext refused so leaves the context open). Arguments are checked in
  * the order listed, and the first check that fails decides the code; a failed check changes
  * nothing. Records passed in stay the host's. Once the checks have passed, every out pointer is
  * set to NULL before any work. A blob handed out belongs to the host, which releases it (Release)
@@ -296,7 +320,8 @@ QRV_API QRV_HRESULT GetSystemIdentityString(QRVContextHandle context, uint32_t f
 
 /* Runs the configured profile named by request->ProfileName (ignoring case): every group in
  * order, the host group once and an adapter group once per discovered adapter that the request
- * does not exclude. Fills *result (mask, name, one GroupResult per pass, the best adapter pass),
+ * does not exclude. Blocks for the whole run, seconds to tens of seconds (see the head of this
+ * header): not on a UI thread. Fills *result (mask, name, one GroupResult per pass, the best adapter pass),
  * and on success optionally writes the XML report and the raw-values text (a name line and a value
  * line per reported test) into new blobs. `report` and `rawValues` may each be NULL when the host
  * does not want that output.

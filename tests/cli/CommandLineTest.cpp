@@ -1,6 +1,8 @@
 // qorvane-profile against the real library, run as a process.
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,10 @@ TEST(CommandLine, HelpExitsZero) {
     EXPECT_EQ(result.ExitStatus, 0);
     EXPECT_NE(result.Out.find("Usage: qorvane-profile"), std::string::npos);
     EXPECT_NE(result.Out.find("--software-adapters"), std::string::npos);
+    EXPECT_NE(result.Out.find("Built-in profiles: \"Default\", \"AntiAlias8x\", \"Host\""), std::string::npos) << result.Out;
+    for (const char* option : {"--fail-below LEVEL", "--warmup N", "--csv FILE", "--markdown FILE", "--json-compact",
+                               "--verbose", "--version", "\n  3  the profile ran and its result is below"})
+        EXPECT_NE(result.Out.find(option), std::string::npos) << option;
     EXPECT_TRUE(result.Err.empty()) << result.Err;
 }
 
@@ -46,6 +52,67 @@ TEST(CommandLine, BadCommandLinesAreUsageErrors) {
     }
 }
 
+
+// Every option of the pipeline, badly given: a clear line, status 2, and nothing written.
+TEST(CommandLine, BadPipelineOptionsAreRefusedBeforeAnything) {
+    TempDirectory work;
+    const std::string dir = work.Path().string(), json = dir + "/out.json", quick = Fixture("Profiles.xml").string();
+    std::filesystem::create_directory(work.Path() / "sub");
+    struct Case {
+        std::vector<std::string> Arguments;
+        std::string Fragment;
+    };
+    const Case cases[] = {
+        {{"--warmup"}, "option --warmup needs a value"},
+        {{"--warmup", "101"}, "--warmup '101' is not a number of runs from 0 to 100"},
+        {{"--warmup", "-1"}, "is not a number of runs from 0 to 100"},
+        {{"--warmup=two"}, "is not a number of runs from 0 to 100"},
+        {{"--fail-below"}, "option --fail-below needs a value"},
+        {{"--fail-below="}, "--fail-below needs a level"},
+        {{"--fail-below", "Medium", quick}, "--fail-below 'Medium' is no result of profile \"Quick\" (it names Low, High, None)"},
+        {{"--fail-below", "Low", "--profile", "Nope", quick}, "no profile named \"Nope\" in '" + quick + "'; its profiles: Quick"},
+        {{"--profile", "Nope"}, "its profiles: Default, AntiAlias8x, Host"},
+        {{"--json-compact"}, "--json-compact applies to --json FILE"},
+        {{"--json", "-", "--csv", "-"}, "only one output can go to standard output (the JSON report and the CSV report)"},
+        {{"--markdown", "-", "--report", "-"}, "only one output can go to standard output"},
+        {{"--csv", dir + "/sub"}, "cannot write the CSV report to '" + dir + "/sub': it is a directory"},
+        {{"--markdown", dir + "/none/m.md"}, "cannot write the Markdown report to '" + dir + "/none/m.md'"},
+        {{"--csv"}, "option --csv needs a value"},
+        {{"--from", "r.json", "--warmup", "1", "--csv", "-"}, "--warmup, --fail-below and --list-profiles do not apply"},
+        {{"--from", "r.json", "--fail-below", "Low", "--csv", "-"}, "do not apply"},
+        {{"--verbose=yes"}, "option --verbose takes no value"},
+        {{"--version=1"}, "option --version takes no value"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments = c.Arguments;
+        if (std::find(arguments.begin(), arguments.end(), "--json") == arguments.end() &&
+            std::find(arguments.begin(), arguments.end(), "--json-compact") == arguments.end()) {
+            arguments.insert(arguments.begin(), {"--json", json});
+        }
+        const CommandResult result = RunCommand(Command, arguments, work.Path());
+        ExpectErrorLine(result, 2, c.Fragment, c.Arguments.front());
+        EXPECT_TRUE(result.Out.empty()) << result.Out;
+        EXPECT_EQ(result.Err.find("running profile"), std::string::npos) << "refused before any run\n" << result.Err;
+        EXPECT_FALSE(std::filesystem::exists(json)) << c.Arguments.front();
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir + "/none"));
+    EXPECT_FALSE(std::filesystem::exists(work.Path() / "qorvane")) << "no storage file made for a refused command line";
+}
+
+TEST(CommandLine, VersionNamesTheCommandAndTheLoadedLibrary) {
+    TempDirectory cache;
+    const CommandResult result = RunCommand(Command, {"--version"}, cache.Path());
+    ASSERT_EQ(result.ExitStatus, 0) << result.Err;
+    const std::vector<std::string> lines = Lines(result.Out);
+    ASSERT_EQ(lines.size(), 2u) << result.Out;
+    std::smatch command, library;
+    ASSERT_TRUE(std::regex_match(lines[0], command, std::regex("qorvane-profile ([0-9]+\\.[0-9]+\\.[0-9]+)"))) << lines[0];
+    // The library's version is read from its file, which carries the same number in this build.
+    ASSERT_TRUE(std::regex_match(lines[1], library, std::regex("libqorvane ([0-9.]+) \\((.*/libqorvane\\.so\\.[0-9.]+)\\)"))) << lines[1];
+    EXPECT_EQ(library[1].str(), command[1].str());
+    EXPECT_TRUE(std::filesystem::exists(library[2].str()));
+    EXPECT_TRUE(result.Err.empty()) << result.Err;
+}
 
 // Profile names start their lines; groups and tests are indented under them.
 std::vector<std::string> ProfileLines(const std::string& listing) {

@@ -80,7 +80,7 @@ protected:
         WriteFile(Work.Path() / "report.xml", report);
         Environment environment = {{"QRV_LIBRARY", QRV_FAKE_LIBRARY}, {"QRV_FAKE_REPORT", (Work.Path() / "report.xml").string()}};
         environment.insert(environment.end(), extra.begin(), extra.end());
-        std::vector<std::string> arguments = {"--quiet", "--json", (Work.Path() / "r.json").string(), "--html",
+        std::vector<std::string> arguments = {"--quiet", "--json-compact", "--json", (Work.Path() / "r.json").string(), "--html",
                                               (Work.Path() / "r.html").string()};
         arguments.insert(arguments.end(), options.begin(), options.end());
         arguments.push_back((Work.Path() / "configuration.xml").string());

@@ -7,7 +7,9 @@
 // adapter that a context accepting software adapters finds (its read succeeds, or answers
 // QRV_FAKE_SOFTWARE_READ when that is set, hex). QRV_FAKE_VARY: the report's NumProcessors grows
 // by one with every run of the process. QRV_FAKE_REPORT: a file whose bytes RunProfile returns as
-// the report instead of the canned one.
+// the report instead of the canned one. QRV_FAKE_MASK: the profile's result mask (hex, default 3).
+// QRV_FAKE_ENVIRONMENT_LOG: file that receives, for every context created, the values of
+// VKD3D_DEBUG and VKD3D_SHADER_DEBUG ("-" when unset or empty).
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -19,34 +21,11 @@
 
 #include <qorvane/qorvane.h>
 
+#include "support/HeapBlob.h"
+
 namespace {
 
-class FakeBlob final : public QRVBlob {
-public:
-    explicit FakeBlob(size_t size) : Data(size, '\0') {}
-    QRV_HRESULT QRV_CALL QueryInterface(const QRVGuid&, void** object) override {
-        *object = nullptr;
-        return static_cast<QRV_HRESULT>(0x80004002);
-    }
-    uint32_t QRV_CALL AddRef() override { return ++References; }
-    uint32_t QRV_CALL Release() override {
-        const uint32_t left = --References;
-        if (left == 0) delete this;
-        return left;
-    }
-    void* QRV_CALL GetBufferPointer() override { return Data.data(); }
-    size_t QRV_CALL GetBufferSize() override { return Data.size(); }
-
-private:
-    std::string Data;
-    std::atomic<uint32_t> References{1};
-};
-
-QRVBlob* TextBlob(const std::string& text) {
-    auto* blob = new FakeBlob(text.size());
-    if (!text.empty()) std::memcpy(blob->GetBufferPointer(), text.data(), text.size());
-    return blob;
-}
+QRVBlob* TextBlob(const std::string& text) { return new HeapBlob(text); }
 
 QRV_HRESULT FromEnvironment(const char* name, QRV_HRESULT fallback) {
     const char* text = std::getenv(name);
@@ -93,13 +72,22 @@ extern "C" {
 QRV_API QRV_HRESULT CreateContext(const ContextDesc* desc, QRVContextHandle* context) {
     if (!desc || desc->StructureVersion != QRV_CONTEXT_DESC_VERSION || !context) return QRV_E_INVALIDARG;
     *context = ContextMemory[(desc->Flags & QRV_CONTEXT_FLAG_ACCEPT_SOFTWARE_ADAPTERS) ? 1 : 0];
+    if (const char* log = std::getenv("QRV_FAKE_ENVIRONMENT_LOG")) {
+        if (FILE* file = std::fopen(log, "ab")) {
+            for (const char* name : {"VKD3D_DEBUG", "VKD3D_SHADER_DEBUG"}) {
+                const char* value = std::getenv(name);
+                std::fprintf(file, "%s=%s\n", name, value && *value ? value : "-");
+            }
+            std::fclose(file);
+        }
+    }
     return QRV_S_OK;
 }
 
 QRV_API QRV_HRESULT CloseContext(QRVContextHandle) { return QRV_S_OK; }
 
 QRV_API QRV_HRESULT CreateBlob(uint32_t size, QRVBlob** blob) {
-    *blob = new FakeBlob(size);
+    *blob = new HeapBlob(size);
     return QRV_S_OK;
 }
 
@@ -142,7 +130,7 @@ QRV_API QRV_HRESULT RunProfile(QRVContextHandle, const RunProfileRequest* reques
         result->StructureVersion != QRV_RUN_PROFILE_RESULT_VERSION)
         return QRV_E_INVALIDARG;
     Copy(result->ResultName, "Medium");
-    result->ResultMask = 3;
+    result->ResultMask = static_cast<uint32_t>(FromEnvironment("QRV_FAKE_MASK", 3));
     result->NumGroupResults = 1;
     result->BestGroupResult = -1;
     Copy(result->GroupResults[0].GroupType, "System");

@@ -142,11 +142,7 @@ namespace {
 
 class FakeRuns : public ::testing::Test {
 protected:
-    void SetUp() override {
-        CommandCopy = Work.Path() / "qorvane-profile";  // no library beside it: QRV_LIBRARY selects the fake
-        std::filesystem::copy_file(Command, CommandCopy);
-        std::filesystem::permissions(CommandCopy, std::filesystem::perms::owner_all);
-    }
+    void SetUp() override { CommandCopy = CopyOfCommand(Work.Path()); }
     CommandResult Run(const std::vector<std::string>& arguments, Environment extra = {}) {
         Environment environment = {{"QRV_LIBRARY", QRV_FAKE_LIBRARY}, {"QRV_FAKE_LOG", Log().string()}};
         environment.insert(environment.end(), extra.begin(), extra.end());
@@ -157,12 +153,6 @@ protected:
     TempDirectory Work;
     std::filesystem::path CommandCopy;
 };
-
-size_t Count(const std::string& text, const std::string& what) {
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
-}
 
 }  // namespace
 

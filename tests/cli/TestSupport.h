@@ -33,4 +33,20 @@ inline void ExpectErrorLine(const CommandResult& result, int status, const std::
     EXPECT_NE(lines.back().find(fragment), std::string::npos) << result.Err;
 }
 
+// A copy of the command in `directory` with no library beside it, so that QRV_LIBRARY selects
+// the fake one.
+inline std::filesystem::path CopyOfCommand(const std::filesystem::path& directory) {
+    const std::filesystem::path copy = directory / "qorvane-profile";
+    std::filesystem::copy_file(Command, copy);
+    std::filesystem::permissions(copy, std::filesystem::perms::owner_all);
+    return copy;
+}
+
+// How often `what` occurs in `text`.
+inline size_t Count(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
 }  // namespace CliTest

@@ -19,14 +19,15 @@ namespace {
 using Testing::ByteScript;
 using Testing::StandInState;
 
-constexpr HRESULT kStatuses[] = {E_OUTOFMEMORY, E_INVALIDARG, E_FAIL, E_NOTIMPL, kDxgiErrorUnsupported,
-                                 kDxgiErrorNotFound};
+constexpr HRESULT kStatuses[] = {E_OUTOFMEMORY, E_INVALIDARG,          E_FAIL,
+                                 E_NOTIMPL,     kDxgiErrorUnsupported, kDxgiErrorNotFound};
 HRESULT Status(uint8_t choice) { return kStatuses[choice % std::size(kStatuses)]; }
 
 // Printable ASCII of up to `most` script bytes.
 std::string PlainText(ByteScript& script, size_t most) {
     std::string text;
-    for (char16_t c : script.Text(most)) text.push_back(static_cast<char>(0x20 + (c + 63) % 95));  // printable ASCII stays itself
+    for (char16_t c : script.Text(most))
+        text.push_back(static_cast<char>(0x20 + (c + 63) % 95));  // printable ASCII stays itself
     return text;
 }
 
@@ -173,8 +174,8 @@ Machine ReadMachine(ByteScript& script) {
             Platform::VideoController controller;
             controller.Name = desc.Description;
             char pnp[96];
-            std::snprintf(pnp, sizeof(pnp), "PCI\\VEN_%04X&DEV_%04X&SUBSYS_%08X&REV_%02X", desc.VendorId,
-                          desc.DeviceId, desc.SubSysId, desc.Revision);
+            std::snprintf(pnp, sizeof(pnp), "PCI\\VEN_%04X&DEV_%04X&SUBSYS_%08X&REV_%02X", desc.VendorId, desc.DeviceId,
+                          desc.SubSysId, desc.Revision);
             controller.PNPDeviceID = FromAscii(pnp);
             const uint8_t version = script.Byte();
             controller.DriverVersion =

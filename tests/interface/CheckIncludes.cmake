@@ -45,7 +45,7 @@ set(allowed_tests/platform ${library} tests/support/ src/platform/linux/)
 set(allowed_tests/windows ${library} tests/support/ src/platform/windows/)
 set(allowed_tests/dxbc tests/support/ tools/dxbc/)
 set(allowed_tests/cli include/ tests/support/ src/base/HostBinding.h src/base/XmlStatus.h cli/)
-set(allowed_tests/fuzz ${library})
+set(allowed_tests/fuzz ${library} tests/support/)
 
 # Where a quoted include is looked for after the including file's own folder.
 set(roots src src/gpu/shaders tests tests/support include cli tools/dxbc bench)

@@ -8,8 +8,14 @@ spaced) and verdict ("reported" for a report-only test) in the report's order, t
 its bands by level, the page says why the result came out as it did, and its screenshot is not
 blank.
 
+The JSON of a live run carries its context; it also validates with a field added at the top, in a
+group and in a test, as the README promises added fields are; and with --install CMAKE BUILD_DIR it
+validates against the schema as installed from that build.
+
   check_page.py COMMAND SOURCE_DIR [--picture PATH]   (PATH: keep the golden page's screenshot)
+  check_page.py COMMAND SOURCE_DIR --install CMAKE BUILD_DIR
 """
+import csv
 import json
 import math
 import os
@@ -235,10 +241,16 @@ def check_page(browser, html_path, report_xml, document, work, picture=None, lev
 def main():
     command, source = sys.argv[1], sys.argv[2]
     picture = sys.argv[4] if len(sys.argv) > 4 and sys.argv[3] == "--picture" else None
+    install = sys.argv[4:6] if len(sys.argv) > 5 and sys.argv[3] == "--install" else None
     browser = shutil.which("chromium") or fail("chromium is not installed (scripts/install-deps)")
-    schema = json.load(open(os.path.join(source, "cli", "qorvane-report.schema.json"), encoding="utf-8"))
-    jsonschema.Draft7Validator.check_schema(schema)
+    schema_path = os.path.join(source, "cli", "qorvane-report.schema.json")
     with tempfile.TemporaryDirectory() as work:
+        if install:
+            prefix = os.path.join(work, "prefix")
+            run([install[0], "--install", install[1], "--prefix", prefix])
+            schema_path = os.path.join(prefix, "share", "qorvane", "qorvane-report.schema.json")
+        schema = json.load(open(schema_path, encoding="utf-8"))
+        jsonschema.Draft7Validator.check_schema(schema)
         golden = os.path.join(source, "tests", "fixtures", "report", "golden.xml")
         run([command, "--html", os.path.join(work, "golden.html"), "--json", os.path.join(work, "golden.json"),
              "--from", golden, os.path.join(source, "tests", "fixtures", "report", "golden-configuration.xml")],
@@ -251,12 +263,50 @@ def main():
 
         fresh = os.path.join(work, "host.xml")
         run([command, "--quiet", "--repeat", "2", "--report", fresh, "--html", os.path.join(work, "host.html"),
-             "--json", os.path.join(work, "host.json"), os.path.join(source, "examples", "host-profile.xml")],
+             "--json", os.path.join(work, "host.json"), "--csv", os.path.join(work, "host.csv"),
+             os.path.join(source, "examples", "host-profile.xml")],
             env=command_environment())
         document = check_json(fresh, os.path.join(work, "host.json"), schema)
         if document["Repeat"]["Runs"] != 2 or len(document["Repeat"]["Tests"]) != 3:
             fail("the repeat figures of the host-only run are missing")
+        context = document.get("context") or fail("the live run's JSON has no context")
+        if context["repeat"] != 2 or context["logicalProcessors"] < 1 or not context["command"]["version"]:
+            fail(f"the context does not describe the run: {context}")
+        check_added_fields(document, schema)
+        check_csv(os.path.join(work, "host.csv"), document)
         check_page(browser, os.path.join(work, "host.html"), fresh, document, work)
+
+
+def check_csv(path, document):
+    """Python's csv module reads one row per test of each group pass and run; the last run's rows
+    carry the JSON's values."""
+    with open(path, newline="", encoding="utf-8") as file:
+        rows = list(csv.DictReader(line for line in file if not line.startswith("#")))
+    tests = [(g, t) for p in document["Profiles"] for g in p["Groups"] for t in g["Tests"]]
+    if len(rows) != len(tests) * document["Repeat"]["Runs"]:
+        fail(f"{path}: {len(rows)} rows for {len(tests)} tests in {document['Repeat']['Runs']} runs")
+    for row, (group, test) in zip(rows[-len(tests):], tests):
+        if (row["group_type"], row["test"], row["result"], row["status"]) != (group["Type"], test["Name"], test["Result"], test["status"]):
+            fail(f"{path}: row {row} is not the test {test['Name']}")
+        if number(row["value"]) != test["RawResult"]:
+            fail(f"{path}: {test['Name']} value {row['value']} against {test['RawResult']}")
+
+
+def check_added_fields(document, schema):
+    """Fields added within a version validate: at the top, in a group, in a test, in the context."""
+    extended = json.loads(json.dumps(document))
+    extended["AddedLater"] = {"any": ["shape"]}
+    extended["Profiles"][0]["Groups"][0]["AddedLater"] = 1
+    extended["Profiles"][0]["Groups"][0]["Tests"][0]["AddedLater"] = "text"
+    extended["context"]["AddedLater"] = None
+    jsonschema.validate(extended, schema)
+    broken = json.loads(json.dumps(document))
+    broken["Version"] = 2
+    try:
+        jsonschema.validate(broken, schema)
+    except jsonschema.ValidationError:
+        return
+    fail("the schema accepts a document of another version")
 
 
 if __name__ == "__main__":

@@ -23,8 +23,8 @@ namespace {
 
 // The statuses a failing call answers with.
 constexpr HRESULT kDeviceRemoved = static_cast<HRESULT>(0x887A0005u);  // DXGI_ERROR_DEVICE_REMOVED
-constexpr HRESULT kFailures[] = {E_OUTOFMEMORY, E_INVALIDARG, E_FAIL, E_NOTIMPL, kDeviceRemoved,
-                                 QRV_DXGI_ERROR_UNSUPPORTED, E_NOINTERFACE};
+constexpr HRESULT kFailures[] = {
+    E_OUTOFMEMORY, E_INVALIDARG, E_FAIL, E_NOTIMPL, kDeviceRemoved, QRV_DXGI_ERROR_UNSUPPORTED, E_NOINTERFACE};
 
 HRESULT Failure(uint8_t choice) { return kFailures[choice % std::size(kFailures)]; }
 
@@ -85,8 +85,8 @@ uint32_t BytesPerTexel(DXGI_FORMAT format) {
     }
 }
 
-class StandInResource final : public Counted<QuietResource, IID_ID3D12Resource, IID_ID3D12Pageable,
-                                             IID_ID3D12DeviceChild> {
+class StandInResource final
+    : public Counted<QuietResource, IID_ID3D12Resource, IID_ID3D12Pageable, IID_ID3D12DeviceChild> {
 public:
     StandInResource(std::shared_ptr<StandInState> state, const D3D12_RESOURCE_DESC& desc, D3D12_HEAP_TYPE heap)
         : Counted(std::move(state)), Desc(desc), Heap(heap), Address(State->NextAddress) {
@@ -132,8 +132,8 @@ struct Effect {
     uint64_t Work;  // draws and dispatches recorded before it
 };
 
-class StandInList final : public Counted<QuietGraphicsCommandList, IID_ID3D12GraphicsCommandList,
-                                         IID_ID3D12CommandList, IID_ID3D12DeviceChild> {
+class StandInList final : public Counted<QuietGraphicsCommandList, IID_ID3D12GraphicsCommandList, IID_ID3D12CommandList,
+                                         IID_ID3D12DeviceChild> {
 public:
     StandInList(std::shared_ptr<StandInState> state, D3D12_COMMAND_LIST_TYPE type)
         : Counted(std::move(state)), Type(type) {}
@@ -160,17 +160,17 @@ public:
         if (bundle != nullptr) Work += static_cast<StandInList*>(bundle)->Work;
     }
     void STDMETHODCALLTYPE CopyBufferRegion(ID3D12Resource* to, UINT64 offset, ID3D12Resource*, UINT64,
-                                           UINT64 size) override {
+                                            UINT64 size) override {
         Land(Effect::Kind::Copy, to, offset, size);
     }
     void STDMETHODCALLTYPE CopyTextureRegion(const D3D12_TEXTURE_COPY_LOCATION* to, UINT, UINT, UINT,
-                                            const D3D12_TEXTURE_COPY_LOCATION*, const D3D12_BOX*) override {
+                                             const D3D12_TEXTURE_COPY_LOCATION*, const D3D12_BOX*) override {
         if (to == nullptr || to->Type != D3D12_TEXTURE_COPY_TYPE_PLACED_FOOTPRINT) return;
         const D3D12_SUBRESOURCE_FOOTPRINT& f = to->PlacedFootprint.Footprint;
         Land(Effect::Kind::Copy, to->pResource, to->PlacedFootprint.Offset, uint64_t{f.RowPitch} * f.Height);
     }
     void STDMETHODCALLTYPE ResolveQueryData(ID3D12QueryHeap*, D3D12_QUERY_TYPE type, UINT, UINT count,
-                                           ID3D12Resource* to, UINT64 offset) override {
+                                            ID3D12Resource* to, UINT64 offset) override {
         if (type == D3D12_QUERY_TYPE_TIMESTAMP)
             Land(Effect::Kind::Timestamps, to, offset, uint64_t{count} * 8);
         else if (type == D3D12_QUERY_TYPE_PIPELINE_STATISTICS)
@@ -217,8 +217,8 @@ public:
     }
 };
 
-class StandInQueue final : public Counted<QuietCommandQueue, IID_ID3D12CommandQueue, IID_ID3D12Pageable,
-                                          IID_ID3D12DeviceChild> {
+class StandInQueue final
+    : public Counted<QuietCommandQueue, IID_ID3D12CommandQueue, IID_ID3D12Pageable, IID_ID3D12DeviceChild> {
 public:
     using Counted::Counted;
     void STDMETHODCALLTYPE ExecuteCommandLists(UINT count, ID3D12CommandList* const* lists) override {
@@ -250,7 +250,9 @@ private:
                     case 3: ticks[1] = ticks[0] - std::min<uint64_t>(ticks[0], script.U16() + 1); break;
                     case 4: ticks[0] = 0, ticks[1] = std::numeric_limits<uint64_t>::max(); break;
                     case 5: ticks[0] = script.U64(), ticks[1] = script.U64(); break;
-                    case 6: ticks[1] = ticks[0] + std::max<uint64_t>(effect.Work, 1) * (uint64_t{script.U16()} + 1); break;
+                    case 6:
+                        ticks[1] = ticks[0] + std::max<uint64_t>(effect.Work, 1) * (uint64_t{script.U16()} + 1);
+                        break;
                     case 7: ticks[1] = ticks[0] + 1; break;
                     default: break;
                 }
@@ -262,10 +264,14 @@ private:
                 uint64_t counters[sizeof(D3D12_QUERY_DATA_PIPELINE_STATISTICS) / 8];
                 const uint8_t mode = script.Exhausted() ? 0 : script.Byte() % 4;
                 for (uint64_t& counter : counters) {
-                    if (mode == 0) counter = effect.Work * kCountPerWork;
-                    else if (mode == 1) counter = 0;
-                    else if (mode == 2) counter = script.U64();
-                    else counter = std::numeric_limits<uint64_t>::max();
+                    if (mode == 0)
+                        counter = effect.Work * kCountPerWork;
+                    else if (mode == 1)
+                        counter = 0;
+                    else if (mode == 2)
+                        counter = script.U64();
+                    else
+                        counter = std::numeric_limits<uint64_t>::max();
                 }
                 std::memcpy(at, counters, std::min<uint64_t>(effect.Size, sizeof(counters)));
                 break;
@@ -286,33 +292,32 @@ private:
     }
 };
 
-class StandInAllocator final : public Counted<QuietCommandAllocator, IID_ID3D12CommandAllocator, IID_ID3D12Pageable,
-                                              IID_ID3D12DeviceChild> {
+class StandInAllocator final
+    : public Counted<QuietCommandAllocator, IID_ID3D12CommandAllocator, IID_ID3D12Pageable, IID_ID3D12DeviceChild> {
 public:
     using Counted::Counted;
     HRESULT STDMETHODCALLTYPE Reset() override { return S_OK; }
 };
 
-class StandInQueryHeap final : public Counted<QuietQueryHeap, IID_ID3D12QueryHeap, IID_ID3D12Pageable,
-                                              IID_ID3D12DeviceChild> {
+class StandInQueryHeap final
+    : public Counted<QuietQueryHeap, IID_ID3D12QueryHeap, IID_ID3D12Pageable, IID_ID3D12DeviceChild> {
 public:
     using Counted::Counted;
 };
 
-class StandInPipeline final : public Counted<QuietPipelineState, IID_ID3D12PipelineState, IID_ID3D12Pageable,
-                                             IID_ID3D12DeviceChild> {
+class StandInPipeline final
+    : public Counted<QuietPipelineState, IID_ID3D12PipelineState, IID_ID3D12Pageable, IID_ID3D12DeviceChild> {
 public:
     using Counted::Counted;
 };
 
-class StandInRootSignature final : public Counted<QuietRootSignature, IID_ID3D12RootSignature,
-                                                  IID_ID3D12DeviceChild> {
+class StandInRootSignature final : public Counted<QuietRootSignature, IID_ID3D12RootSignature, IID_ID3D12DeviceChild> {
 public:
     using Counted::Counted;
 };
 
-class StandInDescriptorHeap final : public Counted<QuietDescriptorHeap, IID_ID3D12DescriptorHeap, IID_ID3D12Pageable,
-                                                   IID_ID3D12DeviceChild> {
+class StandInDescriptorHeap final
+    : public Counted<QuietDescriptorHeap, IID_ID3D12DescriptorHeap, IID_ID3D12Pageable, IID_ID3D12DeviceChild> {
 public:
     StandInDescriptorHeap(std::shared_ptr<StandInState> state, const D3D12_DESCRIPTOR_HEAP_DESC& desc)
         : Counted(std::move(state)), Desc(desc), Start(State->NextAddress) {
@@ -322,13 +327,13 @@ public:
         *ret = Desc;
         return ret;
     }
-    D3D12_CPU_DESCRIPTOR_HANDLE* STDMETHODCALLTYPE GetCPUDescriptorHandleForHeapStart(
-        D3D12_CPU_DESCRIPTOR_HANDLE* ret) override {
+    D3D12_CPU_DESCRIPTOR_HANDLE* STDMETHODCALLTYPE
+    GetCPUDescriptorHandleForHeapStart(D3D12_CPU_DESCRIPTOR_HANDLE* ret) override {
         ret->ptr = static_cast<SIZE_T>(Start);
         return ret;
     }
-    D3D12_GPU_DESCRIPTOR_HANDLE* STDMETHODCALLTYPE GetGPUDescriptorHandleForHeapStart(
-        D3D12_GPU_DESCRIPTOR_HANDLE* ret) override {
+    D3D12_GPU_DESCRIPTOR_HANDLE* STDMETHODCALLTYPE
+    GetGPUDescriptorHandleForHeapStart(D3D12_GPU_DESCRIPTOR_HANDLE* ret) override {
         ret->ptr = Start;
         return ret;
     }

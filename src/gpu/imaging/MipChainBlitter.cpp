@@ -12,9 +12,6 @@ namespace QRVNativeInternal {
 
 namespace {
 
-struct BlitVertex {
-    float X, Y, U, V;
-};
 // Two triangles overhanging the viewport; texture coordinates 0 and 1 fall on its edges.
 constexpr BlitVertex kVertices[6] = {{-1.2f, 1.2f, -0.1f, -0.1f}, {1.2f, 1.2f, 1.1f, -0.1f},
                                      {-1.2f, -1.2f, -0.1f, 1.1f}, {-1.2f, -1.2f, -0.1f, 1.1f},
@@ -32,21 +29,11 @@ HRESULT MipChainBlitter::Create(D3DExecutionKit& kit) {
     const D3D12_STATIC_SAMPLER_DESC sampler =
         StaticSampler(0, D3D12_FILTER_MIN_MAG_LINEAR_MIP_POINT, D3D12_TEXTURE_ADDRESS_MODE_CLAMP,
                       D3D12_SHADER_VISIBILITY_PIXEL);
-    D3D12_ROOT_SIGNATURE_DESC root{};
-    root.NumParameters = 1;
-    root.pParameters = parameters;
-    root.NumStaticSamplers = 1;
-    root.pStaticSamplers = &sampler;
-    root.Flags = D3D12_ROOT_SIGNATURE_FLAG_ALLOW_INPUT_ASSEMBLER_INPUT_LAYOUT;
-    HRESULT hr = CreateRootSignature(device, root, RootSignature);
+    HRESULT hr = CreateRootSignature(device, RootSignatureDescription(parameters, {&sampler, 1}), RootSignature);
     if (FAILED(hr)) return hr;
 
-    const D3D12_INPUT_ELEMENT_DESC layout[] = {
-        {"POSITION", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 0, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
-        {"TEXCOORD", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 8, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
-    };
     const D3D12_GRAPHICS_PIPELINE_STATE_DESC desc =
-        GraphicsPipelineDescription(RootSignature.Get(), Shaders::BlitVS(), Shaders::BlitFilterPS(), layout);
+        GraphicsPipelineDescription(RootSignature.Get(), Shaders::BlitVS(), Shaders::BlitFilterPS(), kBlitInputLayout);
     hr = CreateGraphicsPipeline(device, desc, Pipeline);
     if (FAILED(hr)) return hr;
 

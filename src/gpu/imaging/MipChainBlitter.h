@@ -2,6 +2,7 @@
 // the cross filter of the one above. Records into the kit's current list; the caller submits.
 #pragma once
 
+#include <cstddef>
 #include <deque>
 
 #include "base/ComPtr.h"
@@ -12,6 +13,15 @@ namespace QRVNativeInternal {
 
 class D3DExecutionKit;
 struct RenderTarget;
+
+// A corner of the blit's quad: clip-space position, texture coordinate.
+struct BlitVertex {
+    float X, Y, U, V;
+};
+static_assert(sizeof(BlitVertex) == 16);
+inline constexpr D3D12_INPUT_ELEMENT_DESC kBlitInputLayout[] = {
+    {"POSITION", 0, DXGI_FORMAT_R32G32_FLOAT, 0, offsetof(BlitVertex, X), D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
+    {"TEXCOORD", 0, DXGI_FORMAT_R32G32_FLOAT, 0, offsetof(BlitVertex, U), D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0}};
 
 class MipChainBlitter {
 public:

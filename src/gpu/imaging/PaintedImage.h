@@ -12,7 +12,7 @@
 namespace QRVNativeInternal {
 
 struct RenderTarget;
-class DescriptorHeapRange;
+struct DescriptorHeapRange;
 struct SampledTexture;
 
 namespace SpriteColours {

@@ -12,10 +12,7 @@ namespace QRVNativeInternal {
 
 namespace {
 
-struct QuadVertex {
-    float X, Y, U, V;
-};
-constexpr QuadVertex kQuad[4] = {{-1, 1, -1, 1}, {1, 1, 1, 1}, {1, -1, 1, -1}, {-1, -1, -1, -1}};
+constexpr SpriteQuadVertex kQuad[4] = {{-1, 1, -1, 1}, {1, 1, 1, 1}, {1, -1, 1, -1}, {-1, -1, -1, -1}};
 constexpr uint16_t kQuadIndices[6] = {0, 1, 3, 3, 1, 2};
 
 void WriteFloats(uint8_t* instance, size_t offset, std::initializer_list<float> values) {
@@ -63,22 +60,11 @@ void SpritePainter::Release() {
 HRESULT SpritePainter::Create(D3DExecutionKit& kit) {
     Release();
     ID3D12Device* device = kit.Device.Get();
-    D3D12_ROOT_SIGNATURE_DESC root{};
-    root.Flags = D3D12_ROOT_SIGNATURE_FLAG_ALLOW_INPUT_ASSEMBLER_INPUT_LAYOUT;
-    HRESULT hr = CreateRootSignature(device, root, RootSignature);
+    HRESULT hr = CreateRootSignature(device, RootSignatureDescription(), RootSignature);
     if (FAILED(hr)) return hr;
 
-    const D3D12_INPUT_ELEMENT_DESC layout[] = {
-        {"POSITION", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 0, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
-        {"TEXCOORD", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 8, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
-        {"TEXCOORD", 1, DXGI_FORMAT_R32G32B32A32_FLOAT, 1, 0, D3D12_INPUT_CLASSIFICATION_PER_INSTANCE_DATA, 1},
-        {"TEXCOORD", 2, DXGI_FORMAT_R32G32B32A32_FLOAT, 1, 16, D3D12_INPUT_CLASSIFICATION_PER_INSTANCE_DATA, 1},
-        {"TEXCOORD", 3, DXGI_FORMAT_R32G32B32A32_FLOAT, 1, 32, D3D12_INPUT_CLASSIFICATION_PER_INSTANCE_DATA, 1},
-        {"TEXCOORD", 4, DXGI_FORMAT_R32G32B32A32_FLOAT, 1, 48, D3D12_INPUT_CLASSIFICATION_PER_INSTANCE_DATA, 1},
-        {"COLOR", 0, DXGI_FORMAT_R8G8B8A8_UNORM, 1, 64, D3D12_INPUT_CLASSIFICATION_PER_INSTANCE_DATA, 1},
-    };
     D3D12_GRAPHICS_PIPELINE_STATE_DESC desc =
-        GraphicsPipelineDescription(RootSignature.Get(), Shaders::SpriteVS(), Shaders::SmileyPS(), layout);
+        GraphicsPipelineDescription(RootSignature.Get(), Shaders::SpriteVS(), Shaders::SmileyPS(), kSpriteInputLayout);
     // Alpha accumulates, so a painted texture is opaque wherever any sprite covered it.
     desc.BlendState = AlphaBlend(D3D12_BLEND_ONE);
     hr = CreateGraphicsPipeline(device, desc, SmileyPipeline);
@@ -103,7 +89,7 @@ HRESULT SpritePainter::Create(D3DExecutionKit& kit) {
     if (FAILED(hr)) return hr;
     hr = CreateUploadBuffer(device, kQuadIndices, sizeof(kQuadIndices), IndexBuffer);
     if (FAILED(hr)) return hr;
-    QuadView = VertexBufferView(QuadBuffer.Get(), sizeof(kQuad), sizeof(QuadVertex));
+    QuadView = VertexBufferView(QuadBuffer.Get(), sizeof(kQuad), sizeof(SpriteQuadVertex));
     InstanceView = VertexBufferView(InstanceBuffer.Get(), kSpriteInstanceStride * kMaxSpritesPerBatch,
                                     kSpriteInstanceStride);
     IndexView = IndexBufferView(IndexBuffer.Get(), sizeof(kQuadIndices), DXGI_FORMAT_R16_UINT);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/ComPtr.h"
+#include "base/D3D12Headers.h"
 #include "base/HResult.h"
 
 namespace QRVNativeInternal {
@@ -27,6 +28,22 @@ enum class RippleBlend { A, B };
 
 constexpr uint32_t kSpriteInstanceStride = 68;
 constexpr uint32_t kMaxSpritesPerBatch = 16;
+
+// A corner of the sprite quad (slot 0): position and the sprite's own coordinate, both −1 … 1.
+struct SpriteQuadVertex {
+    float X, Y, U, V;
+};
+static_assert(sizeof(SpriteQuadVertex) == 16);
+// The quad, then the instance (slot 1, laid out below): four vectors and the colour at 64.
+inline constexpr D3D12_INPUT_ELEMENT_DESC kSpriteInputLayout[] = {
+    {"POSITION", 0, DXGI_FORMAT_R32G32_FLOAT, 0, offsetof(SpriteQuadVertex, X), D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
+    {"TEXCOORD", 0, DXGI_FORMAT_R32G32_FLOAT, 0, offsetof(SpriteQuadVertex, U), D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
+    {"TEXCOORD", 1, DXGI_FORMAT_R32G32B32A32_FLOAT, 1, 0, D3D12_INPUT_CLASSIFICATION_PER_INSTANCE_DATA, 1},
+    {"TEXCOORD", 2, DXGI_FORMAT_R32G32B32A32_FLOAT, 1, 16, D3D12_INPUT_CLASSIFICATION_PER_INSTANCE_DATA, 1},
+    {"TEXCOORD", 3, DXGI_FORMAT_R32G32B32A32_FLOAT, 1, 32, D3D12_INPUT_CLASSIFICATION_PER_INSTANCE_DATA, 1},
+    {"TEXCOORD", 4, DXGI_FORMAT_R32G32B32A32_FLOAT, 1, 48, D3D12_INPUT_CLASSIFICATION_PER_INSTANCE_DATA, 1},
+    {"COLOR", 0, DXGI_FORMAT_R8G8B8A8_UNORM, 1, 64, D3D12_INPUT_CLASSIFICATION_PER_INSTANCE_DATA, 1}};
+static_assert(kSpriteInputLayout[6].AlignedByteOffset + 4 == kSpriteInstanceStride, "the colour ends the instance");
 
 // Instance fields as the sprite shaders read them (slot 1, kSpriteInstanceStride bytes each).
 // A smiley: axes (cos α·kx, −sin α·kx, sin α·ky, cos α·ky) at 0, centre (ox, oy) at 16, colour at

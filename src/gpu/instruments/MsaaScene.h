@@ -3,7 +3,10 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+
+#include "base/D3D12Headers.h"
 
 namespace QRVNativeInternal {
 
@@ -22,6 +25,12 @@ struct MsaaRotation {
     float M[4];
 };
 static_assert(sizeof(MsaaRotation) == 16);
+
+// The vertices in slot 0, a rotation per instance in slot 1.
+inline constexpr D3D12_INPUT_ELEMENT_DESC kMsaaInputLayout[] = {
+    {"POSITION", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, offsetof(MsaaVertex, Position), D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
+    {"COLOR", 0, DXGI_FORMAT_R8G8B8A8_UNORM, 0, offsetof(MsaaVertex, Colour), D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
+    {"TEXCOORD", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 1, offsetof(MsaaRotation, M), D3D12_INPUT_CLASSIFICATION_PER_INSTANCE_DATA, 1}};
 
 std::array<MsaaVertex, 6> MsaaBackground();
 std::array<MsaaVertex, kMsaaTriangleVertices> MsaaTriangles();

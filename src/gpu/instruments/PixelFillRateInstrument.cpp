@@ -1,27 +1,52 @@
 // "PixelFillRate": a full-screen, untextured, unblended quad drawn 256 instances at a time into the
 // 1024 × 1024 back buffer; pixel-shader invocations per second of GPU time.
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <vector>
+
 #include "gpu/instruments/DrawRate.h"
+#include "gpu/instruments/FillQuad.h"
 #include "gpu/instruments/GpuInstruments.h"
 #include "gpu/kit/D3DExecutionKit.h"
+#include "gpu/kit/OutputCheck.h"
 #include "gpu/kit/PipelineBuilder.h"
+#include "gpu/kit/Readback.h"
 #include "gpu/kit/Resources.h"
 
 namespace QRVNativeInternal {
 
 namespace {
 
-struct FillVertex {
-    float Position[3];
-    float Color[4];
-};
-static_assert(sizeof(FillVertex) == 28);
+// The quad's colour at a pixel centre of the 1024 × 1024 target: red (1, 1), green (1, −1), blue
+// (−1, 1) in the upper-right triangle; blue, green and red (−1, −1) in the other; interpolated
+// linearly (w is 1 everywhere).
+Rgba8 ExpectedFill(uint32_t x, uint32_t y) {
+    const float nx = (x + 0.5f) / 512.0f - 1.0f, ny = 1.0f - (y + 0.5f) / 512.0f;
+    const float half = (nx - ny) / 2.0f;
+    const float red = std::fabs(nx + ny) / 2.0f;
+    const float rgb[3] = {red, (1.0f - red + half) / 2.0f, (1.0f - red - half) / 2.0f};
+    Rgba8 texel;
+    uint8_t* channels[3] = {&texel.R, &texel.G, &texel.B};
+    for (int c = 0; c < 3; ++c) *channels[c] = uint8_t(std::lround(std::clamp(rgb[c], 0.0f, 1.0f) * 255.0f));
+    texel.A = 255;
+    return texel;
+}
 
-// Two clockwise triangles covering the viewport exactly.
-constexpr FillVertex kQuad[6] = {
-    {{1, 1, 0}, {1, 0, 0, 1}},  {{1, -1, 0}, {0, 1, 0, 1}}, {{-1, 1, 0}, {0, 0, 1, 1}},
-    {{-1, 1, 0}, {0, 0, 1, 1}}, {{1, -1, 0}, {0, 1, 0, 1}}, {{-1, -1, 0}, {1, 0, 0, 1}},
-};
-constexpr uint32_t kInstancesPerDraw = 256;
+// The last pass's quad in the buffer it presented: corners, both triangles and the diagonal's
+// neighbourhood.
+HRESULT CheckFill(D3DExecutionKit& kit, std::optional<OutputMismatch>& mismatch) {
+    TextureBytes presented;
+    const HRESULT hr = ReadPresentedBuffer(kit, presented);
+    if (FAILED(hr)) return hr;
+    static constexpr uint32_t kPoints[][2] = {{0, 0},     {1023, 0},  {0, 1023},  {1023, 1023}, {100, 700},
+                                             {700, 100}, {512, 300}, {300, 512}, {900, 600}};
+    std::vector<TexelProbe> probes;
+    for (const auto& p : kPoints) probes.push_back({p[0], p[1], ExpectedFill(p[0], p[1]), std::nullopt, std::nullopt});
+    // Interpolation and rounding differ by at most a step or two between rasterisers.
+    mismatch = CompareTexels(presented, probes, 2, "texel", "");
+    return S_OK;
+}
 
 class PixelFillRateInstrument final : public Instrument {
 public:
@@ -34,28 +59,29 @@ public:
             list->IASetPrimitiveTopology(D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
             list->IASetVertexBuffers(0, 1, &VertexBufferView);
         };
-        measurement.Draw = [](ID3D12GraphicsCommandList* list) { list->DrawInstanced(6, kInstancesPerDraw, 0, 0); };
+        measurement.Draw = [](ID3D12GraphicsCommandList* list) { list->DrawInstanced(6, kFillInstancesPerDraw, 0, 0); };
         measurement.Counter = &D3D12_QUERY_DATA_PIPELINE_STATISTICS::PSInvocations;
+        measurement.Check = [&context](uint32_t, double& result) {
+            D3DExecutionKit& kit = *CurrentKit(context);
+            return ApplyOutputCheck(context, kit, CheckedWork::Draws,
+                                    [&](std::optional<OutputMismatch>& mismatch) { return CheckFill(kit, mismatch); },
+                                    result);
+        };
         return MeasureDrawRate(context, measurement, value);
     }
 
 private:
     HRESULT CreateObjects(D3DExecutionKit& kit) {
-        D3D12_ROOT_SIGNATURE_DESC root{};
-        root.Flags = D3D12_ROOT_SIGNATURE_FLAG_ALLOW_INPUT_ASSEMBLER_INPUT_LAYOUT;
-        HRESULT hr = CreateRootSignature(kit.Device.Get(), root, RootSignature);
+        HRESULT hr = CreateRootSignature(kit.Device.Get(), RootSignatureDescription(), RootSignature);
         if (FAILED(hr)) return hr;
-        static const D3D12_INPUT_ELEMENT_DESC kLayout[] = {
-            {"POSITION", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, 0, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
-            {"COLOR", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 12, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0}};
-        D3D12_GRAPHICS_PIPELINE_STATE_DESC pipeline =
-            GraphicsPipelineDescription(RootSignature.Get(), Shaders::FillVS(), Shaders::FillColorPS(), kLayout);
+        D3D12_GRAPHICS_PIPELINE_STATE_DESC pipeline = GraphicsPipelineDescription(
+            RootSignature.Get(), Shaders::FillVS(), Shaders::FillColorPS(), kFillInputLayout);
         pipeline.RasterizerState = SolidRasterizer(D3D12_CULL_MODE_BACK);
         hr = CreateGraphicsPipeline(kit.Device.Get(), pipeline, PipelineState);
         if (FAILED(hr)) return hr;
-        hr = CreateUploadBuffer(kit.Device.Get(), kQuad, sizeof(kQuad), VertexBuffer);
+        hr = CreateUploadBuffer(kit.Device.Get(), kFillQuad, sizeof(kFillQuad), VertexBuffer);
         if (FAILED(hr)) return hr;
-        VertexBufferView = QRVNativeInternal::VertexBufferView(VertexBuffer.Get(), sizeof(kQuad), sizeof(FillVertex));
+        VertexBufferView = QRVNativeInternal::VertexBufferView(VertexBuffer.Get(), sizeof(kFillQuad), sizeof(FillVertex));
         return S_OK;
     }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -24,6 +25,8 @@ struct Position3 {
     float X, Y, Z;
 };
 static_assert(sizeof(Position3) == 12);
+inline constexpr D3D12_INPUT_ELEMENT_DESC kShadowInputLayout[] = {
+    {"POSITION", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, offsetof(Position3, X), D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0}};
 
 // A world matrix as the GPU holds it: column j at floats 4j … 4j + 3.
 using GpuMatrix = std::array<float, 16>;

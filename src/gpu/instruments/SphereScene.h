@@ -3,8 +3,12 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
+
+#include "base/D3D12Headers.h"
+#include "gpu/kit/Rgba8Image.h"
 
 namespace QRVNativeInternal {
 
@@ -20,13 +24,19 @@ struct SphereInstance {
 };
 static_assert(sizeof(SphereInstance) == 80);
 
+// The sphere's vertices in slot 0, its instances in slot 1: the centre, then the four dents.
+inline constexpr D3D12_INPUT_ELEMENT_DESC kSphereInputLayout[] = {
+    {"POSITION", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, offsetof(SphereVertex, Position), D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
+    {"COLOR", 0, DXGI_FORMAT_R8G8B8A8_UNORM, 0, offsetof(SphereVertex, Color), D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
+    {"TEXCOORD", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 1, offsetof(SphereInstance, Centre), D3D12_INPUT_CLASSIFICATION_PER_INSTANCE_DATA, 1},
+    {"TEXCOORD", 1, DXGI_FORMAT_R32G32B32A32_FLOAT, 1, offsetof(SphereInstance, Dents) + 0, D3D12_INPUT_CLASSIFICATION_PER_INSTANCE_DATA, 1},
+    {"TEXCOORD", 2, DXGI_FORMAT_R32G32B32A32_FLOAT, 1, offsetof(SphereInstance, Dents) + 16, D3D12_INPUT_CLASSIFICATION_PER_INSTANCE_DATA, 1},
+    {"TEXCOORD", 3, DXGI_FORMAT_R32G32B32A32_FLOAT, 1, offsetof(SphereInstance, Dents) + 32, D3D12_INPUT_CLASSIFICATION_PER_INSTANCE_DATA, 1},
+    {"TEXCOORD", 4, DXGI_FORMAT_R32G32B32A32_FLOAT, 1, offsetof(SphereInstance, Dents) + 48, D3D12_INPUT_CLASSIFICATION_PER_INSTANCE_DATA, 1}};
+
 constexpr uint32_t kSphereVertexCount = 9802;
 constexpr uint32_t kSphereIndexCount = 58800;
 constexpr uint32_t kSphereInstanceCount = 128;
-
-struct Rgba8 {
-    uint8_t R = 0, G = 0, B = 0, A = 255;
-};
 
 // The scene's colours: state ← state·214013 + 2531011, a byte per draw.
 class SceneColourGenerator {

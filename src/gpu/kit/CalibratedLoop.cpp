@@ -13,6 +13,10 @@ namespace {
 
 constexpr double kShortestTimedPass = 0.0001;
 constexpr uint32_t kMostFirstDraws = 100;
+// Where growth stops. No pass gets near it while the timestamps follow the work (the first asks for
+// at most 100 draws); values that rise at every count (timestamps that stand still, say) would
+// otherwise take the count to four billion draws a pass.
+constexpr uint32_t kMostDraws = 65536;
 // The single-precision 1.2, as the comparison has always been made.
 constexpr double kStillRising = static_cast<double>(1.2f);
 
@@ -33,7 +37,7 @@ bool AdjustDrawCount(double targetFrameTime, double time, double value, double p
         firstPass = false;
     } else if (value / previousValue > kStillRising) {
         const uint32_t growth = std::max(TruncateToCount(1.5 * drawCount), 1u);
-        next = drawCount > UINT32_MAX - growth ? UINT32_MAX : drawCount + growth;
+        if (drawCount < kMostDraws) next = growth >= kMostDraws - drawCount ? kMostDraws : drawCount + growth;
     }
     const bool accepted = next == drawCount;
     drawCount = next;

@@ -15,7 +15,8 @@ class QRVContext;
 
 // Chooses the next draw count from a pass's time (seconds) and value; true when the pass is
 // accepted (the count stays). First pass: 1 below 0.1 ms, else target / time rounded, clamped to
-// 1…100. Later passes: the count grows by max(trunc(1.5 × count), 1) while value / previous > 1.2.
+// 1…100. Later passes: the count grows by max(trunc(1.5 × count), 1) while value / previous > 1.2,
+// up to 65536 draws, where a pass is accepted whatever its value.
 bool AdjustDrawCount(double targetFrameTime, double time, double value, double previousValue, bool& firstPass,
                      uint32_t& drawCount);
 bool AdjustDrawCount(const QRVContext& context, double time, double value, double previousValue, bool& firstPass,

@@ -30,11 +30,7 @@ HRESULT ProbeBundleExecution(D3DExecutionKit& kit, BundleSupport& support) {
     RenderTarget target;
     HRESULT hr = target.Create(kit, 16, 16, DXGI_FORMAT_R8G8B8A8_UNORM, 1, 0, false);
     ComPtr<ID3D12RootSignature> root;
-    if (SUCCEEDED(hr)) {
-        D3D12_ROOT_SIGNATURE_DESC desc{};
-        desc.Flags = D3D12_ROOT_SIGNATURE_FLAG_ALLOW_INPUT_ASSEMBLER_INPUT_LAYOUT;
-        hr = CreateRootSignature(device, desc, root);
-    }
+    if (SUCCEEDED(hr)) hr = CreateRootSignature(device, RootSignatureDescription(), root);
     ComPtr<ID3D12PipelineState> pipeline;
     if (SUCCEEDED(hr))
         hr = CreateGraphicsPipeline(

@@ -161,26 +161,24 @@ double D3DExecutionKit::SubmitTimed(bool closeQueries) {
     return seconds;
 }
 
-void D3DExecutionKit::ExecuteAndWait() {
-    const bool reopen = QueriesOpen;
-    if (reopen) CloseQueries();
-    CommandList->Close();
-    Recording = false;
-    ID3D12CommandList* lists[] = {CommandList.Get()};
-    Queue->ExecuteCommandLists(1, lists);
-    SignalAndWait();
-    ResetCommandList();
-    if (reopen) OpenQueries();
-}
-
-void D3DExecutionKit::AbandonPreparation() {
-    if (!Recording) return;
+void D3DExecutionKit::CloseExecuteAndWait() {
     if (QueriesOpen) CloseQueries();
     CommandList->Close();
     Recording = false;
     ID3D12CommandList* lists[] = {CommandList.Get()};
     Queue->ExecuteCommandLists(1, lists);
     SignalAndWait();
+}
+
+void D3DExecutionKit::ExecuteAndWait() {
+    const bool reopen = QueriesOpen;
+    CloseExecuteAndWait();
+    ResetCommandList();
+    if (reopen) OpenQueries();
+}
+
+void D3DExecutionKit::AbandonPreparation() {
+    if (Recording) CloseExecuteAndWait();
 }
 
 void D3DExecutionKit::SignalAndWait() {

@@ -2,6 +2,18 @@
 
 namespace QRVNativeInternal {
 
+D3D12_ROOT_SIGNATURE_DESC RootSignatureDescription(std::span<const D3D12_ROOT_PARAMETER> parameters,
+                                                   std::span<const D3D12_STATIC_SAMPLER_DESC> samplers,
+                                                   D3D12_ROOT_SIGNATURE_FLAGS flags) {
+    D3D12_ROOT_SIGNATURE_DESC desc{};
+    desc.NumParameters = static_cast<UINT>(parameters.size());
+    desc.pParameters = parameters.data();
+    desc.NumStaticSamplers = static_cast<UINT>(samplers.size());
+    desc.pStaticSamplers = samplers.data();
+    desc.Flags = flags;
+    return desc;
+}
+
 HRESULT CreateRootSignature(ID3D12Device* device, const D3D12_ROOT_SIGNATURE_DESC& desc,
                             ComPtr<ID3D12RootSignature>& rootSignature) {
     ComPtr<ID3DBlob> blob, errors;

@@ -12,6 +12,11 @@
 
 namespace QRVNativeInternal {
 
+// A root signature of `parameters` and `samplers` (which must outlive the description): counts and
+// arrays from one span each, so they cannot disagree.
+D3D12_ROOT_SIGNATURE_DESC RootSignatureDescription(
+    std::span<const D3D12_ROOT_PARAMETER> parameters = {}, std::span<const D3D12_STATIC_SAMPLER_DESC> samplers = {},
+    D3D12_ROOT_SIGNATURE_FLAGS flags = D3D12_ROOT_SIGNATURE_FLAG_ALLOW_INPUT_ASSEMBLER_INPUT_LAYOUT);
 // Serialises with D3D12SerializeRootSignature (version 1.0) and creates on node 0.
 HRESULT CreateRootSignature(ID3D12Device* device, const D3D12_ROOT_SIGNATURE_DESC& desc,
                             ComPtr<ID3D12RootSignature>& rootSignature);

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
 
 #include "base/D3D12Headers.h"
 #include "base/HResult.h"
@@ -28,6 +29,11 @@ class D3DExecutionKit;
 using PipelineCounter = uint64_t D3D12_QUERY_DATA_PIPELINE_STATISTICS::*;
 
 struct MeasuredPasses {
+    MeasuredPasses() = default;
+    MeasuredPasses(std::function<void(uint32_t)> record, PipelineCounter counter, double perCount = 1.0,
+                   bool closeQueries = true)
+        : Record(std::move(record)), CloseQueries(closeQueries), Counter(counter), PerCount(perCount) {}
+
     // Records one pass of `drawCount` repetitions, from BeginTimedPass (or its own opening of the
     // queries) on; the shape submits it. Every transition the work needs lies inside the timed span,
     // before the work that needs it.

@@ -33,6 +33,8 @@ TEST(AdjustDrawCount, FollowsTheTimeOnTheFirstPassAndTheRiseLater) {
         {"rise of 30% grows 2 to 5", {false, 2, 0.01, 130, 100, 5, false}},
         {"rise of 30% grows 30 to 75 (no cap later)", {false, 30, 0.01, 130, 100, 75, false}},
         {"rise of 100 to 131 after growing is accepted", {false, 2, 0.01, 131, 130, 2, true}},
+        {"a rise near the top grows to 65536 and no further", {false, 40000, 0.01, 130, 100, 65536, false}},
+        {"a rise at 65536 draws is accepted", {false, 65536, 0.01, 130, 100, 65536, true}},
         {"rise of exactly the float 1.2 is accepted", {false, 4, 0.01, 1.2000000476837158, 1.0, 4, true}},
         {"a fall is accepted", {false, 4, 0.01, 50, 100, 4, true}},
     };
@@ -94,6 +96,28 @@ TEST(CalibratedLoop, RepeatsAfterEachCountChangeAndKeepsFourAcceptedValues) {
         EXPECT_EQ(result.Accepted, c.Accepted);
         EXPECT_GT(result.Value, 0.0);
     }
+}
+
+// Timestamps that stand still while the work grows: every pass's value rises by 30%. The loop stops
+// growing at 65536 draws and ends there.
+TEST(CalibratedLoop, ValuesThatRiseAtEveryPassEndAtTheLargestCount) {
+    std::vector<uint32_t> counts;
+    double value = 1.0;
+    CalibratedResult result;
+    ASSERT_EQ(RunCalibratedLoop(
+                  0.03,
+                  [&](uint32_t count, double& seconds, double& passValue) {
+                      counts.push_back(count);
+                      seconds = 0.001;
+                      passValue = value *= 1.3;
+                      return S_OK;
+                  },
+                  nullptr, result),
+              S_OK);
+    ASSERT_GE(counts.size(), 4u);
+    EXPECT_LT(counts.size(), 30u);
+    EXPECT_EQ(std::vector<uint32_t>(counts.end() - 4, counts.end()), std::vector<uint32_t>(4, 65536));
+    EXPECT_EQ(result.Accepted.size(), 4u);
 }
 
 TEST(CalibratedLoop, AFailingPassEndsTheLoopWithItsStatus) {

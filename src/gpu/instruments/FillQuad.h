@@ -1,0 +1,28 @@
+// What the pixel-fill instrument draws: a full-screen, untextured quad of two clockwise triangles,
+// 256 instances a draw. The bench draws the same from here.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "base/D3D12Headers.h"
+
+namespace QRVNativeInternal {
+
+struct FillVertex {
+    float Position[3];
+    float Color[4];
+};
+static_assert(sizeof(FillVertex) == 28);
+inline constexpr D3D12_INPUT_ELEMENT_DESC kFillInputLayout[] = {
+    {"POSITION", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, offsetof(FillVertex, Position), D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
+    {"COLOR", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, offsetof(FillVertex, Color), D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0}};
+
+// Covering the viewport exactly.
+inline constexpr FillVertex kFillQuad[6] = {
+    {{1, 1, 0}, {1, 0, 0, 1}},  {{1, -1, 0}, {0, 1, 0, 1}}, {{-1, 1, 0}, {0, 0, 1, 1}},
+    {{-1, 1, 0}, {0, 0, 1, 1}}, {{1, -1, 0}, {0, 1, 0, 1}}, {{-1, -1, 0}, {1, 0, 0, 1}},
+};
+constexpr uint32_t kFillInstancesPerDraw = 256;
+
+}  // namespace QRVNativeInternal
