@@ -2,13 +2,16 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <string>
 
 #include "JsonReader.h"
+#include "JsonWriter.h"
 
 using QorvaneCli::JsonError;
 using QorvaneCli::JsonLimits;
 using QorvaneCli::JsonValue;
+using QorvaneCli::JsonWriter;
 using QorvaneCli::ParseJson;
 using Kind = QorvaneCli::JsonValue::Kind;
 
@@ -191,6 +194,41 @@ TEST(JsonReader, LimitsBoundAnyInput) {
     for (int i = 0; i < 200000; ++i) members += "\"m" + std::to_string(i) + "\":0,";
     members += "\"m7\":1}";
     refused(members, "\"m7\" appears twice");
+}
+
+// What the writer writes, indented or compact, the reader reads back as the same tree.
+TEST(JsonReader, ReadsWhatTheWriterWrites) {
+    for (const bool indented : {true, false}) {
+        JsonWriter json(indented);
+        json.Open('{');
+        json.Key("text");
+        json.Text("quote \" backslash \\ tab \t line \n bell \x07 é \xFF");
+        json.Key("numbers");
+        json.Open('[');
+        json.Number(2.5e9);
+        json.Number(NAN);
+        json.NumberText("2500000000.0");
+        json.NumberText("nan");
+        json.Integer(-3);
+        json.Close(']');
+        json.Key("empty");
+        json.Open('{');
+        json.Close('}');
+        json.Key("flags");
+        json.Open('[');
+        json.Boolean(true);
+        json.Null();
+        json.Close(']');
+        json.Close('}');
+        JsonValue value;
+        JsonError error;
+        ASSERT_TRUE(ParseJson(json.Out, value, error)) << error.Text() << "\n" << json.Out;
+        EXPECT_EQ(Show(value),
+                  "{text:s(quote \" backslash \\ tab \t line \n bell \x07 é \xEF\xBF\xBD),"
+                  "numbers:[n(2500000000),null,n(2500000000.0),null,n(-3)],empty:{},flags:[true,null]}")
+            << json.Out;
+        EXPECT_EQ(json.Out.find('\n') != std::string::npos, indented) << json.Out;
+    }
 }
 
 }  // namespace

@@ -75,6 +75,7 @@ protected:
     static void ExpectCalibratedResult(const InstrumentRun& run) {
         ASSERT_TRUE(SUCCEEDED(run.Status)) << std::hex << run.Status;
         EXPECT_GT(run.Value, 0.0);
+        EXPECT_EQ(ToUtf8(run.Record.Description), "") << "the output check passed";
         ASSERT_GE(run.Record.Samples.size(), 4u);
         for (const Sample& sample : run.Record.Samples) {
             EXPECT_GE(DrawCountOf(sample), 1u);
