@@ -36,6 +36,15 @@ MsaaReference::MsaaReference(uint32_t size, uint32_t samples)
             t.Y[k] = (0.5 - double(y) * 0.5) * size;
             for (int c = 0; c < 4; ++c) t.Colour[k][c] = v[k].Colour[c] / 255.0;
         }
+        t.MinX = std::min({t.X[0], t.X[1], t.X[2]}) - kAmbiguous;
+        t.MaxX = std::max({t.X[0], t.X[1], t.X[2]}) + kAmbiguous;
+        t.MinY = std::min({t.Y[0], t.Y[1], t.Y[2]}) - kAmbiguous;
+        t.MaxY = std::max({t.Y[0], t.Y[1], t.Y[2]}) + kAmbiguous;
+        t.Area = (t.X[1] - t.X[0]) * (t.Y[2] - t.Y[0]) - (t.X[2] - t.X[0]) * (t.Y[1] - t.Y[0]);
+        for (int k = 0; k < 3; ++k) {
+            const int a = (k + 1) % 3, b = (k + 2) % 3;
+            t.Length[k] = std::hypot(t.X[b] - t.X[a], t.Y[b] - t.Y[a]);
+        }
         return t;
     };
     const auto background = MsaaBackground();
@@ -53,14 +62,12 @@ bool MsaaReference::Covering(double sx, double sy, std::vector<uint32_t>& coveri
     covering.clear();
     for (uint32_t i = 0; i < Scene.size(); ++i) {
         const Triangle& t = Scene[i];
-        const double area = (t.X[1] - t.X[0]) * (t.Y[2] - t.Y[0]) - (t.X[2] - t.X[0]) * (t.Y[1] - t.Y[0]);
-        if (area == 0) continue;
+        if (t.Area == 0 || sx < t.MinX || sx > t.MaxX || sy < t.MinY || sy > t.MaxY) continue;
         bool inside = true;
         for (int k = 0; k < 3 && inside; ++k) {
             const int a = (k + 1) % 3, b = (k + 2) % 3;
             const double edge = (t.X[b] - t.X[a]) * (sy - t.Y[a]) - (t.Y[b] - t.Y[a]) * (sx - t.X[a]);
-            const double length = std::hypot(t.X[b] - t.X[a], t.Y[b] - t.Y[a]);
-            const double distance = (area > 0 ? edge : -edge) / length;
+            const double distance = (t.Area > 0 ? edge : -edge) / t.Length[k];
             if (std::fabs(distance) < kAmbiguous) return false;
             inside = distance > 0;
         }
@@ -71,7 +78,7 @@ bool MsaaReference::Covering(double sx, double sy, std::vector<uint32_t>& coveri
 
 void MsaaReference::ShadeAt(const Triangle& t, double px, double py, bool blankTexture, double (&out)[4]) const {
     // The colour's plane at the pixel centre (w is 1: screen-space barycentrics).
-    const double area = (t.X[1] - t.X[0]) * (t.Y[2] - t.Y[0]) - (t.X[2] - t.X[0]) * (t.Y[1] - t.Y[0]);
+    const double area = t.Area;
     double w[3];
     for (int k = 0; k < 3; ++k) {
         const int a = (k + 1) % 3, b = (k + 2) % 3;
