@@ -138,6 +138,9 @@ typedef void* QRVContextHandle;
 /* A profile run needs more than QRV_MAX_GROUP_RESULTS group passes
    (HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER)). */
 #define QRV_E_TOO_MANY_GROUP_RUNS ((QRV_HRESULT)0x8007007A)
+/* Another call is still running on the same context; this one did nothing
+   (HRESULT_FROM_WIN32(ERROR_BUSY)). */
+#define QRV_E_BUSY ((QRV_HRESULT)0x800700AA)
 
 /* ---- Records ----------------------------------------------------------------------------- */
 

@@ -2,6 +2,7 @@
 // the inputs of past findings), and hand-made machines that walk the failure paths one by one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -19,9 +20,10 @@ GpuPathOutcome RunInput(const std::string& input) {
 
 // A script for the built-in configuration on one plain adapter: the plan's bytes, then what the
 // runs read (GpuPathRun.cpp and StandInDevice.cpp read them in this order).
-std::string Script(const std::string& plan, const std::string& answers = {}) {
-    const std::string configuration("\0\0\0", 3);  // every GPU test; frame time, vendor and version: the first
-    const std::string machine("\0\0\0\0", 4);      // one adapter, a named one, no trouble, its driver
+std::string Script(const std::string& plan, const std::string& answers = {}, char tests = 0) {
+    // Every GPU test (or the one `tests` picks); frame time, vendor and version: the first of each.
+    const std::string configuration = std::string(1, tests) + std::string("\0\0", 2);
+    const std::string machine("\0\0\0\0", 4);  // one adapter, a named one, no trouble, its driver
     return configuration + machine + plan + answers;
 }
 
@@ -108,4 +110,22 @@ TEST(GpuPath, StrangeTimestampsAndFrequenciesGiveFiniteFigures) {
             EXPECT_EQ(outcome.ObjectsLeft, 0) << label;
             ExpectFiniteReport(outcome.Report, label);
         }
+}
+
+// Timestamps a millisecond apart however much a pass draws, with counters that follow the work:
+// every pass's rate rises, and the draw count grows to 65536 and stops there.
+TEST(GpuPath, TimestampsThatStandStillWhileTheWorkGrowsStopAt65536Draws) {
+    std::string pass = Bytes({5});  // two raw timestamps: 0, then a million ticks
+    pass += std::string(8, '\0');
+    pass += Bytes({0x40, 0x42, 0x0F, 0, 0, 0, 0, 0});
+    pass += Bytes({0});  // statistics in proportion to the work
+    std::string answers;
+    for (int k = 0; k < 60; ++k) answers += pass;
+    const GpuPathOutcome outcome = RunInput(GpuPathInput(Script(Bytes({0}), answers, 1)));  // PixelFillRate
+    EXPECT_EQ(outcome.ObjectsLeft, 0);
+    unsigned long largest = 0;
+    for (size_t at = outcome.Report.find("DrawCount="); at != std::string::npos;
+         at = outcome.Report.find("DrawCount=", at + 1))
+        largest = std::max(largest, std::stoul(outcome.Report.substr(at + 10)));
+    EXPECT_EQ(largest, 65536u) << outcome.Report;
 }
