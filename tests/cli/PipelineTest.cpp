@@ -125,7 +125,10 @@ TEST_F(Pipeline, DriverMessagesAreOffUnlessAskedFor) {
         // The fixture's environment gives both variables empty values, which count as unset.
         const CommandResult result = Run(c.Arguments, c.Extra);
         ASSERT_EQ(result.ExitStatus, 0) << result.Err;
-        EXPECT_EQ(ReadFile(Work.Path() / "environment.log"), c.Seen) << c.Arguments.size();
+        // One entry per context the run created, each the same.
+        const std::string log = ReadFile(Work.Path() / "environment.log");
+        ASSERT_FALSE(log.empty());
+        EXPECT_EQ(Count(log, c.Seen) * c.Seen.size(), log.size()) << log;
     }
 }
 
