@@ -156,8 +156,10 @@ TEST(JsonReader, RefusesMalformedInputWithItsPlace) {
     EXPECT_EQ(error.Text(), "line 3, column 14: expected ',' or '}' after a member");
 }
 
-// Deep nesting, many values and large documents end in an error, quickly, and never in a
-// stack overflow or an exhausted memory.
+// Deep nesting, many values and large documents end in an error, never in a stack overflow, an
+// exhausted memory or a hang. The time bound only catches a hang (quadratic work on the 400000
+// members below takes minutes; the reader takes well under a second), generous for a loaded
+// machine and the sanitizers.
 TEST(JsonReader, LimitsBoundAnyInput) {
     JsonLimits limits;
     const auto refused = [&](const std::string& input, const char* message) {
@@ -165,7 +167,7 @@ TEST(JsonReader, LimitsBoundAnyInput) {
         JsonError error;
         const auto start = std::chrono::steady_clock::now();
         const bool accepted = ParseJson(input, value, error, limits);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
         EXPECT_FALSE(accepted) << input.substr(0, 40);
         EXPECT_NE(error.Message.find(message), std::string::npos) << error.Text();
     };
@@ -191,7 +193,7 @@ TEST(JsonReader, LimitsBoundAnyInput) {
     // Many distinct members are checked for duplicates without quadratic work.
     limits = JsonLimits{};
     std::string members = "{";
-    for (int i = 0; i < 200000; ++i) members += "\"m" + std::to_string(i) + "\":0,";
+    for (int i = 0; i < 400000; ++i) members += "\"m" + std::to_string(i) + "\":0,";
     members += "\"m7\":1}";
     refused(members, "\"m7\" appears twice");
 }

@@ -130,13 +130,17 @@ HRESULT MSAARateInstrument::CheckOutput(D3DExecutionKit& kit, uint32_t drawCount
     const MsaaReference scene(size, SampleCount);
     std::vector<TexelProbe> probes;
     // A probe counts where the texture shows: there a texture read as blank would change it.
+    // Bilinear weights cut to 1/256, rounded blends and the resolve's mean: a few steps.
     constexpr int kTolerance = 4;
+    const std::string kBlankCause = "the driver dropped the draws' resources";
     auto probe = [&](uint32_t x, uint32_t y) {
         TexelProbe p{x, y, {}, Rgba8{}, std::nullopt};
         if (!scene.Resolved(x, y, drawCount, false, p.Expected) || !scene.Resolved(x, y, drawCount, true, *p.Blank) ||
             Near(p.Expected, *p.Blank, 2 * kTolerance))
             return false;
         probes.push_back(p);
+        // The first wrong pixel ends the check.
+        if (!mismatch) mismatch = CompareTexel(presented, p, kTolerance, "pixel", kBlankCause);
         return true;
     };
     // With several samples, the resolve's blends where the top triangles' edges cross a pixel: the
@@ -148,21 +152,22 @@ HRESULT MSAARateInstrument::CheckOutput(D3DExecutionKit& kit, uint32_t drawCount
             if (edges < 6 && scene.Blends(x, y, drawCount, p.Expected, *p.Upper)) {
                 probes.push_back(p);
                 ++edges;
+                mismatch = CompareTexel(presented, p, kTolerance, "pixel", kBlankCause);
+                if (mismatch) return S_OK;
             }
         }
     // Then a scattered grid over the rest (background included) where one stack of triangles
     // covers the whole pixel.
     constexpr uint32_t kGrid = 16, kStride = 37;
-    for (uint32_t k = 0, found = 0; k < kGrid * kGrid && found < 10; ++k) {
+    for (uint32_t k = 0, found = 0; k < kGrid * kGrid && found < 10 && !mismatch; ++k) {
         const uint32_t cell = (k * kStride) % (kGrid * kGrid);
         found += probe((2 * (cell % kGrid) + 1) * size / (2 * kGrid), (2 * (cell / kGrid) + 1) * size / (2 * kGrid));
     }
+    if (mismatch) return S_OK;
     if (probes.size() < 4) {
         mismatch = OutputMismatch{"the probe pixels", "at least 4 exactly evaluable", std::to_string(probes.size()), {}};
         return S_OK;
     }
-    // Bilinear weights cut to 1/256, rounded blends and the resolve's mean: a few steps.
-    mismatch = CompareTexels(presented, probes, kTolerance, "pixel", "the driver dropped the draws' resources");
     return S_OK;
 }
 

@@ -1,6 +1,7 @@
 #include "gpu/instruments/MsaaReference.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "gpu/imaging/ImageReference.h"
@@ -36,6 +37,15 @@ MsaaReference::MsaaReference(uint32_t size, uint32_t samples)
             t.Y[k] = (0.5 - double(y) * 0.5) * size;
             for (int c = 0; c < 4; ++c) t.Colour[k][c] = v[k].Colour[c] / 255.0;
         }
+        t.MinX = std::min({t.X[0], t.X[1], t.X[2]}) - kAmbiguous;
+        t.MaxX = std::max({t.X[0], t.X[1], t.X[2]}) + kAmbiguous;
+        t.MinY = std::min({t.Y[0], t.Y[1], t.Y[2]}) - kAmbiguous;
+        t.MaxY = std::max({t.Y[0], t.Y[1], t.Y[2]}) + kAmbiguous;
+        t.Area = (t.X[1] - t.X[0]) * (t.Y[2] - t.Y[0]) - (t.X[2] - t.X[0]) * (t.Y[1] - t.Y[0]);
+        for (int k = 0; k < 3; ++k) {
+            const int a = (k + 1) % 3, b = (k + 2) % 3;
+            t.Length[k] = std::hypot(t.X[b] - t.X[a], t.Y[b] - t.Y[a]);
+        }
         return t;
     };
     const auto background = MsaaBackground();
@@ -53,14 +63,12 @@ bool MsaaReference::Covering(double sx, double sy, std::vector<uint32_t>& coveri
     covering.clear();
     for (uint32_t i = 0; i < Scene.size(); ++i) {
         const Triangle& t = Scene[i];
-        const double area = (t.X[1] - t.X[0]) * (t.Y[2] - t.Y[0]) - (t.X[2] - t.X[0]) * (t.Y[1] - t.Y[0]);
-        if (area == 0) continue;
+        if (t.Area == 0 || sx < t.MinX || sx > t.MaxX || sy < t.MinY || sy > t.MaxY) continue;
         bool inside = true;
         for (int k = 0; k < 3 && inside; ++k) {
             const int a = (k + 1) % 3, b = (k + 2) % 3;
             const double edge = (t.X[b] - t.X[a]) * (sy - t.Y[a]) - (t.Y[b] - t.Y[a]) * (sx - t.X[a]);
-            const double length = std::hypot(t.X[b] - t.X[a], t.Y[b] - t.Y[a]);
-            const double distance = (area > 0 ? edge : -edge) / length;
+            const double distance = (t.Area > 0 ? edge : -edge) / t.Length[k];
             if (std::fabs(distance) < kAmbiguous) return false;
             inside = distance > 0;
         }
@@ -71,7 +79,7 @@ bool MsaaReference::Covering(double sx, double sy, std::vector<uint32_t>& coveri
 
 void MsaaReference::ShadeAt(const Triangle& t, double px, double py, bool blankTexture, double (&out)[4]) const {
     // The colour's plane at the pixel centre (w is 1: screen-space barycentrics).
-    const double area = (t.X[1] - t.X[0]) * (t.Y[2] - t.Y[0]) - (t.X[2] - t.X[0]) * (t.Y[1] - t.Y[0]);
+    const double area = t.Area;
     double w[3];
     for (int k = 0; k < 3; ++k) {
         const int a = (k + 1) % 3, b = (k + 2) % 3;
@@ -102,16 +110,21 @@ void MsaaReference::SampleColour(uint32_t x, uint32_t y, const std::vector<uint3
                                  bool blankTexture, double (&dst)[4]) const {
     const double px = x + 0.5, py = y + 0.5;
     // The background covers the whole target, its first triangle above the diagonal x = y (the
-    // colours agree along it); the pixel shader runs at the pixel centre.
+    // colours agree along it); the pixel shader runs at the pixel centre, once per triangle.
     const Triangle& under = px > py ? BackgroundTriangles[0] : BackgroundTriangles[1];
     double background[4];
     ShadeAt(under, px, py, blankTexture, background);
+    std::vector<std::array<double, 4>> shades(covering.size());
+    for (size_t k = 0; k < covering.size(); ++k) {
+        double src[4];
+        ShadeAt(Scene[covering[k]], px, py, blankTexture, src);
+        for (int c = 0; c < 4; ++c) shades[k][c] = src[c];
+        shades[k][3] = std::clamp(src[3], 0.0, 1.0);
+    }
     for (int c = 0; c < 4; ++c) dst[c] = ToUnorm8(background[c]) / 255.0;
     for (uint32_t d = 0; d < drawCount; ++d)
-        for (uint32_t i : covering) {
-            double src[4];
-            ShadeAt(Scene[i], px, py, blankTexture, src);
-            const double a = std::clamp(src[3], 0.0, 1.0);
+        for (const auto& src : shades) {
+            const double a = src[3];
             for (int c = 0; c < 3; ++c) dst[c] = ToUnorm8(src[c] * a + dst[c] * (1 - a)) / 255.0;
             dst[3] = ToUnorm8(a) / 255.0;
         }
@@ -134,13 +147,12 @@ bool MsaaReference::Resolved(uint32_t x, uint32_t y, uint32_t drawCount, bool bl
 bool MsaaReference::Blends(uint32_t x, uint32_t y, uint32_t drawCount, Rgba8& low, Rgba8& high) const {
     if (Samples < 2) return false;
     double lo[4] = {1, 1, 1, 1}, hi[4] = {0, 0, 0, 0};
-    std::vector<uint32_t> covering, first;
-    bool differ = false, firstPoint = true;
+    std::vector<uint32_t> covering;
+    std::vector<std::vector<uint32_t>> seen;
     for (const auto& [dx, dy] : Points()) {
         if (!Covering(x + dx, y + dy, covering)) return false;
-        if (firstPoint) first = covering;
-        differ = differ || covering != first;
-        firstPoint = false;
+        if (std::find(seen.begin(), seen.end(), covering) != seen.end()) continue;
+        seen.push_back(covering);
         double dst[4];
         SampleColour(x, y, covering, drawCount, false, dst);
         for (int c = 0; c < 4; ++c) {
@@ -150,7 +162,7 @@ bool MsaaReference::Blends(uint32_t x, uint32_t y, uint32_t drawCount, Rgba8& lo
     }
     low = {ToUnorm8(lo[0]), ToUnorm8(lo[1]), ToUnorm8(lo[2]), ToUnorm8(lo[3])};
     high = {ToUnorm8(hi[0]), ToUnorm8(hi[1]), ToUnorm8(hi[2]), ToUnorm8(hi[3])};
-    return differ;
+    return seen.size() > 1;
 }
 
 std::vector<std::pair<uint32_t, uint32_t>> MsaaReference::EdgeCandidates(uint32_t count) const {

@@ -36,6 +36,9 @@ private:
     struct Triangle {
         double X[3], Y[3];  // screen pixels
         double Colour[3][4];
+        double MinX, MinY, MaxX, MaxY;  // bounds, widened by the ambiguous margin
+        double Area;                    // signed, twice the area
+        double Length[3];               // of the edge opposite each vertex
     };
     // The triangles covering a sample at screen (sx, sy), in draw order; false when ambiguous.
     bool Covering(double sx, double sy, std::vector<uint32_t>& covering) const;

@@ -16,12 +16,7 @@
 
 namespace QRVNativeInternal {
 
-namespace {
-
-// The quad's colour at a pixel centre of the 1024 × 1024 target: red (1, 1), green (1, −1), blue
-// (−1, 1) in the upper-right triangle; blue, green and red (−1, −1) in the other; interpolated
-// linearly (w is 1 everywhere).
-Rgba8 ExpectedFill(uint32_t x, uint32_t y) {
+Rgba8 FillColourAt(uint32_t x, uint32_t y) {
     const float nx = (x + 0.5f) / 512.0f - 1.0f, ny = 1.0f - (y + 0.5f) / 512.0f;
     const float half = (nx - ny) / 2.0f;
     const float red = std::fabs(nx + ny) / 2.0f;
@@ -33,6 +28,8 @@ Rgba8 ExpectedFill(uint32_t x, uint32_t y) {
     return texel;
 }
 
+namespace {
+
 // The last pass's quad in the buffer it presented: corners, both triangles and the diagonal's
 // neighbourhood.
 HRESULT CheckFill(D3DExecutionKit& kit, std::optional<OutputMismatch>& mismatch) {
@@ -42,7 +39,7 @@ HRESULT CheckFill(D3DExecutionKit& kit, std::optional<OutputMismatch>& mismatch)
     static constexpr uint32_t kPoints[][2] = {{0, 0},     {1023, 0},  {0, 1023},  {1023, 1023}, {100, 700},
                                              {700, 100}, {512, 300}, {300, 512}, {900, 600}};
     std::vector<TexelProbe> probes;
-    for (const auto& p : kPoints) probes.push_back({p[0], p[1], ExpectedFill(p[0], p[1]), std::nullopt, std::nullopt});
+    for (const auto& p : kPoints) probes.push_back({p[0], p[1], FillColourAt(p[0], p[1]), std::nullopt, std::nullopt});
     // Interpolation and rounding differ by at most a step or two between rasterisers.
     mismatch = CompareTexels(presented, probes, 2, "texel", "");
     return S_OK;

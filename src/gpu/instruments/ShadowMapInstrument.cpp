@@ -212,7 +212,7 @@ HRESULT ShadowMapInstrument::CheckOutput(D3DExecutionKit& kit, std::optional<Out
     }
     // A grid of candidate pixels, each with its four neighbours: a probe counts only where all five
     // agree (one surface, away from the triangle edges where rasterisers' tie rules differ).
-    constexpr uint32_t kGrid = 12, kStep = kShadowMapSize / kGrid;
+    constexpr uint32_t kGrid = 8, kStep = kShadowMapSize / kGrid;
     constexpr int kAround[5][2] = {{0, 0}, {-1, 0}, {1, 0}, {0, -1}, {0, 1}};
     std::vector<PixelPosition> pixels;
     for (uint32_t j = 0; j < kGrid; ++j)

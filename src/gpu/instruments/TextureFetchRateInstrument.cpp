@@ -295,14 +295,16 @@ HRESULT TextureFetchRateInstrument::CheckOutput(D3DExecutionKit& kit, uint32_t d
         if (!evaluator.Evaluate(x, y, size, layers)) continue;
         // Blank textures make every layer transparent: the clear with the last layer's alpha, 0.
         probes.push_back({x, y, Composite(layers, std::max(drawCount, 1u)), Rgba8{0, 0, 0, 0}, std::nullopt});
+        // Bilinear weights cut to 1/256 and eight rounded blends: a few steps. The first wrong
+        // texel ends the check.
+        mismatch = CompareTexel(presented, probes.back(), 4, "texel", "the driver dropped the draws' resources");
+        if (mismatch) return S_OK;
     }
     if (probes.size() < 4) {
         mismatch = OutputMismatch{"the probe texels", "at least 4 exactly evaluable",
                                   std::to_string(probes.size()), {}};
         return S_OK;
     }
-    // Bilinear weights cut to 1/256 and eight rounded blends: a few steps.
-    mismatch = CompareTexels(presented, probes, 4, "texel", "the driver dropped the draws' resources");
     return S_OK;
 }
 

@@ -81,25 +81,29 @@ bool Within(Rgba8 t, Rgba8 low, Rgba8 high, int tolerance) {
     return in(t.R, low.R, high.R) && in(t.G, low.G, high.G) && in(t.B, low.B, high.B) && in(t.A, low.A, high.A);
 }
 
-std::optional<OutputMismatch> CompareTexels(const TextureBytes& read, std::span<const TexelProbe> probes, int tolerance,
-                                            const std::string& label, const std::string& blankCause) {
-    for (const TexelProbe& probe : probes) {
-        OutputMismatch mismatch;
-        mismatch.Where.append(label).append(" ").append(PositionText(probe.X, probe.Y));
-        mismatch.Expected = TexelText(probe.Expected);
-        if (probe.Upper) mismatch.Expected = "between " + mismatch.Expected + " and " + TexelText(*probe.Upper);
-        if (probe.X >= read.Width || probe.Y >= read.Height || read.Format != DXGI_FORMAT_R8G8B8A8_UNORM) {
-            mismatch.Read.append("an image of ").append(std::to_string(read.Width)).append(" x ").append(
-                std::to_string(read.Height));
-            return mismatch;
-        }
-        const Rgba8 got = TexelOf(read, probe.X, probe.Y);
-        if (probe.Upper ? Within(got, probe.Expected, *probe.Upper, tolerance) : Near(got, probe.Expected, tolerance))
-            continue;
-        mismatch.Read = TexelText(got);
-        if (probe.Blank && Near(got, *probe.Blank, tolerance)) mismatch.Cause = blankCause;
+std::optional<OutputMismatch> CompareTexel(const TextureBytes& read, const TexelProbe& probe, int tolerance,
+                                           const std::string& label, const std::string& blankCause) {
+    OutputMismatch mismatch;
+    mismatch.Where.append(label).append(" ").append(PositionText(probe.X, probe.Y));
+    mismatch.Expected = TexelText(probe.Expected);
+    if (probe.Upper) mismatch.Expected = "between " + mismatch.Expected + " and " + TexelText(*probe.Upper);
+    if (probe.X >= read.Width || probe.Y >= read.Height || read.Format != DXGI_FORMAT_R8G8B8A8_UNORM) {
+        mismatch.Read.append("an image of ").append(std::to_string(read.Width)).append(" x ").append(
+            std::to_string(read.Height));
         return mismatch;
     }
+    const Rgba8 got = TexelOf(read, probe.X, probe.Y);
+    if (probe.Upper ? Within(got, probe.Expected, *probe.Upper, tolerance) : Near(got, probe.Expected, tolerance))
+        return std::nullopt;
+    mismatch.Read = TexelText(got);
+    if (probe.Blank && Near(got, *probe.Blank, tolerance)) mismatch.Cause = blankCause;
+    return mismatch;
+}
+
+std::optional<OutputMismatch> CompareTexels(const TextureBytes& read, std::span<const TexelProbe> probes, int tolerance,
+                                            const std::string& label, const std::string& blankCause) {
+    for (const TexelProbe& probe : probes)
+        if (auto mismatch = CompareTexel(read, probe, tolerance, label, blankCause)) return mismatch;
     return std::nullopt;
 }
 

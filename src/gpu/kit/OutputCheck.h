@@ -77,6 +77,10 @@ struct TexelProbe {
     std::optional<Rgba8> Upper;
 };
 
+// One probe of R8G8B8A8 read-back bytes: a mismatch when the texel is farther than `tolerance` from
+// its expectation (as below).
+std::optional<OutputMismatch> CompareTexel(const TextureBytes& read, const TexelProbe& probe, int tolerance,
+                                           const std::string& label, const std::string& blankCause);
 // The first probe of R8G8B8A8 read-back bytes farther than `tolerance` from its expectation, named
 // "`label` (x, y)"; a reading equal to the probe's Blank gets `blankCause`.
 std::optional<OutputMismatch> CompareTexels(const TextureBytes& read, std::span<const TexelProbe> probes, int tolerance,
