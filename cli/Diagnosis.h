@@ -11,6 +11,7 @@
 #include <qorvane/qorvane.h>
 
 #include "ConfigurationScan.h"
+#include "LibraryLoader.h"
 
 namespace QorvaneCli {
 
@@ -48,5 +49,23 @@ std::string FailedRunReason(const RunProfileResult& result, const ScannedProfile
 // The summary of a failed run: the passes that finished, and the group where it stopped,
 // without ever naming the partial mask as a result.
 void PrintFailedRunSummary(std::ostream& out, const RunProfileResult& result);
+
+// Why discovery found no usable display adapter, as far as the command can tell: the library
+// answers DXGI_ERROR_UNSUPPORTED whatever stood in the way, so the command looks for a Vulkan
+// driver itself and asks a second context that accepts software adapters.
+struct AdapterDiagnosis {
+    std::string Message;           // the note to print
+    bool DiscoveryFailed = false;  // discovery itself failed (no driver, no memory), beyond finding nothing usable
+};
+AdapterDiagnosis DiagnoseMissingAdapter(const QorvaneApi& api, uint32_t contextFlags, bool hardwareOnly);
+
+// Whether the Vulkan loader would find a driver manifest where it looks (VK_DRIVER_FILES,
+// VK_ICD_FILENAMES, the XDG directories' vulkan/icd.d). Always true on Windows, where DXGI finds
+// the adapters.
+bool VulkanDriverInstalled();
+
+// The message for a configuration read that failed with `hr`, when the status says more than that
+// the document was refused (out of memory); else empty.
+std::string DiscoveryFailure(int32_t hr);
 
 }  // namespace QorvaneCli

@@ -69,11 +69,13 @@ uint32_t AllLevels(const ScannedMapping& mapping) {
     return mapping.MaxBit >= 31 ? 0xFFFFFFFFu : (1u << (mapping.MaxBit + 1)) - 1;
 }
 
-// The levels a mask reaches: its unbroken run of bits from bit 0.
+// The level of a mask as the library ranks adapters under And: its highest result bit (counted
+// from 1; 0 when none is set). With cumulative bands, as in the built-in file, that is also the
+// number of levels reached.
 int LevelOf(const ScannedMapping& mapping, uint32_t mask) {
-    int level = 0;
-    while (level < LevelCount(mapping) && (mask & (1u << level))) ++level;
-    return level;
+    for (int bit = std::min(mapping.MaxBit, 31); bit >= 0; --bit)
+        if (mask & (1u << bit)) return bit + 1;
+    return 0;
 }
 
 // A mask from the report's name of it: for a test the configuration does not hold, and for a group

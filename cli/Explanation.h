@@ -53,7 +53,7 @@ struct Shortfall {
 
 struct TestFinding {
     TestStatus Status = TestStatus::Graded;
-    int Level = -1;       // levels reached (0 none, 1 the first, ...); -1 when unknown
+    int Level = -1;       // the highest level reached (0 none, 1 the first, ...); -1 when unknown
     std::string Sentence; // the failed check's sentence
 };
 
@@ -76,8 +76,8 @@ struct ProfileFinding {
 
 ProfileFinding ExplainProfile(const ReportProfile& profile, const ScannedProfile* configured, const RunFacts& facts);
 
-// The levels a value reaches on a configured test: the unbroken run of result bits from the first
-// that the library's verdict for it holds.
+// The level a value reaches on a configured test: the highest result bit of the library's verdict
+// for it, counted from 1.
 int LevelAt(const ScannedTest& test, const ScannedMapping& mapping, double value);
 
 // Every bound of a configured test (Min, Max, each region's Start and End) as numbers.

@@ -1,128 +1,26 @@
 #include "JsonReport.h"
 
-#include <cmath>
 #include <cstdint>
-#include <cstdio>
 
-#include "TextUtil.h"
+#include "JsonWriter.h"
 #include "UnitText.h"
 
 namespace QorvaneCli {
 
 namespace {
 
-class JsonWriter {
-public:
-    std::string Out;
+// Optional report attributes: absent in the XML, absent here.
+void OptionalText(JsonWriter& json, const char* name, const std::string& text) {
+    if (text.empty()) return;
+    json.Key(name);
+    json.Text(text);
+}
 
-    void Open(char bracket) {
-        Separate();
-        Out += bracket;
-        First = true;
-    }
-    void Close(char bracket) {
-        Out += bracket;
-        First = false;
-    }
-    void Key(const char* name) {
-        Separate();
-        String(name);
-        Out += ':';
-        First = true;  // the value follows without a comma
-    }
-    void Text(std::string_view text) {
-        Separate();
-        String(text);
-    }
-    // A number as the report printed it; what JSON cannot carry (nan, inf) becomes null.
-    void NumberText(const std::string& text) {
-        Separate();
-        Out += IsJsonNumber(text) ? text : "null";
-    }
-    void Number(double value) {
-        Separate();
-        if (!std::isfinite(value)) {
-            Out += "null";
-            return;
-        }
-        char buffer[32];
-        std::snprintf(buffer, sizeof buffer, "%.17g", value);
-        Out += buffer;
-    }
-    void Integer(long long value) {
-        Separate();
-        Out += std::to_string(value);
-    }
-    void Null() {
-        Separate();
-        Out += "null";
-    }
-    void Boolean(bool value) {
-        Separate();
-        Out += value ? "true" : "false";
-    }
-    // Optional report attributes: absent in the XML, absent here.
-    void OptionalText(const char* name, const std::string& text) {
-        if (text.empty()) return;
-        Key(name);
-        Text(text);
-    }
-    void OptionalNumber(const char* name, const std::string& text) {
-        if (text.empty()) return;
-        Key(name);
-        NumberText(text);
-    }
-
-private:
-    void Separate() {
-        if (!First) Out += ',';
-        First = false;
-    }
-    void String(std::string_view raw) {
-        Out += '"';
-        for (unsigned char c : ValidUtf8(raw)) {
-            switch (c) {
-                case '"': Out += "\\\""; break;
-                case '\\': Out += "\\\\"; break;
-                case '\n': Out += "\\n"; break;
-                case '\r': Out += "\\r"; break;
-                case '\t': Out += "\\t"; break;
-                default:
-                    if (c < 0x20) {
-                        char escape[8];
-                        std::snprintf(escape, sizeof escape, "\\u%04x", c);
-                        Out += escape;
-                    } else {
-                        Out += static_cast<char>(c);  // UTF-8 passes as it is
-                    }
-            }
-        }
-        Out += '"';
-    }
-    static bool IsJsonNumber(const std::string& text) {
-        size_t i = 0;
-        const auto digits = [&] {
-            const size_t from = i;
-            while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
-            return i > from;
-        };
-        if (i < text.size() && text[i] == '-') ++i;
-        if (i < text.size() && text[i] == '0') ++i;
-        else if (!digits()) return false;
-        if (i < text.size() && text[i] == '.') {
-            ++i;
-            if (!digits()) return false;
-        }
-        if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-            ++i;
-            if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-            if (!digits()) return false;
-        }
-        return i == text.size();
-    }
-
-    bool First = true;
-};
+void OptionalNumber(JsonWriter& json, const char* name, const std::string& text) {
+    if (text.empty()) return;
+    json.Key(name);
+    json.NumberText(text);
+}
 
 void WriteTest(JsonWriter& json, const ReportTest& test, const TestFinding* finding) {
     json.Open('{');
@@ -133,8 +31,8 @@ void WriteTest(JsonWriter& json, const ReportTest& test, const TestFinding* find
     json.Text(test.Result);
     json.Key("Name");
     json.Text(test.Name);
-    json.OptionalText("Description", test.Description);
-    json.OptionalNumber("Score", test.Score);
+    OptionalText(json, "Description", test.Description);
+    OptionalNumber(json, "Score", test.Score);
     if (QuantityUnit unit; UnitOfQuantityText(test.TextRawResult, unit)) {
         json.Key("Unit");
         json.Open('{');
@@ -144,7 +42,7 @@ void WriteTest(JsonWriter& json, const ReportTest& test, const TestFinding* find
         json.Text(unit.BaseText);
         json.Close('}');
     }
-    json.OptionalText("TextRawResult", test.TextRawResult);
+    OptionalText(json, "TextRawResult", test.TextRawResult);
     json.Key("RawResult");
     json.NumberText(test.RawResult);
     json.Key("Duration");
@@ -153,11 +51,11 @@ void WriteTest(JsonWriter& json, const ReportTest& test, const TestFinding* find
     json.Open('[');
     for (const ReportSample& sample : test.Samples) {
         json.Open('{');
-        json.OptionalText("Name", sample.Name);
-        json.OptionalText("Parameter", sample.Parameter);
+        OptionalText(json, "Name", sample.Name);
+        OptionalText(json, "Parameter", sample.Parameter);
         json.Key("Duration");
         json.NumberText(sample.Duration);
-        json.OptionalText("TextValue", sample.TextValue);
+        OptionalText(json, "TextValue", sample.TextValue);
         json.Key("Value");
         json.NumberText(sample.Value);
         json.Close('}');
@@ -195,7 +93,7 @@ void WriteRepeat(JsonWriter& json, const RepeatSummary& repeat) {
         json.Integer(static_cast<long long>(test.GroupIndex));
         json.Key("Type");
         json.Text(test.GroupType);
-        json.OptionalText("Id", test.AdapterId);
+        OptionalText(json, "Id", test.AdapterId);
         json.Key("Name");
         json.Text(test.Name);
         json.Key("Values");
@@ -230,7 +128,7 @@ void WriteRepeat(JsonWriter& json, const RepeatSummary& repeat) {
         json.Integer(static_cast<long long>(group.GroupIndex));
         json.Key("Type");
         json.Text(group.GroupType);
-        json.OptionalText("Id", group.AdapterId);
+        OptionalText(json, "Id", group.AdapterId);
         WriteVerdictCounts(json, group.Verdicts);
         json.Close('}');
     }
@@ -263,7 +161,7 @@ void WriteGroupFinding(JsonWriter& json, const GroupFinding& group) {
         json.Text(shortfall.Value);
         json.Key("needed");
         json.Text(shortfall.Needed);
-        json.OptionalText("note", shortfall.Note);
+        OptionalText(json, "note", shortfall.Note);
         json.Close('}');
     }
     json.Close(']');
@@ -314,7 +212,7 @@ void WriteContext(JsonWriter& json, const RunContext& context) {
     json.Open('{');
     json.Key("version");
     json.Text(context.LibraryVersion);
-    json.OptionalText("file", context.LibraryFile);
+    OptionalText(json, "file", context.LibraryFile);
     json.Close('}');
     json.Key("os");
     json.Open('{');
@@ -359,55 +257,9 @@ void WriteContext(JsonWriter& json, const RunContext& context) {
 
 }  // namespace
 
-std::string IndentJson(std::string_view compact) {
-    std::string out;
-    out.reserve(compact.size() * 2);
-    size_t depth = 0;
-    bool inString = false;
-    const auto newline = [&] {
-        out += '\n';
-        out.append(depth * 2, ' ');
-    };
-    for (size_t i = 0; i < compact.size(); ++i) {
-        const char c = compact[i];
-        if (inString) {
-            out += c;
-            if (c == '\\' && i + 1 < compact.size()) out += compact[++i];
-            else if (c == '"') inString = false;
-            continue;
-        }
-        switch (c) {
-            case '"': inString = true; out += c; break;
-            case '{':
-            case '[':
-                out += c;
-                // An empty object or array stays on its line.
-                if (i + 1 < compact.size() && (compact[i + 1] == '}' || compact[i + 1] == ']')) {
-                    out += compact[++i];
-                    break;
-                }
-                ++depth;
-                newline();
-                break;
-            case '}':
-            case ']':
-                if (depth > 0) --depth;
-                newline();
-                out += c;
-                break;
-            case ',': out += c; newline(); break;
-            case ':': out += ": "; break;
-            case '\n': break;
-            default: out += c;
-        }
-    }
-    out += '\n';
-    return out;
-}
-
 std::string ReportAsJson(const Report& report, const RepeatSummary* repeat, const ScannedProfile* configured,
                          const RunFacts& facts, const RunContext* context, bool compact) {
-    JsonWriter json;
+    JsonWriter json(!compact);
     json.Open('{');
     json.Key("Format");
     json.Text("qorvane-report");
@@ -436,10 +288,10 @@ std::string ReportAsJson(const Report& report, const RepeatSummary* repeat, cons
             json.Text(group.Result);
             json.Key("Type");
             json.Text(group.Type);
-            json.OptionalNumber("Score", group.Score);
-            json.OptionalNumber("TotalScore", group.TotalScore);
-            json.OptionalText("Id", group.Id);
-            json.OptionalText("Description", group.Description);
+            OptionalNumber(json, "Score", group.Score);
+            OptionalNumber(json, "TotalScore", group.TotalScore);
+            OptionalText(json, "Id", group.Id);
+            OptionalText(json, "Description", group.Description);
             json.Key("Duration");
             json.NumberText(group.Duration);
             json.Key("Tests");
@@ -459,7 +311,6 @@ std::string ReportAsJson(const Report& report, const RepeatSummary* repeat, cons
     if (repeat) WriteRepeat(json, *repeat);
     if (context) WriteContext(json, *context);
     json.Close('}');
-    if (!compact) return IndentJson(json.Out);
     json.Out += '\n';
     return json.Out;
 }

@@ -20,7 +20,4 @@ constexpr int ReportJsonVersion = 1;
 std::string ReportAsJson(const Report& report, const RepeatSummary* repeat, const ScannedProfile* configured = nullptr,
                          const RunFacts& facts = RunFacts{}, const RunContext* context = nullptr, bool compact = true);
 
-// Compact JSON laid out with two spaces a level, one member or element a line.
-std::string IndentJson(std::string_view compact);
-
 }  // namespace QorvaneCli

@@ -1,5 +1,6 @@
 // qorvane-profile: profiles this machine through the Qorvane library, as a host application
 // would, and prints what it measured.
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -16,13 +17,9 @@
 #include <utility>
 #include <vector>
 
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#endif
-
 #include <qorvane/qorvane.h>
 
+#include "CompareCommand.h"
 #include "ConfigurationScan.h"
 #include "CsvReport.h"
 #include "Diagnosis.h"
@@ -31,6 +28,7 @@
 #include "JsonReport.h"
 #include "LibraryLoader.h"
 #include "MarkdownReport.h"
+#include "OutputFile.h"
 #include "Options.h"
 #include "ProfileListing.h"
 #include "Progress.h"
@@ -88,17 +86,6 @@ bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& err
     return true;
 }
 
-bool WriteWholeFile(const std::string& path, const std::string& bytes, std::string& error) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (out) out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (out) out.close();
-    if (!out) {
-        error = "cannot write '" + path + "': " + std::strerror(errno);
-        return false;
-    }
-    return true;
-}
-
 uint64_t StorageTestFileBytes() {
     // Only the tests shrink the file; the storage test itself needs all 128 MiB.
     if (const char* text = std::getenv("QRV_STORAGE_FILE_BYTES"); text && *text) {
@@ -113,25 +100,11 @@ std::vector<std::string> MonitorLines(const SystemInformation& system) {
     std::vector<std::string> lines;
     for (uint32_t i = 0; i < system.NumMonitors && i < QRV_MAX_MONITORS; ++i) {
         const MonitorInformation& monitor = system.Monitors[i];
-        lines.push_back(Utf8FromRecord(monitor.DeviceName, 32) + ": " + std::to_string(monitor.Width) + " × " +
+        lines.push_back(Utf8FromRecord(monitor.DeviceName) + ": " + std::to_string(monitor.Width) + " × " +
                         std::to_string(monitor.Height) + (monitor.Rotation > 1 ? ", rotated" : "") + ", adapter " +
                         LuidText(monitor.AdapterLuid));
     }
     return lines;
-}
-
-// "-" is standard output; anything else a file.
-bool Emit(const std::string& path, const std::string& bytes, std::string& error) {
-    if (path != "-") return WriteWholeFile(path, bytes, error);
-#ifdef _WIN32
-    // The bytes as they are: the XML report keeps its CR LF, nothing gains a CR.
-    std::cout.flush();
-    _setmode(_fileno(stdout), _O_BINARY);
-#endif
-    std::cout.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    std::cout.flush();
-    if (!std::cout) error = "cannot write to standard output";
-    return static_cast<bool>(std::cout);
 }
 
 // With an output on standard output, what the command prints for people goes to standard error.
@@ -158,19 +131,19 @@ struct Rendering {
 bool WriteRenderings(const Options& options, const Rendering& rendering, std::string& error) {
     const Report& report = *rendering.Last;
     if (options.JsonPath &&
-        !Emit(*options.JsonPath,
+        !WriteOutput(*options.JsonPath,
               ReportAsJson(report, rendering.Repeat, rendering.Configured, rendering.Facts, rendering.Context, options.JsonCompact),
               error))
         return false;
     if (options.CsvPath) {
         const std::vector<Report> one{report};
-        if (!Emit(*options.CsvPath,
+        if (!WriteOutput(*options.CsvPath,
                   ReportsAsCsv(rendering.Runs ? *rendering.Runs : one, rendering.Configured, rendering.Facts, rendering.Context),
                   error))
             return false;
     }
     if (options.MarkdownPath &&
-        !Emit(*options.MarkdownPath, ReportAsMarkdown(report, rendering.Configured, rendering.Facts, rendering.Context), error))
+        !WriteOutput(*options.MarkdownPath, ReportAsMarkdown(report, rendering.Configured, rendering.Facts, rendering.Context), error))
         return false;
     if (options.HtmlPath) {
         HtmlExtras extras;
@@ -186,7 +159,7 @@ bool WriteRenderings(const Options& options, const Rendering& rendering, std::st
             extras.Monitors = MonitorLines(*rendering.System);
             extras.MonitorsKnown = true;
         }
-        if (!Emit(*options.HtmlPath, ReportAsHtml(report, extras), error)) return false;
+        if (!WriteOutput(*options.HtmlPath, ReportAsHtml(report, extras), error)) return false;
     }
     return true;
 }
@@ -230,6 +203,7 @@ struct Invocation {
     RunFacts Facts;
     RunContext Context;
     uint32_t FailBelowMask = 0;
+    bool DiscoveryFailed = false;  // the run went on without adapters, but the command ends non-zero
 };
 
 // Each stage returns Continue, or the exit status the command ends with.
@@ -279,7 +253,7 @@ int BuildRequest(Invocation& run) {
     SessionRequest& session = run.Session;
     session.Request.StructureVersion = QRV_RUN_PROFILE_REQUEST_VERSION;
     RunProfileRequest& request = session.Request;
-    if (!Utf16IntoRecord(run.ProfileName, request.ProfileName, 64))
+    if (!Utf16IntoRecord(run.ProfileName, request.ProfileName))
         return Fail(ExitUsage, "the profile name is not UTF-8 text of at most 63 characters");
     request.Flags = (options.HighestOnly ? QRV_REQUEST_FLAG_HIGHEST_RESULT_ONLY : 0u) |
                     (options.NoSamples ? QRV_REQUEST_FLAG_NO_SAMPLES : 0u);
@@ -298,17 +272,19 @@ int BuildRequest(Invocation& run) {
         const ScannedMapping& mapping = run.Scanned->Mapping;
         std::vector<std::pair<std::string, uint32_t>> levels = mapping.MaskByName;
         for (const auto& [value, name] : mapping.NameByValue) levels.emplace_back(name, value);
-        std::string names;
+        std::vector<std::string> names;
         for (const auto& [name, mask] : levels) {
             if (name.empty()) continue;
             if (EqualsIgnoringCase(name, *options.FailBelow)) {
                 run.FailBelowMask = mask;
                 return Continue;
             }
-            if (names.find(name) == std::string::npos) names += (names.empty() ? "" : ", ") + name;
+            if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
         }
+        std::string listed;
+        for (const std::string& name : names) listed += (listed.empty() ? "" : ", ") + name;
         return Fail(ExitUsage, "--fail-below '" + *options.FailBelow + "' is no result of profile \"" + run.Scanned->Name +
-                                   "\" (" + (names.empty() ? std::string("it names none") : "it names " + names) + ")");
+                                   "\" (" + (listed.empty() ? std::string("it names none") : "it names " + listed) + ")");
     }
     return Continue;
 }
@@ -384,10 +360,14 @@ int JudgeOutcome(Invocation& run, uint32_t index) {
         run.Session.ContextFlags |= QRV_CONTEXT_FLAG_ACCEPT_SOFTWARE_ADAPTERS;
         run.Session.SoftwareFallback = false;
     }
-    if (index == 0 && outcome.NoAdapter && outcome.FailedAt != Step::Configuration && outcome.FailedAt != Step::Context)
-        Note(std::string("no usable display adapter found; adapter groups will report no adapter") +
-             (options.SoftwareAdapters || options.HardwareOnly ? "" : " (--software-adapters accepts a software rasteriser)"));
+    if (index == 0 && outcome.NoAdapter && outcome.FailedAt != Step::Configuration && outcome.FailedAt != Step::Context) {
+        const AdapterDiagnosis why = DiagnoseMissingAdapter(*run.Session.Api, run.Session.ContextFlags, options.HardwareOnly);
+        Note(why.Message);
+        run.DiscoveryFailed = why.DiscoveryFailed;
+    }
     if (outcome.FailedAt == Step::Context) return Fail(ExitFailure, outcome.Status, "cannot create a profiling context");
+    if (outcome.FailedAt == Step::Configuration && !DiscoveryFailure(outcome.Status).empty())
+        return Fail(ExitFailure, DiscoveryFailure(outcome.Status));
     if (outcome.FailedAt == Step::Configuration) {
         const std::string reason = RefusalReason(outcome.Status, run.Document);
         return Fail(ExitFailure, outcome.Status,
@@ -456,8 +436,8 @@ int WriteOutputsAndPrint(const Invocation& run) {
     rendering.Facts = run.Facts;
     rendering.Context = &run.Context;
     std::string outputError, writeError;
-    if (options.ReportPath && !Emit(*options.ReportPath, outcome.Report, writeError)) outputError = writeError;
-    if (options.RawPath && !Emit(*options.RawPath, outcome.Raw, writeError) && outputError.empty()) outputError = writeError;
+    if (options.ReportPath && !WriteOutput(*options.ReportPath, outcome.Report, writeError)) outputError = writeError;
+    if (options.RawPath && !WriteOutput(*options.RawPath, outcome.Raw, writeError) && outputError.empty()) outputError = writeError;
     if (!WriteRenderings(options, rendering, writeError) && outputError.empty()) outputError = writeError;
 
     std::ostream& out = SummaryStream(options);
@@ -476,7 +456,7 @@ int WriteOutputsAndPrint(const Invocation& run) {
     if (!out) return Fail(ExitFailure, "cannot write to standard output");
     // The gate: every bit of the level's mask reached, or the result is below it.
     if (options.FailBelow && (outcome.Result.ResultMask & run.FailBelowMask) != run.FailBelowMask) {
-        Note("the result " + Utf8FromRecord(outcome.Result.ResultName, 128) + " is below " + *options.FailBelow +
+        Note("the result " + Utf8FromRecord(outcome.Result.ResultName) + " is below " + *options.FailBelow +
              " (--fail-below): exit status 3");
         return ExitBelowLevel;
     }
@@ -512,6 +492,7 @@ int PrintVersions() {
 }
 
 int Run(int argc, char** argv) {
+    if (argc >= 2 && std::strcmp(argv[1], "compare") == 0) return RunCompare(std::vector<std::string>(argv + 2, argv + argc));
     auto run = std::make_unique<Invocation>();
     Options& options = run->Settings;
     std::string error;
@@ -535,7 +516,8 @@ int Run(int argc, char** argv) {
         if (const int status = stage(*run); status != Continue) return status;
     AnnounceRun(*run);
     if (const int status = RunSessions(*run); status != Continue) return status;
-    return WriteOutputsAndPrint(*run);
+    const int status = WriteOutputsAndPrint(*run);
+    return status == 0 && run->DiscoveryFailed ? ExitFailure : status;
 }
 
 }  // namespace

@@ -345,6 +345,7 @@ std::string UsageText(const std::vector<std::string>& builtInProfiles) {
     std::string profiles;
     for (const std::string& name : builtInProfiles) profiles += (profiles.empty() ? "" : ", ") + ("\"" + name + "\"");
     return R"(Usage: qorvane-profile [OPTIONS] [CONFIGURATION]
+       qorvane-profile compare A B [OPTIONS]   (two saved runs side by side: compare --help)
 
 Profiles this machine with the Qorvane library: reads a configuration document, runs one of
 its profiles and prints the result, every group pass and every test with its value, verdict,

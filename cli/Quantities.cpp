@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/UnitTexts.h"
+
 namespace QorvaneCli {
 
 namespace {
@@ -99,23 +101,15 @@ std::string FormatValue(ValueUnit unit, double value) {
         }
         return text;
     }
-    static const char* const kUnits[6][5] = {
-        {"Bytes", "KiB", "MiB", "GiB", "TiB"},
-        {"Bytes/sec", "KiB/sec", "MiB/sec", "GiB/sec", "TiB/sec"},
-        {"Ops/sec", "KOps/sec", "MOps/sec", "GOps/sec", "TOps/sec"},
-        {"Pixels/sec", "KPixels/sec", "MPixels/sec", "GPixels/sec", "TPixels/sec"},
-        {"Texels/sec", "KTexels/sec", "MTexels/sec", "GTexels/sec", "TTexels/sec"},
-        {"Verts/sec", "KVerts/sec", "MVerts/sec", "GVerts/sec", "TVerts/sec"},
-    };
-    const int row = static_cast<int>(unit) - 1;
-    const double base = (unit == ValueUnit::Bytes || unit == ValueUnit::BytesPerSecond) ? 1024.0 : 1000.0;
-    int step = 0;
+    const QRVNativeInternal::UnitTextRow& texts = QRVNativeInternal::kUnitTexts[static_cast<size_t>(unit) - 1];
+    const double base = texts.Step;
+    size_t step = 0;
     double divisor = 1.0;
-    while (value >= divisor * base && step < 4) {
+    while (value >= divisor * base && step < QRVNativeInternal::kUnitSteps - 1) {
         divisor *= base;
         ++step;
     }
-    return Printed("%.2f", value / divisor) + kUnits[row][step];
+    return Printed("%.2f", value / divisor) + texts.Texts[step];
 }
 
 }  // namespace QorvaneCli

@@ -50,9 +50,9 @@ void FinishRunContext(RunContext& context, const SystemInformation* system) {
     if (!system) return;
     for (uint32_t i = 0; i < system->NumAdapters && i < QRV_MAX_ADAPTERS; ++i) {
         const AdapterInformation& adapter = system->Adapters[i];
-        const std::string driver = Utf8FromRecord(adapter.DriverVersion, 64);
+        const std::string driver = Utf8FromRecord(adapter.DriverVersion);
         context.DriverStack.emplace_back("display driver",
-                                         Utf8FromRecord(adapter.Description, 128) + ": " + (driver.empty() ? "unknown" : driver));
+                                         Utf8FromRecord(adapter.Description) + ": " + (driver.empty() ? "unknown" : driver));
     }
 }
 

@@ -50,7 +50,7 @@ SessionOutcome RunSession(const SessionRequest& request) {
             found.StructureVersion = QRV_SYSTEM_INFORMATION_VERSION;
             for (AdapterInformation& adapter : found.Adapters) adapter.StructureVersion = QRV_ADAPTER_INFORMATION_VERSION;
             if (api.GetSystemInformation(software->Get(), &found) >= 0 && found.NumAdapters > 0)
-                outcome.FallbackAdapter = Utf8FromRecord(found.Adapters[0].Description, 128);
+                outcome.FallbackAdapter = Utf8FromRecord(found.Adapters[0].Description);
             context = std::move(software);
             outcome.NoAdapter = false;
             outcome.FellBack = true;

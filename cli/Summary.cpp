@@ -46,7 +46,7 @@ std::string ResultText(const std::string& name) { return name.empty() ? "(no res
 }  // namespace
 
 void PrintMachine(std::ostream& out, const SystemInformation& system) {
-    const std::string processor = Utf8FromRecord(system.ProcessorName, 64);
+    const std::string processor = Utf8FromRecord(system.ProcessorName);
     out << "Machine: " << (processor.empty() ? "(processor not measured)" : processor);
     if (system.NumProcessors) out << ", " << system.NumProcessors << " logical processors";
     if (system.TotalPhysicalMemory) out << ", " << ByteSize(system.TotalPhysicalMemory) << " memory";
@@ -55,7 +55,7 @@ void PrintMachine(std::ostream& out, const SystemInformation& system) {
     if (adapters == 0) out << "Display adapters: none usable\n";
     for (uint32_t i = 0; i < adapters; ++i) {
         const AdapterInformation& adapter = system.Adapters[i];
-        out << "Adapter " << i << ": " << Utf8FromRecord(adapter.Description, 128) << " (LUID "
+        out << "Adapter " << i << ": " << Utf8FromRecord(adapter.Description) << " (LUID "
             << LuidText(adapter.AdapterLuid) << ", " << ByteSize(adapter.DedicatedVideoMemory)
             << " dedicated video memory)\n";
     }
@@ -135,15 +135,15 @@ void PrintReportSummary(std::ostream& out, const Report& report, const RunProfil
 }
 
 void PrintRecordSummary(std::ostream& out, const RunProfileResult& result) {
-    out << "\nResult so far: " << ResultText(Utf8FromRecord(result.ResultName, 128)) << " (mask "
+    out << "\nResult so far: " << ResultText(Utf8FromRecord(result.ResultName)) << " (mask "
         << Hex32(result.ResultMask) << ")\n";
     const uint32_t count = std::min<uint32_t>(result.NumGroupResults, QRV_MAX_GROUP_RESULTS);
     for (uint32_t i = 0; i < count; ++i) {
         const GroupResult& group = result.GroupResults[i];
-        out << "  " << Utf8FromRecord(group.GroupType, 64);
+        out << "  " << Utf8FromRecord(group.GroupType);
         if (group.AdapterLuid.LowPart || group.AdapterLuid.HighPart) out << " on adapter " << LuidText(group.AdapterLuid);
         if (result.BestGroupResult >= 0 && static_cast<uint32_t>(result.BestGroupResult) == i) out << " [best adapter]";
-        out << ": " << ResultText(Utf8FromRecord(group.ResultName, 128)) << ", mask " << Hex32(group.ResultMask)
+        out << ": " << ResultText(Utf8FromRecord(group.ResultName)) << ", mask " << Hex32(group.ResultMask)
             << ", score " << Printf("%.3f", group.Score) << ", total " << Printf("%.3f", group.TotalScore) << "\n";
     }
 }

@@ -7,69 +7,13 @@ namespace QorvaneCli {
 
 namespace {
 
-// Decodes one UTF-8 sequence at text[i]; false on malformed input.
-bool DecodeUtf8(std::string_view text, size_t& i, uint32_t& codePoint) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    int extra;
-    uint32_t minimum;
-    if (lead < 0x80) {
-        codePoint = lead;
-        ++i;
-        return true;
-    } else if ((lead & 0xE0) == 0xC0) {
-        extra = 1, minimum = 0x80, codePoint = lead & 0x1F;
-    } else if ((lead & 0xF0) == 0xE0) {
-        extra = 2, minimum = 0x800, codePoint = lead & 0x0F;
-    } else if ((lead & 0xF8) == 0xF0) {
-        extra = 3, minimum = 0x10000, codePoint = lead & 0x07;
-    } else {
-        return false;
-    }
-    if (i + static_cast<size_t>(extra) >= text.size()) return false;
-    for (int k = 1; k <= extra; ++k) {
-        const auto c = static_cast<unsigned char>(text[i + static_cast<size_t>(k)]);
-        if ((c & 0xC0) != 0x80) return false;
-        codePoint = (codePoint << 6) | (c & 0x3F);
-    }
-    if (codePoint < minimum || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) return false;
-    i += static_cast<size_t>(extra) + 1;
-    return true;
+std::string Utf8FromUnits(const std::vector<uint16_t>& units) {
+    std::string out;
+    QRVNativeInternal::AppendUtf8FromUtf16(out, units.data(), units.size());
+    return out;
 }
 
 }  // namespace
-
-void AppendUtf8(std::string& out, uint32_t cp) {
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-}
-
-static std::string Utf8FromUnits(const std::vector<uint16_t>& units) {
-    std::string out;
-    for (size_t i = 0; i < units.size(); ++i) {
-        uint32_t cp = units[i];
-        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (units[i + 1] - 0xDC00u);
-            ++i;
-        } else if (cp >= 0xD800 && cp <= 0xDFFF) {
-            cp = 0xFFFD;  // a lone surrogate
-        }
-        AppendUtf8(out, cp);
-    }
-    return out;
-}
 
 std::string Utf8FromRecord(const QRV_WCHAR* text, size_t capacity) {
     std::vector<uint16_t> units;

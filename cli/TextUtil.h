@@ -8,16 +8,27 @@
 
 #include <qorvane/qorvane.h>
 
+#include "base/Utf8.h"
+
 namespace QorvaneCli {
 
-void AppendUtf8(std::string& out, uint32_t codePoint);
+using QRVNativeInternal::AppendUtf8;
+using QRVNativeInternal::DecodeUtf8;
 
 // A NUL-terminated UTF-16 field of a record, read up to its capacity.
 std::string Utf8FromRecord(const QRV_WCHAR* text, size_t capacity);
+template <size_t N>
+std::string Utf8FromRecord(const QRV_WCHAR (&text)[N]) {
+    return Utf8FromRecord(text, N);
+}
 
 // Writes text into a fixed UTF-16 field with its NUL; false when it is not valid UTF-8 or
 // does not fit (the field is then left empty).
 bool Utf16IntoRecord(std::string_view text, QRV_WCHAR* field, size_t capacity);
+template <size_t N>
+bool Utf16IntoRecord(std::string_view text, QRV_WCHAR (&field)[N]) {
+    return Utf16IntoRecord(text, field, N);
+}
 
 // A document for scanning: UTF-16 (with or without byte-order mark) becomes UTF-8,
 // anything else is returned as it is.

@@ -138,6 +138,9 @@ typedef void* QRVContextHandle;
 /* A profile run needs more than QRV_MAX_GROUP_RESULTS group passes
    (HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER)). */
 #define QRV_E_TOO_MANY_GROUP_RUNS ((QRV_HRESULT)0x8007007A)
+/* Another call is still running on the same context; this one did nothing
+   (HRESULT_FROM_WIN32(ERROR_BUSY)). */
+#define QRV_E_BUSY ((QRV_HRESULT)0x800700AA)
 
 /* ---- Records ----------------------------------------------------------------------------- */
 
@@ -255,14 +258,14 @@ typedef struct RunProfileResult {
 /*
  * Threads: every call runs on the caller's thread. Calls on one context must not overlap; use a
  * context from one thread at a time (separate contexts are independent). A call that overlaps
- * another one still working on the same context returns HRESULT_FROM_WIN32(ERROR_BUSY)
- * (0x800700AA) after its argument checks and does nothing, its out pointers included; the running
- * call goes on undisturbed (a CloseContext refused so leaves the context open). Arguments are checked in
- * the order listed, and the first check that fails decides the code; a failed check changes
- * nothing. Records passed in stay the host's. Once the checks have passed, every out pointer is
- * set to NULL before any work. A blob handed out belongs to the host, which releases it (Release)
- * when done, whatever code the call returned. No exception leaves a function; a failed allocation
- * anywhere inside gives QRV_E_OUTOFMEMORY.
+ * another one still working on the same context returns QRV_E_BUSY after its argument checks and
+ * does nothing, its out pointers included; the running call goes on undisturbed (a CloseContext
+ * refused so leaves the context open). Arguments are checked in the order listed, and the first
+ * check that fails decides the code; a failed check changes nothing. Records passed in stay the
+ * host's. Once the checks have passed, every out pointer is set to NULL before any work. A blob
+ * handed out belongs to the host, which releases it (Release) when done, whatever code the call
+ * returned. No exception leaves a function; a failed allocation anywhere inside gives
+ * QRV_E_OUTOFMEMORY.
  */
 
 #ifdef __cplusplus

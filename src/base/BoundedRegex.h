@@ -26,8 +26,10 @@ enum class RegexOutcome {
 
 class BoundedRegex {
 public:
-    // Steps of the matching machine one match may take: a few milliseconds of work.
-    static constexpr uint32_t kStepBudget = 1'000'000;
+    // Steps of the matching machine one match may take: well under a millisecond of work, and room
+    // for any sensible expression on a text of some thousand characters (a linear match takes about
+    // five steps a character).
+    static constexpr uint32_t kStepBudget = 100'000;
 
     BoundedRegex(std::u16string_view pattern, bool ignoreCase);
 

@@ -10,13 +10,13 @@
 
 #include <qorvane/qorvane.h>
 
+#include "base/Utf8.h"
+
 namespace QRVNativeInternal {
 
 using WideText = std::u16string;
 
 std::string ToUtf8(std::u16string_view text);
-// Appends one code point (at most U+10FFFF) in UTF-8.
-void AppendUtf8(std::string& out, uint32_t codePoint);
 WideText FromUtf8(std::string_view text);
 // Text made only of ASCII characters, for literals.
 WideText FromAscii(std::string_view text);

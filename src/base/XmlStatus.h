@@ -49,5 +49,7 @@ constexpr int32_t kXmlInvalidSurrogatePair = XmlLiteCode(0xC00CEF0C);  // WR_E_I
 
 // True for the reader's codes (0xC00CEE00 to 0xC00CEEFF).
 constexpr bool IsXmlReaderStatus(int32_t hr) { return (static_cast<uint32_t>(hr) & 0xFFFFFF00u) == 0xC00CEE00u; }
+// True for any of XmlLite's codes, the reader's and the writer's (0xC00CEE00 to 0xC00CEFFF).
+constexpr bool IsXmlLiteStatus(int32_t hr) { return (static_cast<uint32_t>(hr) & 0xFFFFFE00u) == 0xC00CEE00u; }
 
 }  // namespace QRVNativeInternal

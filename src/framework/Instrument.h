@@ -34,6 +34,8 @@ void AddSample(QRVContext& context, double duration, double value, std::u16strin
 // What a measurement may read and write of the context; instruments see nothing else of it.
 // False when the request asks for no samples.
 bool SamplesWanted(const QRVContext& context);
+// Removes the samples of the test being run (nothing when no test is being run).
+void ClearSamples(QRVContext& context);
 // Sets the Description of the test being run (nothing when no test is being run).
 void DescribeTest(QRVContext& context, std::u16string_view text);
 // Leaves the test being run out of the report, or puts it back (nothing when no test is being run).

@@ -11,6 +11,10 @@ void AddSample(QRVContext& context, double duration, double value, std::u16strin
 
 bool SamplesWanted(const QRVContext& context) { return !(context.RequestFlags() & QRV_REQUEST_FLAG_NO_SAMPLES); }
 
+void ClearSamples(QRVContext& context) {
+    if (context.Cursor.CurrentTestRun != nullptr) context.Cursor.CurrentTestRun->Samples.clear();
+}
+
 void DescribeTest(QRVContext& context, std::u16string_view text) {
     if (context.Cursor.CurrentTestRun != nullptr) context.Cursor.CurrentTestRun->Description = WideText(text);
 }

@@ -3,6 +3,7 @@
 // run state that instruments read while they measure.
 #pragma once
 
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -45,6 +46,10 @@ public:
     ReportSource LastRunReport() const;
 
     char Signature[14] = {};
+    // Set while an export works on this context. A host must not overlap calls on one context; one
+    // that does gets HRESULT_FROM_WIN32(ERROR_BUSY) for the later call, which touches nothing,
+    // instead of two threads inside one device. A flag, not a lock: nobody ever waits.
+    std::atomic_flag Busy;
     ContextDesc Desc{};
     InstrumentGroup SystemGroup;
     std::vector<std::shared_ptr<D3DAdapterInstrumentGroup>> AdapterGroups;
@@ -54,6 +59,10 @@ public:
     std::vector<DisplayDriverRecord> DisplayDrivers;
     std::shared_ptr<Platform::DisplayFactory> DxgiFactory;
 
+    // The run state a profile run publishes for its length (the runner's scope clears it).
+    // CurrentResult, CurrentResultMapping and CurrentTestSpec complete the documented run state but
+    // nothing reads them today: instruments get their test as an argument, and the runner keeps
+    // the result and the mapping in hand.
     const RunProfileRequest* CurrentRequest = nullptr;
     RunProfileResult* CurrentResult = nullptr;
     const ResultMapping* CurrentResultMapping = nullptr;

@@ -53,6 +53,10 @@ public:
     void Close();
 
 private:
+    // The checks Open makes on both platforms before touching the path: the capacity, and a path
+    // that is empty or holds a NUL.
+    static HRESULT CheckOpenArguments(std::u16string_view path, uint32_t capacity, WideText& reason);
+
     struct State;
     std::unique_ptr<State> Os;
 };

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "base/UnitTexts.h"
 #include "platform/CalendarClock.h"
 
 namespace QRVNativeInternal {
@@ -18,19 +19,6 @@ std::string PrintDouble(const char* format, double value) {
     if (length < 0 || static_cast<size_t>(length) >= sizeof(text)) return {};
     return std::string(text, static_cast<size_t>(length));
 }
-
-constexpr size_t kQuantitySteps = 5;
-using UnitRow = std::array<const char16_t*, kQuantitySteps>;
-
-// Rows by UnitKind 1 to 6.
-constexpr std::array<UnitRow, 6> kQuantityUnits = {{
-    {u"Bytes", u"KiB", u"MiB", u"GiB", u"TiB"},
-    {u"Bytes/sec", u"KiB/sec", u"MiB/sec", u"GiB/sec", u"TiB/sec"},
-    {u"Ops/sec", u"KOps/sec", u"MOps/sec", u"GOps/sec", u"TOps/sec"},
-    {u"Pixels/sec", u"KPixels/sec", u"MPixels/sec", u"GPixels/sec", u"TPixels/sec"},
-    {u"Texels/sec", u"KTexels/sec", u"MTexels/sec", u"GTexels/sec", u"TTexels/sec"},
-    {u"Verts/sec", u"KVerts/sec", u"MVerts/sec", u"GVerts/sec", u"TVerts/sec"},
-}};
 
 constexpr std::array<const char16_t*, 5> kByteSizeUnits = {u"KiB", u"MiB", u"GiB", u"TiB", u"PiB"};
 
@@ -51,15 +39,16 @@ WideText FormatNumber(double value) {
 WideText FormatQuantity(UnitKind unit, double value) {
     const auto row = static_cast<uint32_t>(unit);
     // A unit outside the table has no unit text; it is shown as a plain number like unit 0.
-    if (row == 0 || row > kQuantityUnits.size()) return FormatNumber(value);
-    const double base = (unit == UnitKind::Bytes || unit == UnitKind::BytesPerSecond) ? 1024.0 : 1000.0;
+    if (row == 0 || row > kUnitTexts.size()) return FormatNumber(value);
+    const UnitTextRow& texts = kUnitTexts[row - 1];
+    const double base = texts.Step;
     size_t step = 0;
     double divisor = 1.0;
-    while (value >= divisor * base && step < kQuantitySteps - 1) {
+    while (value >= divisor * base && step < kUnitSteps - 1) {
         divisor *= base;
         ++step;
     }
-    return FromAscii(PrintDouble("%.2f", value / divisor)) + kQuantityUnits[row - 1][step];
+    return FromAscii(PrintDouble("%.2f", value / divisor) + texts.Texts[step]);
 }
 
 WideText FormatByteSize(uint64_t bytes) {

@@ -4,11 +4,13 @@
 // a line "<<<END>>>". QRV_FAKE_READ: HRESULT of ReadConfiguration (hex, default: no adapter).
 // QRV_FAKE_RUN: HRESULT of RunProfile (hex, default 0). QRV_FAKE_RUN_MS: how long RunProfile
 // takes (decimal milliseconds, default 0). QRV_FAKE_SOFTWARE_ADAPTER: the name of a software
-// adapter that a context accepting software adapters finds (its read succeeds). QRV_FAKE_VARY:
-// the report's NumProcessors grows by one with every run of the process. QRV_FAKE_REPORT: a file
-// whose bytes RunProfile returns as the report instead of the canned one. QRV_FAKE_MASK: the
-// profile's result mask (hex, default 3). QRV_FAKE_ENVIRONMENT_LOG: file that receives, for
-// every context created, the values of VKD3D_DEBUG and VKD3D_SHADER_DEBUG ("-" when unset or empty).
+// adapter that a context accepting software adapters finds (its read succeeds, or answers
+// QRV_FAKE_SOFTWARE_READ when that is set, hex). QRV_FAKE_VARY: the report's NumProcessors grows
+// by one with every run of the process. QRV_FAKE_REPORT: a file whose bytes RunProfile returns as
+// the report instead of the canned one. QRV_FAKE_MASK: the profile's result mask (hex, default 3).
+// QRV_FAKE_ENVIRONMENT_LOG: file that receives, for every context created, the values of
+// VKD3D_DEBUG and VKD3D_SHADER_DEBUG ("-" when unset or empty).
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -90,14 +92,16 @@ QRV_API QRV_HRESULT CreateBlob(uint32_t size, QRVBlob** blob) {
 }
 
 QRV_API QRV_HRESULT ReadConfiguration(QRVContextHandle context, QRVBlob* document) {
-    if (const char* log = std::getenv("QRV_FAKE_LOG")) {
+    // The empty document with which the command asks why no adapter was found is not logged.
+    const bool probe = document->GetBufferSize() == 7 && std::memcmp(document->GetBufferPointer(), "<Root/>", 7) == 0;
+    if (const char* log = std::getenv("QRV_FAKE_LOG"); log && !probe) {
         if (FILE* file = std::fopen(log, "ab")) {
             std::fwrite(document->GetBufferPointer(), 1, document->GetBufferSize(), file);
             std::fputs("<<<END>>>\n", file);
             std::fclose(file);
         }
     }
-    if (SoftwareAdapter(context)) return QRV_S_OK;
+    if (SoftwareAdapter(context)) return FromEnvironment("QRV_FAKE_SOFTWARE_READ", QRV_S_OK);
     return FromEnvironment("QRV_FAKE_READ", QRV_DXGI_ERROR_UNSUPPORTED);
 }
 

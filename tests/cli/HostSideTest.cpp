@@ -23,13 +23,17 @@ protected:
         std::filesystem::permissions(CommandCopy, std::filesystem::perms::owner_all);
         Cache = Work.Path() / "cache & <co>";  // markup in the path must reach the library escaped
         Log = Work.Path() / "documents.log";
+        // A driver manifest for the command's own look for a Vulkan driver, whatever this machine has.
+        Driver = Work.Path() / "driver.json";
+        WriteFile(Driver, "{}");
     }
 
     CommandResult Run(const std::vector<std::string>& arguments, Environment extra = {}, const std::string& stdinText = {},
                       const std::function<void(int)>& whileRunning = {}) {
         std::filesystem::remove(Log);
         Environment environment = {
-            {"QRV_LIBRARY", QRV_FAKE_LIBRARY}, {"QRV_FAKE_LOG", Log.string()}, {"QRV_STORAGE_FILE_BYTES", "65536"}};
+            {"QRV_LIBRARY", QRV_FAKE_LIBRARY}, {"QRV_FAKE_LOG", Log.string()}, {"QRV_STORAGE_FILE_BYTES", "65536"},
+            {"VK_ICD_FILENAMES", Driver.string()}, {"VK_DRIVER_FILES", ""}};
         environment.insert(environment.end(), extra.begin(), extra.end());  // later entries win
         return RunCommand(CommandCopy.string(), arguments, Cache, environment, stdinText, whileRunning);
     }
@@ -47,7 +51,7 @@ protected:
     std::filesystem::path StorageFile() const { return Cache / "qorvane" / "StorageSpeedTestFile.bin"; }
 
     TempDirectory Work;
-    std::filesystem::path CommandCopy, Cache, Log;
+    std::filesystem::path CommandCopy, Cache, Log, Driver;
 };
 
 const std::vector<std::string> StorageRun = {"--profile", "STORAGE & more", Fixture("Profiles.xml").string()};
@@ -173,7 +177,7 @@ TEST_F(HostSide, WritesReportAndRawByteForByteAndPrintsTheSummary) {
          })
         EXPECT_NE(result.Out.find(expected), std::string::npos) << expected << "\n" << result.Out;
 
-    for (const char* expected : {"no usable display adapter found", "--software-adapters",
+    for (const char* expected : {"no usable display adapter found; adapter groups will report no adapter\n",
                                  "running profile \"Quick\": 2 tests in 1 group", "profile finished in"})
         EXPECT_NE(result.Err.find(expected), std::string::npos) << expected << "\n" << result.Err;
 }
@@ -257,10 +261,46 @@ TEST_F(HostSide, SoftwareFallbackMeasuresTheOnlyAdapterAndSaysSo) {
             result.Err.find("no hardware display adapter found; measuring the software adapter \"Fake Rasteriser\" instead") !=
             std::string::npos;
         EXPECT_EQ(said, c.Measured) << c.Arguments.front() << "\n" << result.Err;
-        EXPECT_EQ(result.Err.find("no usable display adapter found") == std::string::npos, c.Measured) << result.Err;
+        EXPECT_EQ(result.Err.find("adapter groups will report no adapter") == std::string::npos, c.Measured) << result.Err;
         EXPECT_EQ(result.Out.find("Fake Rasteriser") != std::string::npos, c.Measured) << result.Out;
     }
     // Without any software adapter the fallback changes nothing.
     const CommandResult none = Run({"--software-fallback", Fixture("Profiles.xml").string()});
     EXPECT_NE(none.Err.find("no usable display adapter found"), std::string::npos) << none.Err;
+}
+
+// Why no adapter is usable, each cause in its own words; when discovery itself failed the command
+// still runs the host groups and prints their results, then ends non-zero.
+TEST_F(HostSide, MissingAdaptersAreExplainedByTheirCause) {
+    struct Case {
+        const char* What;
+        Environment Extra;
+        const char* Message;
+        int ExitStatus;
+    };
+    const std::string nowhere = (Work.Path() / "no-such-driver.json").string();
+    const Case cases[] = {
+        {"no Vulkan driver", {{"VK_ICD_FILENAMES", nowhere}},
+         "qorvane-profile: no Vulkan driver is installed; adapter groups will report no adapter "
+         "(on Debian: apt-get install mesa-vulkan-drivers)\n",
+         1},
+        {"only a software adapter", {{"QRV_FAKE_SOFTWARE_ADAPTER", "Fake Rasteriser"}},
+         "qorvane-profile: the only adapter is a software one (--software-adapters accepts it); adapter groups will "
+         "report no adapter\n",
+         0},
+        {"device creation out of memory", {{"QRV_FAKE_SOFTWARE_ADAPTER", "Fake Rasteriser"}, {"QRV_FAKE_SOFTWARE_READ", "8007000e"}},
+         "qorvane-profile: device creation failed: out of memory (E_OUTOFMEMORY); adapter groups will report no adapter\n",
+         1},
+        {"nothing at all", {}, "qorvane-profile: no usable display adapter found; adapter groups will report no adapter\n", 0},
+    };
+    for (const Case& c : cases) {
+        const CommandResult result = Run({Fixture("Profiles.xml").string()}, c.Extra);
+        EXPECT_EQ(result.ExitStatus, c.ExitStatus) << c.What << "\n" << result.Err;
+        EXPECT_NE(result.Err.find(c.Message), std::string::npos) << c.What << "\n" << result.Err;
+        EXPECT_EQ(result.Err.find("--software-adapters accepts a software rasteriser"), std::string::npos) << c.What;
+        EXPECT_NE(result.Out.find("Profile Quick: Medium (mask 0x00000003)"), std::string::npos) << c.What << "\n" << result.Out;
+    }
+    // The configuration read itself running out of memory ends the command at once.
+    const CommandResult result = Run({Fixture("Profiles.xml").string()}, {{"QRV_FAKE_READ", "8007000e"}});
+    ExpectErrorLine(result, 1, "device creation failed: out of memory (E_OUTOFMEMORY)", "read out of memory");
 }

@@ -125,7 +125,11 @@ TEST_F(Pipeline, DriverMessagesAreOffUnlessAskedFor) {
         // The fixture's environment gives both variables empty values, which count as unset.
         const CommandResult result = Run(c.Arguments, c.Extra);
         ASSERT_EQ(result.ExitStatus, 0) << result.Err;
-        EXPECT_EQ(ReadFile(Work.Path() / "environment.log"), c.Seen) << c.Arguments.size();
+        // Every context saw them: the run's, and the one that asks why no adapter was found.
+        const std::string seen = ReadFile(Work.Path() / "environment.log");
+        ASSERT_FALSE(seen.empty());
+        for (size_t at = 0; at < seen.size(); at += c.Seen.size())
+            EXPECT_EQ(seen.substr(at, c.Seen.size()), c.Seen) << c.Arguments.size();
     }
 }
 

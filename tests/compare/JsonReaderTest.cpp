@@ -2,13 +2,16 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <string>
 
 #include "JsonReader.h"
+#include "JsonWriter.h"
 
 using QorvaneCli::JsonError;
 using QorvaneCli::JsonLimits;
 using QorvaneCli::JsonValue;
+using QorvaneCli::JsonWriter;
 using QorvaneCli::ParseJson;
 using Kind = QorvaneCli::JsonValue::Kind;
 
@@ -153,8 +156,10 @@ TEST(JsonReader, RefusesMalformedInputWithItsPlace) {
     EXPECT_EQ(error.Text(), "line 3, column 14: expected ',' or '}' after a member");
 }
 
-// Deep nesting, many values and large documents end in an error, quickly, and never in a
-// stack overflow or an exhausted memory.
+// Deep nesting, many values and large documents end in an error, never in a stack overflow, an
+// exhausted memory or a hang. The time bound only catches a hang (quadratic work on the 400000
+// members below takes minutes; the reader takes well under a second), generous for a loaded
+// machine and the sanitizers.
 TEST(JsonReader, LimitsBoundAnyInput) {
     JsonLimits limits;
     const auto refused = [&](const std::string& input, const char* message) {
@@ -162,7 +167,7 @@ TEST(JsonReader, LimitsBoundAnyInput) {
         JsonError error;
         const auto start = std::chrono::steady_clock::now();
         const bool accepted = ParseJson(input, value, error, limits);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
         EXPECT_FALSE(accepted) << input.substr(0, 40);
         EXPECT_NE(error.Message.find(message), std::string::npos) << error.Text();
     };
@@ -188,9 +193,44 @@ TEST(JsonReader, LimitsBoundAnyInput) {
     // Many distinct members are checked for duplicates without quadratic work.
     limits = JsonLimits{};
     std::string members = "{";
-    for (int i = 0; i < 200000; ++i) members += "\"m" + std::to_string(i) + "\":0,";
+    for (int i = 0; i < 400000; ++i) members += "\"m" + std::to_string(i) + "\":0,";
     members += "\"m7\":1}";
     refused(members, "\"m7\" appears twice");
+}
+
+// What the writer writes, indented or compact, the reader reads back as the same tree.
+TEST(JsonReader, ReadsWhatTheWriterWrites) {
+    for (const bool indented : {true, false}) {
+        JsonWriter json(indented);
+        json.Open('{');
+        json.Key("text");
+        json.Text("quote \" backslash \\ tab \t line \n bell \x07 é \xFF");
+        json.Key("numbers");
+        json.Open('[');
+        json.Number(2.5e9);
+        json.Number(NAN);
+        json.NumberText("2500000000.0");
+        json.NumberText("nan");
+        json.Integer(-3);
+        json.Close(']');
+        json.Key("empty");
+        json.Open('{');
+        json.Close('}');
+        json.Key("flags");
+        json.Open('[');
+        json.Boolean(true);
+        json.Null();
+        json.Close(']');
+        json.Close('}');
+        JsonValue value;
+        JsonError error;
+        ASSERT_TRUE(ParseJson(json.Out, value, error)) << error.Text() << "\n" << json.Out;
+        EXPECT_EQ(Show(value),
+                  "{text:s(quote \" backslash \\ tab \t line \n bell \x07 é \xEF\xBF\xBD),"
+                  "numbers:[n(2500000000),null,n(2500000000.0),null,n(-3)],empty:{},flags:[true,null]}")
+            << json.Out;
+        EXPECT_EQ(json.Out.find('\n') != std::string::npos, indented) << json.Out;
+    }
 }
 
 }  // namespace

@@ -22,8 +22,6 @@ using namespace QRVNativeInternal::Testing;
 
 namespace {
 
-bool IsXmlLiteCode(HRESULT hr) { return (static_cast<uint32_t>(hr) & 0xFFFFFE00u) == 0xC00CEE00u; }
-
 std::string Utf16(std::u16string_view text, bool bigEndian, bool byteOrderMark) {
     std::string bytes;
     if (byteOrderMark) bytes += bigEndian ? "\xFE\xFF" : "\xFF\xFE";
@@ -67,7 +65,7 @@ TEST(BadInput, MalformedDocumentsFailAndKeepWhatCameBefore) {
     for (const Case& c : cases) {
         ConfigurationModel model;
         const HRESULT hr = Read(model, c.Document);
-        EXPECT_TRUE(IsXmlLiteCode(hr)) << c.Label << ": " << std::hex << hr;
+        EXPECT_TRUE(IsXmlLiteStatus(hr)) << c.Label << ": " << std::hex << hr;
         EXPECT_EQ(model.Profiles.size(), c.KeepsProfile ? 1u : 0u) << c.Label;
         if (c.KeepsProfile && !model.Profiles.empty()) {
             EXPECT_EQ(model.Profiles[0].Name, u"Kept") << c.Label;
@@ -113,7 +111,7 @@ TEST(BadInput, Utf16WithoutByteOrderMarkIsReadOrRefusedCleanly) {
         const HRESULT hr = Read(model, Utf16(u"<R><PropertyGroup><K>v</K></PropertyGroup></R>", bigEndian, false));
         // Wine's XmlLite tells little-endian UTF-16 from its first bytes even so.
         if (!bigEndian && RunningUnderWine() && SUCCEEDED(hr)) continue;
-        EXPECT_TRUE(IsXmlLiteCode(hr)) << bigEndian << " " << std::hex << hr;
+        EXPECT_TRUE(IsXmlLiteStatus(hr)) << bigEndian << " " << std::hex << hr;
         EXPECT_TRUE(model.Properties.empty());
     }
     // A declaration lets the encoding be told from its first characters.
@@ -125,7 +123,7 @@ TEST(BadInput, Utf16WithoutByteOrderMarkIsReadOrRefusedCleanly) {
             ASSERT_NE(model.FindProperty(u"K"), nullptr);
             EXPECT_EQ(*model.FindProperty(u"K"), u"v");
         } else {
-            EXPECT_TRUE(IsXmlLiteCode(hr));
+            EXPECT_TRUE(IsXmlLiteStatus(hr));
         }
     }
     // Odd lengths, lone surrogates and stray bytes never crash.

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 #include "Quantities.h"
+#include "UnitText.h"
+#include "base/UnitTexts.h"
 #include "config/QuantityParser.h"
 #include "interface/QRVContext.h"
 #include "report/Formatting.h"
@@ -41,4 +44,24 @@ TEST(CommandQuantities, UnitsAndPrintingMatchTheReport) {
     }
     for (const char* plain : {"NumProcessors", "FeatureLevel", "ResourceBindingTier", "DisplayDriverVersion.Major"})
         EXPECT_EQ(QorvaneCli::UnitOfValue(plain), QorvaneCli::ValueUnit::None) << plain;
+}
+
+// The command reads the unit back from a printed quantity (pages and JSON of a saved report): the
+// kind and the step of every text the library prints, up to the largest step.
+TEST(CommandQuantities, EveryPrintedQuantityReadsBackItsKindAndStep) {
+    const double values[] = {0.0, 1.0, 999.0, 1000.0, 1023.0, 1024.0, 1536.0, 2.5e9, 3.5 * (1ull << 30), 5e17, 1e30};
+    for (int kind = 1; kind <= 6; ++kind) {
+        const double base = kind <= 2 ? 1024.0 : 1000.0;
+        for (double value : values) {
+            const std::string text = ToUtf8(FormatQuantity(static_cast<UnitKind>(kind), value));
+            QorvaneCli::QuantityUnit unit;
+            ASSERT_TRUE(QorvaneCli::UnitOfQuantityText(text, unit)) << text;
+            EXPECT_EQ(unit.Kind, kind) << text;
+            EXPECT_EQ(unit.BaseText, kUnitTexts[static_cast<size_t>(kind) - 1].Texts[0]) << text;
+            // The printed number times the step gives the value back, to the two decimals printed.
+            const double shown = std::strtod(text.c_str(), nullptr);
+            EXPECT_NEAR(shown * unit.Step, value, 0.005 * unit.Step) << text;
+            EXPECT_TRUE(shown < base || unit.Step == std::pow(base, 4)) << text;
+        }
+    }
 }

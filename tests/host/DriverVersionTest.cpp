@@ -123,7 +123,8 @@ TEST(DriverVersionInstrument, PathologicalVendorExpressionsAreAnsweredQuickly) {
         EXPECT_NE(run.Description.find(c.Vendor), WideText::npos) << name;
     }
 
-    // An expected version of a million characters is read without exhausting the stack.
+    // An expected version of a million characters is answered at once, as too long to read (it
+    // exhausted the stack before).
     QRVContext context;
     D3DAdapterInstrumentGroup group;
     group.Description = u"V GPU";
@@ -135,6 +136,7 @@ TEST(DriverVersionInstrument, PathologicalVendorExpressionsAreAnsweredQuickly) {
     double value = -1.0;
     EXPECT_EQ(CreateDriverVersionInstrument()->Run(context, test, value), S_OK);
     EXPECT_EQ(value, 1.0);
+    EXPECT_EQ(run.Description, u"The expected version is too long to read; the test counts as passed.");
 }
 
 }  // namespace

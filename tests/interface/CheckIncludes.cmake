@@ -29,7 +29,7 @@ set(allowed_src/gpu/kit src/base/ src/framework/ ${platform_api} src/gpu/AgsGpuI
 set(allowed_src/gpu/imaging src/base/ src/gpu/kit/ src/gpu/shaders/)
 set(allowed_src/gpu/instruments src/base/ src/framework/ src/gpu/kit/ src/gpu/imaging/ src/gpu/shaders/)
 set(allowed_src/interface src/base/ src/config/ src/framework/ ${platform_api} src/report/ src/host/ src/gpu/)
-set(allowed_cli include/ src/base/XmlStatus.h src/base/HostBinding.h)
+set(allowed_cli include/ src/base/XmlStatus.h src/base/HostBinding.h src/base/Utf8.h src/base/UnitTexts.h)
 # Benchmarks and tests stand above the library; neither reaches into an operating system's half
 # unless its folder is that half's.
 set(library include/ src/base/ src/config/ src/framework/ ${platform_api} src/report/ src/host/ src/gpu/

@@ -170,3 +170,190 @@ TEST(HostProcess, ConcurrentFirstConfigurationReadsOnSeparateContexts) {
 }
 
 }  // namespace
+
+namespace {
+
+// Calls on one context from two threads at once: the later of two overlapping calls is refused
+// with QRV_E_BUSY and leaves everything as it was, out pointers and records included.
+constexpr char kHostDocument[] = R"(<Root><Profile Name="Host">
+  <ResultMapping><Result Name="Counted" Bit="0"/></ResultMapping>
+  <Group Type="System"><Tests><Test Name="System" Min="0" Passed="Counted"/></Tests></Group>
+</Profile></Root>)";
+
+QRVBlob* const kUntouchedBlob = reinterpret_cast<QRVBlob*>(static_cast<uintptr_t>(0x5A5A5A5A));
+
+QRV_HRESULT ReadDocument(const QorvaneExports& q, QRVContextHandle context, const char* text, size_t size) {
+    QRVBlob* document = nullptr;
+    if (q.CreateBlob(static_cast<uint32_t>(size), &document) != QRV_S_OK) return QRV_E_FAIL;
+    std::memcpy(document->GetBufferPointer(), text, size);
+    QRV_HRESULT read = q.ReadConfiguration(context, document);
+    document->Release();
+    return read == QRV_DXGI_ERROR_UNSUPPORTED ? QRV_S_OK : read;
+}
+
+void SetName(QRV_WCHAR (&name)[64], const char* text) {
+    for (size_t k = 0; text[k] != 0 && k < 63; ++k) name[k] = static_cast<QRV_WCHAR>(text[k]);
+}
+
+struct CallTally {
+    int Made = 0;
+    int Succeeded = 0;
+    int Refused = 0;
+    const char* Fault = nullptr;  // a code other than success or QRV_E_BUSY, or a refusal that touched something
+};
+
+// One call of the mix `which`, its outcome counted; a refused call must have changed nothing.
+void CallOnce(const QorvaneExports& q, QRVContextHandle context, int which, CallTally& tally) {
+    ++tally.Made;
+    QRV_HRESULT hr = QRV_S_OK;
+    bool untouched = true;
+    switch (which % 4) {
+        case 0: {
+            RunProfileRequest request{};
+            request.StructureVersion = QRV_RUN_PROFILE_REQUEST_VERSION;
+            SetName(request.ProfileName, "Host");
+            auto result = std::make_unique<RunProfileResult>();
+            std::memset(result.get(), 0x5A, sizeof(RunProfileResult));
+            result->StructureVersion = QRV_RUN_PROFILE_RESULT_VERSION;
+            const auto before = std::make_unique<RunProfileResult>(*result);
+            QRVBlob* report = kUntouchedBlob;
+            QRVBlob* raw = kUntouchedBlob;
+            hr = q.RunProfile(context, &request, result.get(), &report, &raw);
+            if (hr == QRV_S_OK) {
+                if (result->ResultMask != 1u) tally.Fault = "a run on a busy context went wrong";
+                report->Release();
+                raw->Release();
+            }
+            untouched = report == kUntouchedBlob && raw == kUntouchedBlob &&
+                        std::memcmp(before.get(), result.get(), sizeof(RunProfileResult)) == 0;
+            break;
+        }
+        case 1: {
+            auto information = std::make_unique<SystemInformation>();
+            std::memset(information.get(), 0x5A, sizeof(SystemInformation));
+            information->StructureVersion = QRV_SYSTEM_INFORMATION_VERSION;
+            for (AdapterInformation& adapter : information->Adapters) adapter.StructureVersion = QRV_ADAPTER_INFORMATION_VERSION;
+            const auto before = std::make_unique<SystemInformation>(*information);
+            hr = q.GetSystemInformation(context, information.get());
+            untouched = std::memcmp(before.get(), information.get(), sizeof(SystemInformation)) == 0;
+            break;
+        }
+        case 2: {
+            QRVBlob* text = kUntouchedBlob;
+            hr = q.GetSystemIdentityString(context, 0, &text);
+            if (hr == QRV_S_OK) text->Release();
+            untouched = text == kUntouchedBlob;
+            break;
+        }
+        default: hr = ReadDocument(q, context, kHostDocument, sizeof kHostDocument - 1); break;
+    }
+    if (hr == QRV_S_OK) {
+        ++tally.Succeeded;
+    } else if (hr == QRV_E_BUSY) {
+        ++tally.Refused;
+        if (!untouched) tally.Fault = "a refused call changed its outputs";
+    } else {
+        tally.Fault = "a call failed with a code other than QRV_E_BUSY";
+    }
+}
+
+constexpr int kCallsPerThread = 400;
+
+// Two threads make their calls on one context at the same moment; the process exits 0 when every
+// call either worked or was refused without touching anything, and the context still works.
+[[noreturn]] void HammerOneContext() {
+    const QorvaneExports q = BindExports(OpenLibrary(std::getenv("QRV_LIBRARY")));
+    if (!q.Complete()) Fail("the library did not load");
+    ContextDesc desc{};
+    desc.StructureVersion = QRV_CONTEXT_DESC_VERSION;
+    QRVContextHandle context = nullptr;
+    if (q.CreateContext(&desc, &context) != QRV_S_OK) Fail("CreateContext failed");
+    if (ReadDocument(q, context, kHostDocument, sizeof kHostDocument - 1) != QRV_S_OK) Fail("ReadConfiguration failed");
+
+    std::atomic<int> ready{0};
+    CallTally tallies[2];
+    auto hammer = [&](int thread) {
+        ++ready;
+        while (ready.load() < 2) std::this_thread::yield();
+        // The quick calls, and one configuration read (a whole discovery) each on the way.
+        for (int call = 0; call < kCallsPerThread; ++call)
+            CallOnce(q, context, call == kCallsPerThread / (2 + thread) ? 3 : (call + thread) % 3, tallies[thread]);
+    };
+    std::thread other(hammer, 1);
+    hammer(0);
+    other.join();
+
+    int refused = 0;
+    for (const CallTally& tally : tallies) {
+        if (tally.Fault) Fail(tally.Fault);
+        if (tally.Made != kCallsPerThread || tally.Succeeded + tally.Refused != tally.Made) Fail("a call is unaccounted for");
+        refused += tally.Refused;
+    }
+    CallTally after;
+    for (int which = 0; which < 4; ++which) CallOnce(q, context, which, after);
+    if (after.Succeeded != 4) Fail("the context does not work after the overlapping calls");
+    if (q.CloseContext(context) != QRV_S_OK) Fail("CloseContext failed");
+    std::fprintf(stderr, "refused %d of %d calls\n", refused, 2 * kCallsPerThread);
+    std::exit(0);
+}
+
+TEST(HostProcess, TwoThreadsHammeringOneContextNeverCrash) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+#if defined(_WIN32)
+    constexpr int kProcesses = 4;  // a process under wine takes seconds to start
+#else
+    constexpr int kProcesses = 100;
+#endif
+    for (int process = 0; process < kProcesses; ++process)
+        EXPECT_EXIT(HammerOneContext(), ::testing::ExitedWithCode(0), "refused .+ calls") << "process " << process;
+}
+
+// A call overlapping a long run is refused, CloseContext included, and the run is not disturbed.
+TEST(HostProcess, ACallOverlappingARunIsRefusedAndTheRunGoesOn) {
+    const QorvaneExports& q = Qorvane();
+    ASSERT_TRUE(q.Complete());
+    ContextDesc desc{};
+    desc.StructureVersion = QRV_CONTEXT_DESC_VERSION;
+    QRVContextHandle context = nullptr;
+    ASSERT_EQ(q.CreateContext(&desc, &context), QRV_S_OK);
+    ASSERT_EQ(ReadDocument(q, context, kDocument, sizeof kDocument - 1), QRV_S_OK);
+
+    std::atomic<bool> running{false};
+    std::atomic<bool> done{false};
+    QRV_HRESULT runResult = QRV_E_FAIL;
+    uint32_t runMask = 0;
+    std::thread runner([&] {
+        RunProfileRequest request{};
+        request.StructureVersion = QRV_RUN_PROFILE_REQUEST_VERSION;
+        SetName(request.ProfileName, "Cpu");
+        auto result = std::make_unique<RunProfileResult>();
+        result->StructureVersion = QRV_RUN_PROFILE_RESULT_VERSION;
+        running = true;
+        runResult = q.RunProfile(context, &request, result.get(), nullptr, nullptr);
+        runMask = result->ResultMask;
+        done = true;
+    });
+    while (!running.load()) std::this_thread::yield();
+    // The parallel CPU test runs for a good while; the calls below land inside it.
+    CallTally tally;
+    int closeRefused = 0;
+    bool closed = false;
+    while (!done.load() && (tally.Refused == 0 || closeRefused == 0)) {
+        CallOnce(q, context, tally.Made % 3, tally);
+        const QRV_HRESULT close = q.CloseContext(context);
+        closed = close == QRV_S_OK;  // only when the run had ended just before: the loop is over by then
+        if (closed) break;
+        EXPECT_EQ(close, QRV_E_BUSY);
+        ++closeRefused;
+    }
+    runner.join();
+    ASSERT_FALSE(closed) << "the run ended before the overlapping calls were made";
+    EXPECT_EQ(tally.Fault, nullptr) << tally.Fault;
+    EXPECT_GT(tally.Refused, 0);
+    EXPECT_GT(closeRefused, 0);
+    EXPECT_EQ(runResult, QRV_S_OK);
+    EXPECT_EQ(runMask, 1u);
+    EXPECT_EQ(q.CloseContext(context), QRV_S_OK);
+}
+
+}  // namespace

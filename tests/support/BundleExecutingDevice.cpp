@@ -89,6 +89,7 @@ public:
 
     // What bundles hold here: kept by a bundle, applied by a direct list.
     void STDMETHODCALLTYPE DrawInstanced(UINT vertices, UINT instances, UINT firstVertex, UINT firstInstance) override {
+        if (Owner.Drop.Work) return void(++Owner.Lost.Work);
         if (Bundle())
             ++Draws;
         else
@@ -97,6 +98,7 @@ public:
     }
     void STDMETHODCALLTYPE DrawIndexedInstanced(UINT indices, UINT instances, UINT firstIndex, INT baseVertex,
                                                 UINT firstInstance) override {
+        if (Owner.Drop.Work) return void(++Owner.Lost.Work);
         if (Bundle())
             ++Draws;
         else
@@ -121,6 +123,10 @@ public:
         Keep([=](ID3D12GraphicsCommandList* list) { list->SetGraphicsRootSignature(root); });
     }
     void STDMETHODCALLTYPE SetGraphicsRootDescriptorTable(UINT parameter, D3D12_GPU_DESCRIPTOR_HANDLE table) override {
+        if (Owner.Drop.DescriptorTables) {
+            ++Owner.Lost.Tables;
+            table = Owner.BlankTable();
+        }
         Keep([=](ID3D12GraphicsCommandList* list) { list->SetGraphicsRootDescriptorTable(parameter, table); });
     }
     void STDMETHODCALLTYPE IASetIndexBuffer(const D3D12_INDEX_BUFFER_VIEW* view) override {
@@ -146,7 +152,10 @@ public:
         Owner.Seen.ReplayedDraws += recorded->Draws;
     }
 
-    void STDMETHODCALLTYPE Dispatch(UINT x, UINT y, UINT z) override { QRV_DIRECT(Dispatch(x, y, z)); }
+    void STDMETHODCALLTYPE Dispatch(UINT x, UINT y, UINT z) override {
+        if (Owner.Drop.Work && !Bundle()) return void(++Owner.Lost.Work);
+        QRV_DIRECT(Dispatch(x, y, z));
+    }
     void STDMETHODCALLTYPE CopyBufferRegion(ID3D12Resource* dst, UINT64 dstOffset, ID3D12Resource* src,
                                             UINT64 srcOffset, UINT64 bytes) override {
         QRV_DIRECT(CopyBufferRegion(dst, dstOffset, src, srcOffset, bytes));
@@ -182,6 +191,10 @@ public:
         QRV_DIRECT(SetComputeRootSignature(root));
     }
     void STDMETHODCALLTYPE SetComputeRootDescriptorTable(UINT parameter, D3D12_GPU_DESCRIPTOR_HANDLE table) override {
+        if (Owner.Drop.DescriptorTables && !Bundle()) {
+            ++Owner.Lost.Tables;
+            table = Owner.BlankTable();
+        }
         QRV_DIRECT(SetComputeRootDescriptorTable(parameter, table));
     }
     void STDMETHODCALLTYPE SetComputeRoot32BitConstant(UINT parameter, UINT data, UINT offset) override {
@@ -393,6 +406,18 @@ private:
 }  // namespace
 
 BundleExecutingDevice::BundleExecutingDevice(ID3D12Device* real) : FailingDevice(real, 0, S_OK) {}
+
+D3D12_GPU_DESCRIPTOR_HANDLE BundleExecutingDevice::BlankTable() {
+    if (!Blank) {
+        D3D12_DESCRIPTOR_HEAP_DESC desc{};
+        desc.Type = D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV;
+        desc.NumDescriptors = 256;
+        desc.Flags = D3D12_DESCRIPTOR_HEAP_FLAG_SHADER_VISIBLE;
+        if (FAILED(FailingDevice::CreateDescriptorHeap(&desc, IID_ID3D12DescriptorHeap, Blank.ReleaseAndGetVoidAddress())))
+            return {};
+    }
+    return Blank->GetGPUDescriptorHandleForHeapStart();
+}
 
 RecordingCommandList* BundleExecutingDevice::Find(const ID3D12CommandList* list) const {
     for (RecordingCommandList* made : Lists)

@@ -5,6 +5,10 @@
 // Anything else asked of a bundle is refused loudly (listed in Unsupported, and the bundle's
 // Close fails), so that the fake never drops work silently. Direct lists and the queue forward
 // every call; the queue hands the real lists to the driver.
+//
+// Asked to (Drop), it also stands for a driver that loses work without an error, as wine's vkd3d
+// does on lavapipe: descriptor tables pointed at a heap whose descriptors were never written (the
+// shaders read blank resources), or draws and dispatches left out. The output checks must see it.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +16,7 @@
 #include <vector>
 
 #include "FailingDevice.h"
+#include "base/ComPtr.h"
 
 namespace QRVNativeInternal::Testing {
 
@@ -33,6 +38,19 @@ public:
         uint64_t ReplayedDraws = 0;     // draws a bundle's execution put into direct lists
     };
     Counts Seen;
+
+    struct Dropping {
+        bool DescriptorTables = false;  // every table set points at never-written descriptors
+        bool Work = false;              // draws and dispatches are not recorded
+    };
+    Dropping Drop;
+    struct Dropped {
+        uint64_t Tables = 0;
+        uint64_t Work = 0;
+    };
+    Dropped Lost;
+    // The start of a shader-visible heap whose descriptors stay unwritten (made on first use).
+    D3D12_GPU_DESCRIPTOR_HANDLE BlankTable();
     // What was asked that the fake does not do, one line per call.
     std::vector<std::string> Unsupported;
 
@@ -42,6 +60,7 @@ public:
 
 private:
     std::vector<RecordingCommandList*> Lists;
+    ComPtr<ID3D12DescriptorHeap> Blank;
 };
 
 }  // namespace QRVNativeInternal::Testing

@@ -22,16 +22,6 @@ Rgba8 FromUnit(float r, float g, float b, float a) {
     return {unorm(r), unorm(g), unorm(b), unorm(a)};
 }
 
-HRESULT ToRgba8Image(const TextureBytes& bytes, Rgba8Image& image) {
-    if (bytes.Format != DXGI_FORMAT_R8G8B8A8_UNORM) return E_INVALIDARG;
-    image.Width = bytes.Width;
-    image.Height = bytes.Height;
-    image.Texels.resize(size_t(bytes.Width) * bytes.Height);
-    for (uint32_t y = 0; y < bytes.Height; ++y)
-        std::memcpy(&image.Texels[size_t(y) * bytes.Width], bytes.Row(y), size_t(bytes.Width) * 4);
-    return S_OK;
-}
-
 HRESULT ReadRgba8(D3DExecutionKit& kit, RenderTarget& target, uint32_t mip, Rgba8Image& image) {
     TextureBytes bytes;
     const HRESULT hr = ReadRenderTarget(kit, target, mip, bytes);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/HResult.h"
+#include "gpu/kit/Rgba8Image.h"
 
 namespace QRVNativeInternal {
 class D3DExecutionKit;
@@ -18,22 +19,10 @@ struct TextureBytes;
 
 namespace QRVNativeInternal::Testing {
 
-struct Rgba8 {
-    uint8_t R = 0, G = 0, B = 0, A = 0;
-    bool operator==(const Rgba8&) const = default;
-};
 std::string ToString(Rgba8 texel);
 // A normalised colour as UNORM8 stores it (round to nearest).
 Rgba8 FromUnit(float r, float g, float b, float a);
 
-struct Rgba8Image {
-    uint32_t Width = 0, Height = 0;
-    std::vector<Rgba8> Texels;
-    const Rgba8& At(uint32_t x, uint32_t y) const { return Texels[size_t(y) * Width + x]; }
-};
-
-// R8G8B8A8 read-back bytes as an image (E_INVALIDARG for another format).
-HRESULT ToRgba8Image(const TextureBytes& bytes, Rgba8Image& image);
 HRESULT ReadRgba8(D3DExecutionKit& kit, RenderTarget& target, uint32_t mip, Rgba8Image& image);
 HRESULT ReadRgba8(D3DExecutionKit& kit, SampledTexture& texture, uint32_t mip, Rgba8Image& image);
 // The buffer the kit presented last.

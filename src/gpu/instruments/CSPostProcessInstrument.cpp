@@ -1,8 +1,10 @@
 #include "gpu/instruments/CSPostProcessInstrument.h"
 
+#include "gpu/imaging/ImageReference.h"
 #include "gpu/instruments/GpuInstruments.h"
 #include "gpu/kit/D3DExecutionKit.h"
 #include "gpu/kit/PipelineBuilder.h"
+#include "gpu/kit/Readback.h"
 #include "gpu/kit/TimedPasses.h"
 #include "ShaderCatalogue.h"
 
@@ -115,14 +117,51 @@ HRESULT CSPostProcessInstrument::Run(QRVContext& context, const TestSpec&, doubl
     D3DExecutionKit* kit = CurrentKit(context);
     if (kit == nullptr) return E_FAIL;
     HRESULT hr = Prepare(*kit);
-    // The first pass warms the pipelines up (their first use is slow) and is not counted.
-    if (SUCCEEDED(hr))
-        hr = RunFixedPasses(*kit,
-                            MeasuredPasses([&](uint32_t) { RecordPass(*kit); },
-                                           &D3D12_QUERY_DATA_PIPELINE_STATISTICS::CSInvocations),
-                            kPostProcessPasses, value);
+    if (SUCCEEDED(hr)) {
+        // The first pass warms the pipelines up (their first use is slow) and is not counted.
+        MeasuredPasses passes([&](uint32_t) { RecordPass(*kit); },
+                              &D3D12_QUERY_DATA_PIPELINE_STATISTICS::CSInvocations);
+        passes.Check = CheckStep(context, *kit, CheckedWork::Dispatches,
+                                 [&](MismatchSlot& mismatch) { return CheckOutput(*kit, mismatch); });
+        hr = RunFixedPasses(*kit, passes, kPostProcessPasses, value);
+    }
     Release();
     return hr;
+}
+
+HRESULT CSPostProcessInstrument::CheckOutput(D3DExecutionKit& kit, std::optional<OutputMismatch>& mismatch) {
+    TextureBytes source, a, b;
+    HRESULT hr = ReadSampledTexture(kit, Source, 0, source);
+    if (SUCCEEDED(hr)) hr = ReadRenderTarget(kit, ImageA, 0, a);
+    if (SUCCEEDED(hr)) hr = ReadRenderTarget(kit, ImageB, 0, b);
+    if (FAILED(hr)) return hr;
+    // Paint and blur tolerances as in the imaging proofs; image A's reference rests on the CPU
+    // painting, whose texels may differ from the GPU's by the paint tolerance.
+    constexpr int kPaint = 2, kBlur = 1;
+    const PaintedImage painting = PostProcessSource();
+    const TexelSource painted = SourceOf(painting);
+    const std::string blank = "the dispatches wrote nothing there";
+    // Probes on a grid over each image, mostly inside the smiley, where the blur is not blank.
+    std::vector<TexelProbe> sourceProbes, aProbes, bProbes;
+    for (uint32_t j = 0; j < 4; ++j)
+        for (uint32_t i = 0; i < 4; ++i) {
+            const uint32_t x = 64 + 128 * i, y = 64 + 128 * j;
+            sourceProbes.push_back({x, y, PaintedTexel(painting, x, y), std::nullopt, std::nullopt});
+            aProbes.push_back({x, y / 2, BlurTexel(painted, false, x, y / 2), Rgba8{}, std::nullopt});
+        }
+    Rgba8Image imageA;
+    hr = ToRgba8Image(a, imageA);
+    if (FAILED(hr)) return hr;
+    const TexelSource readA = SourceOf(imageA);
+    for (uint32_t j = 0; j < 4; ++j)
+        for (uint32_t i = 0; i < 4; ++i) {
+            const uint32_t x = 32 + 64 * i, y = 32 + 64 * j;
+            bProbes.push_back({x, y, BlurTexel(readA, true, x, y), Rgba8{}, std::nullopt});
+        }
+    mismatch = CompareTexels(source, sourceProbes, kPaint, "source texel", "");
+    if (!mismatch) mismatch = CompareTexels(a, aProbes, kPaint + kBlur, "image A texel", blank);
+    if (!mismatch) mismatch = CompareTexels(b, bProbes, kBlur, "image B texel", blank);
+    return S_OK;
 }
 
 std::shared_ptr<Instrument> CreateCSPostProcessInstrument() { return std::make_shared<CSPostProcessInstrument>(); }

@@ -4,10 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "framework/Instrument.h"
 #include "gpu/imaging/PaintedImage.h"
 #include "gpu/kit/DescriptorHeapRange.h"
+#include "gpu/kit/OutputCheck.h"
 #include "gpu/kit/RenderTarget.h"
 #include "gpu/kit/SampledTexture.h"
 
@@ -28,6 +30,9 @@ public:
     HRESULT Prepare(D3DExecutionKit& kit);
     // One timed pass: both dispatches; the caller submits.
     void RecordPass(D3DExecutionKit& kit);
+    // After the timed passes: the source against its painting, image A against the CPU blur of the
+    // painted source and image B against the CPU blur of image A as read, at probe texels.
+    HRESULT CheckOutput(D3DExecutionKit& kit, std::optional<OutputMismatch>& mismatch);
     void Release();
 
     ComPtr<ID3D12RootSignature> RootSignature;

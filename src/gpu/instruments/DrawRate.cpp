@@ -12,14 +12,17 @@ HRESULT MeasureDrawRate(QRVContext& context, const DrawRateMeasurement& measurem
     HRESULT hr = RunPreparationPass(*kit, [&] { return measurement.CreateObjects(*kit); });
     if (FAILED(hr)) return hr;
 
+    uint32_t lastDrawCount = 0;
     MeasuredPasses passes;
     passes.Record = [&](uint32_t drawCount) {
+        lastDrawCount = drawCount;
         kit->BeginTimedPass(nullptr, nullptr);
         measurement.RecordState(kit->List());
         for (uint32_t i = 0; i < drawCount; ++i) measurement.Draw(kit->List());
     };
     passes.Counter = measurement.Counter;
-    passes.Check = measurement.Check;
+    if (measurement.Check)
+        passes.Check = [&](double& checked) { return measurement.Check(lastDrawCount, checked); };
     double result = 0.0;
     hr = RunCountedPasses(context, *kit, passes, result);
     if (FAILED(hr)) return hr;

@@ -22,8 +22,9 @@ struct DrawRateMeasurement {
     std::function<void(ID3D12GraphicsCommandList*)> Draw;
     // The counter a pass's value divides by its GPU time.
     uint64_t D3D12_QUERY_DATA_PIPELINE_STATISTICS::*Counter = nullptr;
-    // Optional: the output check after the timed passes (MeasuredPasses::Check).
-    std::function<HRESULT(double& value)> Check;
+    // Optional: the output check after the timed passes, given the last pass's draw count; it
+    // reports a mismatch itself (value 0, the test described) and returns S_OK.
+    std::function<HRESULT(uint32_t lastDrawCount, double& value)> Check;
 };
 
 // On the current kit: the preparation's failure, or S_FALSE with the weighted average of the four

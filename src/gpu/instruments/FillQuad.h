@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "base/D3D12Headers.h"
+#include "gpu/kit/Rgba8Image.h"
 
 namespace QRVNativeInternal {
 
@@ -24,5 +25,10 @@ inline constexpr FillVertex kFillQuad[6] = {
     {{-1, 1, 0}, {0, 0, 1, 1}}, {{1, -1, 0}, {0, 1, 0, 1}}, {{-1, -1, 0}, {1, 0, 0, 1}},
 };
 constexpr uint32_t kFillInstancesPerDraw = 256;
+
+// The quad's colour at the centre of pixel (x, y) of the 1024 × 1024 target, as UNORM8 stores it:
+// red (1, 1), green (1, −1), blue (−1, 1) in the upper-right triangle; blue, green and red (−1, −1)
+// in the other; interpolated linearly (w is 1 everywhere).
+Rgba8 FillColourAt(uint32_t x, uint32_t y);
 
 }  // namespace QRVNativeInternal

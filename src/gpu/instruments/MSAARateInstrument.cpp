@@ -1,12 +1,15 @@
 #include "gpu/instruments/MSAARateInstrument.h"
 
 #include <string>
+#include <vector>
 
 #include "gpu/imaging/PaintedImage.h"
 #include "gpu/instruments/GpuInstruments.h"
+#include "gpu/instruments/MsaaReference.h"
 #include "gpu/instruments/MsaaScene.h"
 #include "gpu/kit/D3DExecutionKit.h"
 #include "gpu/kit/PipelineBuilder.h"
+#include "gpu/kit/Readback.h"
 #include "gpu/kit/Resources.h"
 #include "gpu/kit/TimedPasses.h"
 #include "ShaderCatalogue.h"
@@ -118,17 +121,74 @@ void MSAARateInstrument::RecordPass(D3DExecutionKit& kit, uint32_t drawCount) {
     kit.CloseQueries();
 }
 
+HRESULT MSAARateInstrument::CheckOutput(D3DExecutionKit& kit, uint32_t drawCount,
+                                        std::optional<OutputMismatch>& mismatch) {
+    TextureBytes presented;
+    const HRESULT hr = ReadPresentedBuffer(kit, presented);
+    if (FAILED(hr)) return hr;
+    const uint32_t size = presented.Width;
+    const MsaaReference scene(size, SampleCount);
+    std::vector<TexelProbe> probes;
+    // A probe counts where the texture shows: there a texture read as blank would change it.
+    // Bilinear weights cut to 1/256, rounded blends and the resolve's mean: a few steps.
+    constexpr int kTolerance = 4;
+    const std::string kBlankCause = "the driver dropped the draws' resources";
+    auto probe = [&](uint32_t x, uint32_t y) {
+        TexelProbe p{x, y, {}, Rgba8{}, std::nullopt};
+        if (!scene.Resolved(x, y, drawCount, false, p.Expected) || !scene.Resolved(x, y, drawCount, true, *p.Blank) ||
+            Near(p.Expected, *p.Blank, 2 * kTolerance))
+            return false;
+        probes.push_back(p);
+        // The first wrong pixel ends the check.
+        if (!mismatch) mismatch = CompareTexel(presented, p, kTolerance, "pixel", kBlankCause);
+        return true;
+    };
+    // With several samples, the resolve's blends where the top triangles' edges cross a pixel: the
+    // driver's sample positions are its own, so only the range the samples can span is known.
+    uint32_t edges = 0;
+    if (SampleCount > 1)
+        for (const auto& [x, y] : scene.EdgeCandidates(32)) {
+            TexelProbe p{x, y, {}, std::nullopt, Rgba8{}};
+            if (edges < 6 && scene.Blends(x, y, drawCount, p.Expected, *p.Upper)) {
+                probes.push_back(p);
+                ++edges;
+                mismatch = CompareTexel(presented, p, kTolerance, "pixel", kBlankCause);
+                if (mismatch) return S_OK;
+            }
+        }
+    // Then a scattered grid over the rest (background included) where one stack of triangles
+    // covers the whole pixel.
+    constexpr uint32_t kGrid = 16, kStride = 37;
+    for (uint32_t k = 0, found = 0; k < kGrid * kGrid && found < 10 && !mismatch; ++k) {
+        const uint32_t cell = (k * kStride) % (kGrid * kGrid);
+        found += probe((2 * (cell % kGrid) + 1) * size / (2 * kGrid), (2 * (cell / kGrid) + 1) * size / (2 * kGrid));
+    }
+    if (mismatch) return S_OK;
+    if (probes.size() < 4) {
+        mismatch = OutputMismatch{"the probe pixels", "at least 4 exactly evaluable", std::to_string(probes.size()), {}};
+        return S_OK;
+    }
+    return S_OK;
+}
+
 HRESULT MSAARateInstrument::Run(QRVContext& context, const TestSpec&, double& value) {
     D3DExecutionKit* kit = CurrentKit(context);
     if (kit == nullptr) return E_FAIL;
     HRESULT hr = Prepare(*kit);
     if (hr == QRV_DXGI_ERROR_UNSUPPORTED) DescribeTest(context, UnsupportedSampleCountText(SampleCount));
-    // RecordPass closes the queries itself, after the resolve.
-    if (SUCCEEDED(hr))
-        hr = RunCountedPasses(context, *kit,
-                              MeasuredPasses([&](uint32_t drawCount) { RecordPass(*kit, drawCount); },
-                                             &D3D12_QUERY_DATA_PIPELINE_STATISTICS::PSInvocations, 1.0, false),
-                              value);
+    if (SUCCEEDED(hr)) {
+        uint32_t lastDrawCount = 0;
+        // RecordPass closes the queries itself, after the resolve.
+        MeasuredPasses passes(
+            [&](uint32_t drawCount) {
+                lastDrawCount = drawCount;
+                RecordPass(*kit, drawCount);
+            },
+            &D3D12_QUERY_DATA_PIPELINE_STATISTICS::PSInvocations, 1.0, false);
+        passes.Check = CheckStep(context, *kit, CheckedWork::Draws,
+                                 [&](MismatchSlot& mismatch) { return CheckOutput(*kit, lastDrawCount, mismatch); });
+        hr = RunCountedPasses(context, *kit, passes, value);
+    }
     Release();
     return hr;
 }

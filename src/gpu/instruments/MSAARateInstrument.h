@@ -6,10 +6,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "framework/Instrument.h"
 #include "gpu/imaging/PaintedImage.h"
 #include "gpu/kit/DescriptorHeapRange.h"
+#include "gpu/kit/OutputCheck.h"
 #include "gpu/kit/RenderTarget.h"
 #include "gpu/kit/SampledTexture.h"
 
@@ -29,6 +31,10 @@ public:
     HRESULT Prepare(D3DExecutionKit& kit);
     // One timed pass with `drawCount` blended draws, ending with the resolve and the closed queries.
     void RecordPass(D3DExecutionKit& kit, uint32_t drawCount);
+    // After the timed passes: probe pixels of the resolved buffer the last pass of `drawCount`
+    // draws presented (inside the triangles, on their edges, on the background) against the scene
+    // evaluated on the CPU.
+    HRESULT CheckOutput(D3DExecutionKit& kit, uint32_t drawCount, std::optional<OutputMismatch>& mismatch);
     void Release();
 
     const uint32_t SampleCount;

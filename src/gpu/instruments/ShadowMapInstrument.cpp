@@ -1,10 +1,15 @@
 #include "gpu/instruments/ShadowMapInstrument.h"
 
+#include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "gpu/instruments/GpuInstruments.h"
+#include "gpu/instruments/ShadowDepthReference.h"
 #include "gpu/instruments/ShadowScene.h"
 #include "gpu/kit/PipelineBuilder.h"
+#include "gpu/kit/Readback.h"
 #include "gpu/kit/Resources.h"
 #include "gpu/kit/TimedPasses.h"
 #include "ShaderCatalogue.h"
@@ -174,13 +179,67 @@ HRESULT ShadowMapInstrument::Run(QRVContext& context, const TestSpec&, double& v
     D3DExecutionKit* kit = CurrentKit(context);
     if (kit == nullptr) return E_FAIL;
     HRESULT hr = Prepare(*kit);
-    if (SUCCEEDED(hr))
-        hr = RunCountedPasses(context, *kit,
-                              MeasuredPasses([&](uint32_t drawCount) { RecordPass(*kit, drawCount); },
-                                             &D3D12_QUERY_DATA_PIPELINE_STATISTICS::VSInvocations),
-                              value);
+    if (SUCCEEDED(hr)) {
+        MeasuredPasses passes([&](uint32_t drawCount) { RecordPass(*kit, drawCount); },
+                              &D3D12_QUERY_DATA_PIPELINE_STATISTICS::VSInvocations);
+        passes.Check = CheckStep(context, *kit, CheckedWork::Draws,
+                                 [&](MismatchSlot& mismatch) { return CheckOutput(*kit, mismatch); });
+        hr = RunCountedPasses(context, *kit, passes, value);
+    }
     Release();
     return hr;
+}
+
+namespace {
+
+std::string DepthText(float depth) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.7g", double(depth));
+    return text;
+}
+
+}  // namespace
+
+HRESULT ShadowMapInstrument::CheckOutput(D3DExecutionKit& kit, std::optional<OutputMismatch>& mismatch) {
+    kit.EnsureRecording();
+    TransitionResource(kit.List(), DepthBuffer.Get(), DepthState, D3D12_RESOURCE_STATE_COPY_SOURCE);
+    TextureBytes bytes;
+    const HRESULT hr = ReadTexture(kit, DepthBuffer.Get(), 0, bytes);
+    if (FAILED(hr)) return hr;
+    if (bytes.Width != kShadowMapSize || bytes.Height != kShadowMapSize || bytes.Format != DXGI_FORMAT_D32_FLOAT) {
+        mismatch = OutputMismatch{"the depth buffer", "1024 x 1024 depths", "another image", {}};
+        return S_OK;
+    }
+    // A grid of candidate pixels, each with its four neighbours: a probe counts only where all five
+    // agree (one surface, away from the triangle edges where rasterisers' tie rules differ).
+    constexpr uint32_t kGrid = 8, kStep = kShadowMapSize / kGrid;
+    constexpr int kAround[5][2] = {{0, 0}, {-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+    std::vector<PixelPosition> pixels;
+    for (uint32_t j = 0; j < kGrid; ++j)
+        for (uint32_t i = 0; i < kGrid; ++i)
+            for (const auto& d : kAround)
+                pixels.push_back({kStep / 2 + i * kStep + d[0], kStep / 2 + j * kStep + d[1]});
+    const std::vector<float> reference = ReferenceShadowDepthAt(kShadowMapSize, pixels);
+    // As in the scene proofs: what D32 holds of the same plane equation.
+    constexpr double kTolerance = 2e-6;
+    uint32_t covered = 0;
+    for (size_t p = 0; p < pixels.size(); p += 5) {
+        const float want = reference[p];
+        bool smooth = true;
+        for (size_t k = 1; k < 5; ++k) smooth = smooth && std::fabs(double(reference[p + k]) - want) < 1e-5;
+        if (!smooth) continue;
+        covered += want < 1.0f;
+        float got;
+        std::memcpy(&got, bytes.Row(pixels[p].Y) + 4 * size_t(pixels[p].X), 4);
+        if (std::fabs(double(got) - want) <= kTolerance) continue;
+        mismatch = OutputMismatch{"depth at " + PositionText(pixels[p].X, pixels[p].Y), DepthText(want),
+                                  DepthText(got), {}};
+        if (got == 1.0f) mismatch->Cause = "the draws wrote no depth there";
+        return S_OK;
+    }
+    // The scene covers most of the image: a check without covered probes would prove nothing.
+    if (covered == 0) mismatch = OutputMismatch{"the probe pixels", "some covered by the scene", "none", {}};
+    return S_OK;
 }
 
 std::shared_ptr<Instrument> CreateShadowMapInstrument() { return std::make_shared<ShadowMapInstrument>(); }

@@ -6,10 +6,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "framework/Instrument.h"
 #include "gpu/kit/CommandBundle.h"
 #include "gpu/kit/DescriptorHeapRange.h"
+#include "gpu/kit/OutputCheck.h"
 
 namespace QRVNativeInternal {
 
@@ -24,6 +26,9 @@ public:
     HRESULT Prepare(D3DExecutionKit& kit);
     // One timed pass with the bundle executed `drawCount` times; the caller submits.
     void RecordPass(D3DExecutionKit& kit, uint32_t drawCount);
+    // After the timed passes: the depth buffer against the CPU rasterisation of the scene at probe
+    // pixels, covered ones (written) and uncovered ones (still cleared).
+    HRESULT CheckOutput(D3DExecutionKit& kit, std::optional<OutputMismatch>& mismatch);
     void Release();
 
     CommandBundle Bundle;

@@ -52,6 +52,7 @@ Rgba8 SceneColourGenerator::NextColour() {
     colour.R = NextByte();
     colour.G = NextByte();
     colour.B = NextByte();
+    colour.A = 255;
     return colour;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/D3D12Headers.h"
+#include "gpu/kit/Rgba8Image.h"
 
 namespace QRVNativeInternal {
 
@@ -36,10 +37,6 @@ inline constexpr D3D12_INPUT_ELEMENT_DESC kSphereInputLayout[] = {
 constexpr uint32_t kSphereVertexCount = 9802;
 constexpr uint32_t kSphereIndexCount = 58800;
 constexpr uint32_t kSphereInstanceCount = 128;
-
-struct Rgba8 {
-    uint8_t R = 0, G = 0, B = 0, A = 255;
-};
 
 // The scene's colours: state ← state·214013 + 2531011, a byte per draw.
 class SceneColourGenerator {

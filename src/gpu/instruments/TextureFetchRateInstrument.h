@@ -6,10 +6,12 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "framework/Instrument.h"
 #include "gpu/imaging/PaintedImage.h"
 #include "gpu/kit/DescriptorHeapRange.h"
+#include "gpu/kit/OutputCheck.h"
 #include "gpu/kit/SampledTexture.h"
 
 namespace QRVNativeInternal {
@@ -68,6 +70,9 @@ public:
     HRESULT CreatePipeline(D3DExecutionKit& kit);
     // One timed pass of `drawCount` draws of the eight layers into the back buffer.
     void RecordPass(D3DExecutionKit& kit, uint32_t drawCount);
+    // After the timed passes: probe texels of the buffer the last pass of `drawCount` draws
+    // presented, against the layers evaluated on the CPU from the painted images.
+    HRESULT CheckOutput(D3DExecutionKit& kit, uint32_t drawCount, std::optional<OutputMismatch>& mismatch);
     void Release();
 
     DescriptorHeapRange Descriptors;

@@ -4,12 +4,38 @@
 #include "gpu/instruments/GpuInstruments.h"
 #include "gpu/instruments/SphereScene.h"
 #include "gpu/kit/D3DExecutionKit.h"
+#include "gpu/kit/OutputCheck.h"
 #include "gpu/kit/PipelineBuilder.h"
 #include "gpu/kit/Resources.h"
+
+#include <optional>
+#include <string>
 
 namespace QRVNativeInternal {
 
 namespace {
+
+// The last pass's counters: every index of every instance read by the input assembler, between
+// one shading per distinct vertex and one per index, and nothing rasterised (every triangle lies
+// behind the near plane by design, so no texel can show the work).
+void CheckVertexCounts(const D3DExecutionKit& kit, uint32_t drawCount, std::optional<OutputMismatch>& mismatch) {
+    const D3D12_QUERY_DATA_PIPELINE_STATISTICS& counted = kit.PipelineStatistics;
+    const uint64_t draws = drawCount;
+    const uint64_t indices = uint64_t{kSphereIndexCount} * kSphereInstanceCount * draws;
+    const uint64_t distinct = uint64_t{kSphereVertexCount} * kSphereInstanceCount * draws;
+    const std::string dropped = "the driver dropped the draws";
+    if (counted.IAVertices != indices) {
+        mismatch = OutputMismatch{"the last pass's input-assembler vertex count", std::to_string(indices),
+                                  std::to_string(counted.IAVertices), counted.IAVertices == 0 ? dropped : ""};
+    } else if (counted.VSInvocations < distinct || counted.VSInvocations > indices) {
+        mismatch = OutputMismatch{"the last pass's vertex-shader invocation count",
+                                  std::to_string(distinct) + " to " + std::to_string(indices),
+                                  std::to_string(counted.VSInvocations), counted.VSInvocations == 0 ? dropped : ""};
+    } else if (counted.PSInvocations != 0) {
+        mismatch = OutputMismatch{"the last pass's pixel-shader invocation count", "0",
+                                  std::to_string(counted.PSInvocations), "the spheres were not clipped away"};
+    }
+}
 
 class VertexRateInstrument final : public Instrument {
 public:
@@ -28,6 +54,15 @@ public:
             list->DrawIndexedInstanced(kSphereIndexCount, kSphereInstanceCount, 0, 0, 0);
         };
         measurement.Counter = &D3D12_QUERY_DATA_PIPELINE_STATISTICS::VSInvocations;
+        measurement.Check = [&context](uint32_t lastDrawCount, double& result) {
+            D3DExecutionKit& kit = *CurrentKit(context);
+            return ApplyOutputCheck(context, kit, CheckedWork::Draws,
+                                    [&](std::optional<OutputMismatch>& mismatch) {
+                                        CheckVertexCounts(kit, lastDrawCount, mismatch);
+                                        return S_OK;
+                                    },
+                                    result);
+        };
         const HRESULT hr = MeasureDrawRate(context, measurement, value);
         // The objects live for one run.
         if (SUCCEEDED(hr)) Release();

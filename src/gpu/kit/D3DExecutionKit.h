@@ -112,6 +112,8 @@ public:
     // Told of every measured pass (gpu/kit/TimedPasses.h), its GPU and its wall seconds; unset in
     // runs, set by tests that hold the timestamps to the clock.
     std::function<void(double gpuSeconds, double wallSeconds)> MeasuredPassObserver;
+    // CPU clock around the last output check (gpu/kit/OutputCheck.h): its read-backs and comparison.
+    double LastOutputCheckSeconds = 0;
 
 private:
     // Closes open queries and the list, submits it and waits.
@@ -121,6 +123,8 @@ private:
     // and leaves the list closed with no queries open, as a timed pass leaves it.
     void AbandonPreparation();
     friend HRESULT RunPreparationPass(D3DExecutionKit& kit, const std::function<HRESULT()>& prepare);
+    // An output check's read-backs leave the list recording; the same step settles it.
+    friend void SettleAfterCheck(D3DExecutionKit& kit);
 };
 
 }  // namespace QRVNativeInternal

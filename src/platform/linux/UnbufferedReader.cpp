@@ -140,15 +140,8 @@ void UnbufferedReader::Close() { Os->Close(); }
 
 HRESULT UnbufferedReader::Open(std::u16string_view path, uint32_t capacity, WideText& reason) {
     Close();
-    if (capacity == 0 || capacity > kMaxReadsInFlight) {
-        reason = u"unsupported number of reads in flight";
-        return E_INVALIDARG;
-    }
+    if (const HRESULT hr = CheckOpenArguments(path, capacity, reason); FAILED(hr)) return hr;
     const std::string narrow = ToUtf8(path);
-    if (narrow.empty() || narrow.find('\0') != std::string::npos) {
-        reason = u"the path is empty or contains a NUL character";
-        return E_INVALIDARG;
-    }
 
     // Look at what the path names before opening it for reading: opening a pipe can block, and
     // opening a device can have side effects.

@@ -66,14 +66,7 @@ void UnbufferedReader::Close() { Os->Close(); }
 
 HRESULT UnbufferedReader::Open(std::u16string_view path, uint32_t capacity, WideText& reason) {
     Close();
-    if (capacity == 0 || capacity > kMaxReadsInFlight) {
-        reason = u"unsupported number of reads in flight";
-        return E_INVALIDARG;
-    }
-    if (path.empty() || path.find(u'\0') != std::u16string_view::npos) {
-        reason = u"the path is empty or contains a NUL character";
-        return E_INVALIDARG;
-    }
+    if (const HRESULT hr = CheckOpenArguments(path, capacity, reason); FAILED(hr)) return hr;
     const WideText terminated(path);
     ScopedHandle file(CreateFileW(AsWide(terminated), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                   FILE_FLAG_NO_BUFFERING | FILE_FLAG_OVERLAPPED, nullptr));

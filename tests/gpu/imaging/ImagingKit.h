@@ -9,7 +9,7 @@
 #include "GpuTestDevice.h"
 #include "gpu/kit/D3DExecutionKit.h"
 #include "gpu/kit/Readback.h"
-#include "gpu/imaging/ImageReference.h"
+#include "gpu/imaging/ImageComparison.h"
 
 namespace QRVNativeInternal::Testing {
 

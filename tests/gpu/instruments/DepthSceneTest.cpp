@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "DepthReference.h"
+#include "gpu/instruments/ShadowDepthReference.h"
 #include "GpuTestDevice.h"
 #include "gpu/instruments/ShadowMapInstrument.h"
 #include "gpu/instruments/ShadowScene.h"

@@ -10,7 +10,9 @@
 #include "FailingDevice.h"
 #include "framework/WeightedAverage.h"
 #include "gpu/D3DAdapterInstrumentGroup.h"
+#include "gpu/instruments/FillQuad.h"
 #include "gpu/instruments/SphereScene.h"
+#include "gpu/kit/OutputCheck.h"
 #include "gpu/kit/Readback.h"
 #include "interface/QRVContext.h"
 #include "support/Requirement.h"
@@ -75,6 +77,7 @@ protected:
     static void ExpectCalibratedResult(const InstrumentRun& run) {
         ASSERT_TRUE(SUCCEEDED(run.Status)) << std::hex << run.Status;
         EXPECT_GT(run.Value, 0.0);
+        EXPECT_EQ(ToUtf8(run.Record.Description), "") << "the output check passed";
         ASSERT_GE(run.Record.Samples.size(), 4u);
         for (const Sample& sample : run.Record.Samples) {
             EXPECT_GE(DrawCountOf(sample), 1u);
@@ -93,24 +96,6 @@ protected:
 
 std::unique_ptr<QRVContext> GpuInstruments::Context;
 
-// The quad's colour at a pixel centre: red (1, 1), green (1, −1), blue (−1, 1) in the upper-right
-// triangle; blue, green and red (−1, −1) in the other; interpolated linearly (w is 1 everywhere).
-void ExpectedFill(uint32_t x, uint32_t y, float rgb[3]) {
-    const float nx = (x + 0.5f) / 512.0f - 1.0f, ny = 1.0f - (y + 0.5f) / 512.0f;
-    const float half = (nx - ny) / 2.0f;
-    if (nx + ny >= 0) {
-        const float red = (nx + ny) / 2.0f;
-        rgb[0] = red;
-        rgb[1] = (1.0f - red + half) / 2.0f;
-        rgb[2] = (1.0f - red - half) / 2.0f;
-    } else {
-        const float red = -(nx + ny) / 2.0f;
-        rgb[0] = red;
-        rgb[1] = (1.0f - red + half) / 2.0f;
-        rgb[2] = (1.0f - red - half) / 2.0f;
-    }
-}
-
 TEST_F(GpuInstruments, PixelFillShadesEveryPixelOfEveryInstanceAndLeavesTheFill) {
     const InstrumentRun run = Run(u"PixelFillRate");
     ExpectCalibratedResult(run);
@@ -125,12 +110,9 @@ TEST_F(GpuInstruments, PixelFillShadesEveryPixelOfEveryInstanceAndLeavesTheFill)
     ASSERT_EQ(presented.Height, 1024u);
     const uint32_t points[][2] = {{0, 0}, {1023, 0}, {0, 1023}, {1023, 1023}, {100, 700}, {700, 100}, {512, 300}, {300, 512}, {900, 600}};
     for (const auto& point : points) {
-        float expected[3];
-        ExpectedFill(point[0], point[1], expected);
-        const uint8_t* texel = presented.Row(point[1]) + 4 * point[0];
-        for (int c = 0; c < 3; ++c)
-            EXPECT_NEAR(texel[c], expected[c] * 255.0f, 2.0f) << "pixel (" << point[0] << ", " << point[1] << ") channel " << c;
-        EXPECT_EQ(texel[3], 255);
+        const Rgba8 want = FillColourAt(point[0], point[1]), got = TexelOf(presented, point[0], point[1]);
+        EXPECT_TRUE(Near(got, want, 2)) << "pixel (" << point[0] << ", " << point[1] << "): " << TexelText(got)
+                                        << " against " << TexelText(want);
     }
 }
 
