@@ -300,6 +300,7 @@ GpuPathOutcome RunGpuPathInput(const uint8_t* data, size_t size) {
     outcome.ObjectsLeft = state->Live;
     outcome.Creations = state->Creations;
     outcome.Maps = state->Maps;
+    outcome.MostDraws = state->MostWork;
     return outcome;
 }
 

@@ -23,6 +23,8 @@ struct GpuPathOutcome {
     // Device-object creations and Map calls asked of the stand-ins.
     uint32_t Creations = 0;
     uint32_t Maps = 0;
+    // The most draws and dispatches one timed pass recorded.
+    uint64_t MostDraws = 0;
     // The last run's XML report.
     std::string Report;
 };

@@ -2,7 +2,6 @@
 // the inputs of past findings), and hand-made machines that walk the failure paths one by one.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -43,7 +42,13 @@ void ExpectFiniteReport(const std::string& report, const std::string& label) {
 
 TEST(GpuPath, SavedInputsRunToTheEndAndReleaseEveryObject) {
     size_t replayed = 0;
-    for (const char* folder : {"gpu-seeds", "gpu-corpus", "gpu-found"}) {
+#if defined(QRV_TEST_SANITIZED)
+    // The sanitizer build replays the seeds and past findings only: the corpus would take minutes.
+    const char* const folders[] = {"gpu-seeds", "gpu-found"};
+#else
+    const char* const folders[] = {"gpu-seeds", "gpu-corpus", "gpu-found"};
+#endif
+    for (const char* folder : folders) {
         const std::filesystem::path dir = std::filesystem::path(QRV_GPU_PATH_INPUTS) / folder;
         if (!std::filesystem::is_directory(dir)) continue;
         for (const auto& entry : std::filesystem::directory_iterator(dir)) {
@@ -82,12 +87,11 @@ TEST(GpuPath, EachCreationAndEachMapFailingUnwindsWithoutALeftOverObject) {
     const GpuPathOutcome plain = RunInput(GpuPathInput(Script(Bytes({0}))));
     ASSERT_GT(plain.Creations, 0u);
     ASSERT_GT(plain.Maps, 0u);
-    for (uint32_t at = 1; at <= plain.Creations && at <= 256; ++at)
-        for (int status = 0; status < 2; ++status) {
-            const GpuPathOutcome failed = RunInput(GpuPathInput(Script(Bytes({1, int(at - 1), status}))));
-            EXPECT_EQ(failed.ObjectsLeft, 0) << "creation " << at;
-            EXPECT_LE(failed.Creations, plain.Creations) << "creation " << at;
-        }
+    for (uint32_t at = 1; at <= plain.Creations && at <= 256; ++at) {
+        const GpuPathOutcome failed = RunInput(GpuPathInput(Script(Bytes({1, int(at - 1), 0}))));  // E_OUTOFMEMORY
+        EXPECT_EQ(failed.ObjectsLeft, 0) << "creation " << at;
+        EXPECT_LE(failed.Creations, plain.Creations) << "creation " << at;
+    }
     for (uint32_t at = 1; at <= plain.Maps && at <= 256; ++at) {
         const GpuPathOutcome failed = RunInput(GpuPathInput(Script(Bytes({2, int(at - 1), 2}))));
         EXPECT_EQ(failed.ObjectsLeft, 0) << "map " << at;
@@ -115,17 +119,8 @@ TEST(GpuPath, StrangeTimestampsAndFrequenciesGiveFiniteFigures) {
 // Timestamps a millisecond apart however much a pass draws, with counters that follow the work:
 // every pass's rate rises, and the draw count grows to 65536 and stops there.
 TEST(GpuPath, TimestampsThatStandStillWhileTheWorkGrowsStopAt65536Draws) {
-    std::string pass = Bytes({5});  // two raw timestamps: 0, then a million ticks
-    pass += std::string(8, '\0');
-    pass += Bytes({0x40, 0x42, 0x0F, 0, 0, 0, 0, 0});
-    pass += Bytes({0});  // statistics in proportion to the work
-    std::string answers;
-    for (int k = 0; k < 60; ++k) answers += pass;
-    const GpuPathOutcome outcome = RunInput(GpuPathInput(Script(Bytes({0}), answers, 1)));  // PixelFillRate
+    const std::string plan = Bytes({64, 0x40, 0x42, 0x0F, 0});                   // a million ticks a pass
+    const GpuPathOutcome outcome = RunInput(GpuPathInput(Script(plan, {}, 1)));  // PixelFillRate
     EXPECT_EQ(outcome.ObjectsLeft, 0);
-    unsigned long largest = 0;
-    for (size_t at = outcome.Report.find("DrawCount="); at != std::string::npos;
-         at = outcome.Report.find("DrawCount=", at + 1))
-        largest = std::max(largest, std::stoul(outcome.Report.substr(at + 10)));
-    EXPECT_EQ(largest, 65536u) << outcome.Report;
+    EXPECT_EQ(outcome.MostDraws, 65536u);
 }

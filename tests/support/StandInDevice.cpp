@@ -242,7 +242,10 @@ private:
         ByteScript& script = State->Script;
         switch (effect.What) {
             case Effect::Kind::Timestamps: {
-                const uint64_t proportional = std::max<uint64_t>(effect.Work, 1) * kTicksPerWork;
+                State->MostWork = std::max(State->MostWork, effect.Work);
+                const uint64_t proportional = State->Plan.FixedTicks != 0
+                                                  ? State->Plan.FixedTicks
+                                                  : std::max<uint64_t>(effect.Work, 1) * kTicksPerWork;
                 uint64_t ticks[2] = {State->Clock, State->Clock + proportional};
                 switch (script.Exhausted() ? 0 : script.Byte() % 8) {
                     case 1: ticks[0] = ticks[1] = 0; break;
@@ -486,6 +489,7 @@ StandInPlan ReadPlan(ByteScript& script) {
     if (failures & 16)
         for (uint32_t& levels : plan.QualityLevels) levels = script.Byte() % 3;
     if (failures & 32) plan.StablePowerResult = Failure(script.Byte());
+    if (failures & 64) plan.FixedTicks = script.U32();
     return plan;
 }
 

@@ -61,6 +61,9 @@ struct StandInPlan {
     // Quality levels answered for 1, 2, 4, 8 and more samples.
     uint32_t QualityLevels[5] = {1, 1, 1, 1, 0};
     HRESULT StablePowerResult = S_OK;
+    // When not 0, every pass's timestamps by default lie this many ticks apart, however much it
+    // draws (timestamps that stand still); else they follow the work.
+    uint32_t FixedTicks = 0;
 };
 
 // Reads a plan from the script: failures, frequency, options and sample counts.
@@ -82,6 +85,8 @@ struct StandInState {
     };
     std::vector<Waiter> Waiters;
     uint64_t Completed = 0;
+    // The most draws and dispatches a timed span held.
+    uint64_t MostWork = 0;
 };
 
 // A new stand-in device (one reference, the caller's) answering from `state`.
