@@ -1,5 +1,5 @@
 // Loads the Qorvane library at run time, as any host does, and holds its seven functions.
-// LibraryLoaderLinux.cpp and LibraryLoaderWindows.cpp supply the platform half.
+// linux/LibraryLoader.cpp and windows/LibraryLoader.cpp supply the platform half.
 #pragma once
 
 #include <string>

@@ -1,7 +1,7 @@
 // The window a profiling context presents its frames to. On Windows this command makes one of
 // its own, never shown: a context without a window gets a composition swap chain, which wine
 // does not implement. On Linux the library presents offscreen and no window is made.
-// PresentationWindowWindows.cpp and PresentationWindowLinux.cpp hold the platform halves.
+// windows/PresentationWindow.cpp and linux/PresentationWindow.cpp hold the platform halves.
 #pragma once
 
 #include <cstdint>

@@ -40,7 +40,7 @@ std::vector<std::pair<std::string, std::string>> ContextLines(const RunContext& 
 // A warning when the load before the run exceeds the processors; empty otherwise.
 std::string LoadWarning(const RunContext& context);
 
-// The platform half (RunContextLinux.cpp, RunContextWindows.cpp).
+// The platform half (linux/RunContext.cpp, windows/RunContext.cpp).
 std::string OperatingSystemName();
 std::string KernelName();
 std::optional<double> LoadAverage();

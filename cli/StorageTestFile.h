@@ -1,6 +1,6 @@
 // The file the storage test reads. The library never creates it; this command does, once, in
-// the user's cache directory, and reuses it afterwards. StorageTestFileLinux.cpp and
-// StorageTestFileWindows.cpp hold the platform halves.
+// the user's cache directory, and reuses it afterwards. linux/StorageTestFile.cpp and
+// windows/StorageTestFile.cpp hold the platform halves.
 #pragma once
 
 #include <cstddef>

@@ -30,6 +30,9 @@ set(allowed_src/gpu/imaging src/base/ src/gpu/kit/ src/gpu/shaders/)
 set(allowed_src/gpu/instruments src/base/ src/framework/ src/gpu/kit/ src/gpu/imaging/ src/gpu/shaders/)
 set(allowed_src/interface src/base/ src/config/ src/framework/ ${platform_api} src/report/ src/host/ src/gpu/)
 set(allowed_cli include/ src/base/XmlStatus.h src/base/HostBinding.h src/base/Utf8.h src/base/UnitTexts.h)
+# The command's platform halves see the command's own headers, never each other.
+set(allowed_cli/linux ${allowed_cli} cli/*)
+set(allowed_cli/windows ${allowed_cli} cli/*)
 # Benchmarks and tests stand above the library; neither reaches into an operating system's half
 # unless its folder is that half's.
 set(library include/ src/base/ src/config/ src/framework/ ${platform_api} src/report/ src/host/ src/gpu/
@@ -39,6 +42,8 @@ set(allowed_bench ${library} tests/support/)
 # program see only what it sees.
 set(allowed_tests ${library} tests/support/ cli/)
 set(allowed_tests/support ${library} src/platform/linux/ src/platform/windows/)
+set(allowed_tests/support/linux ${library} tests/support/* src/platform/linux/)
+set(allowed_tests/support/windows ${library} tests/support/* src/platform/windows/)
 set(allowed_tests/gpu ${library} tests/support/ tests/gpu/)
 set(allowed_tests/shaders ${library} tests/support/ tools/dxbc/)
 set(allowed_tests/platform ${library} tests/support/ src/platform/linux/)
@@ -48,7 +53,7 @@ set(allowed_tests/cli include/ tests/support/ src/base/HostBinding.h src/base/Xm
 set(allowed_tests/fuzz ${library} tests/support/)
 
 # Where a quoted include is looked for after the including file's own folder.
-set(roots src src/gpu/shaders tests tests/support include cli tools/dxbc bench)
+set(roots src src/gpu/shaders tests cli tests/support include tools/dxbc bench)
 # Headers the build generates: what they stand for in the tree.
 set(generated_ShaderNames.h src/gpu/shaders/ShaderNames.h)
 
