@@ -100,7 +100,8 @@ private:
         TransitionResource(Kit.List(), T, State, D3D12_RESOURCE_STATE_COPY_SOURCE);
         TextureBytes Bytes;
         QRV_CHECK(ReadTexture(Kit, T, 0, Bytes));
-        std::memcpy(Out, Bytes.Bytes.data(), Bytes.Bytes.size());
+        for (uint32_t Y = 0; Y < Bytes.Height; ++Y)
+            std::memcpy(static_cast<uint8_t*>(Out) + size_t(Y) * Bytes.RowBytes, Bytes.Row(Y), Bytes.RowBytes);
     }
 
     ComPtr<ID3D12RootSignature> RootSignature(const D3D12_ROOT_SIGNATURE_DESC& Desc)

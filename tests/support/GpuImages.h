@@ -14,7 +14,7 @@ namespace QRVNativeInternal {
 class D3DExecutionKit;
 struct RenderTarget;
 struct SampledTexture;
-struct TextureBytes;
+class TextureBytes;
 }  // namespace QRVNativeInternal
 
 namespace QRVNativeInternal::Testing {

@@ -135,7 +135,7 @@ HRESULT MSAARateInstrument::CheckOutput(D3DExecutionKit& kit, uint32_t drawCount
     const std::string kBlankCause = "the driver dropped the draws' resources";
     auto probe = [&](uint32_t x, uint32_t y) {
         TexelProbe p{x, y, {}, Rgba8{}, std::nullopt};
-        if (!scene.Resolved(x, y, drawCount, false, p.Expected) || !scene.Resolved(x, y, drawCount, true, *p.Blank) ||
+        if (!scene.Resolved(x, y, drawCount, p.Expected, *p.Blank) ||
             Near(p.Expected, *p.Blank, 2 * kTolerance))
             return false;
         probes.push_back(p);

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <unordered_map>
 
 #include "gpu/imaging/ImageReference.h"
 #include "gpu/instruments/MSAARateInstrument.h"
@@ -59,9 +63,23 @@ MsaaReference::MsaaReference(uint32_t size, uint32_t samples)
     Texture = std::make_unique<PaintedImage>(MsaaBackgroundImage());
 }
 
+void MsaaReference::BuildBins() const {
+    // Each bin lists, in draw order, the triangles whose widened bounds reach into it.
+    Bins.resize(kBins * kBins);
+    for (uint32_t i = 0; i < Scene.size(); ++i) {
+        const Triangle& t = Scene[i];
+        if (t.Area == 0 || t.MaxX < 0 || t.MaxY < 0 || t.MinX > Size || t.MinY > Size) continue;
+        for (uint32_t by = Cell(t.MinY); by <= Cell(t.MaxY); ++by)
+            for (uint32_t bx = Cell(t.MinX); bx <= Cell(t.MaxX); ++bx) Bins[by * kBins + bx].push_back(i);
+    }
+}
+
+uint32_t MsaaReference::Cell(double v) const { return uint32_t(std::clamp(v * kBins / Size, 0.0, kBins - 1.0)); }
+
 bool MsaaReference::Covering(double sx, double sy, std::vector<uint32_t>& covering) const {
     covering.clear();
-    for (uint32_t i = 0; i < Scene.size(); ++i) {
+    if (Bins.empty()) BuildBins();
+    for (uint32_t i : Bins[Cell(sy) * kBins + Cell(sx)]) {
         const Triangle& t = Scene[i];
         if (t.Area == 0 || sx < t.MinX || sx > t.MaxX || sy < t.MinY || sy > t.MaxY) continue;
         bool inside = true;
@@ -77,19 +95,13 @@ bool MsaaReference::Covering(double sx, double sy, std::vector<uint32_t>& coveri
     return true;
 }
 
-void MsaaReference::ShadeAt(const Triangle& t, double px, double py, bool blankTexture, double (&out)[4]) const {
+void MsaaReference::ShadeAt(const Triangle& t, double px, double py, const double (&texel)[4], double (&out)[4]) const {
     // The colour's plane at the pixel centre (w is 1: screen-space barycentrics).
     const double area = t.Area;
     double w[3];
     for (int k = 0; k < 3; ++k) {
         const int a = (k + 1) % 3, b = (k + 2) % 3;
         w[k] = ((t.X[b] - t.X[a]) * (py - t.Y[a]) - (t.Y[b] - t.Y[a]) * (px - t.X[a])) / area;
-    }
-    double texel[4] = {0, 0, 0, 0};
-    if (!blankTexture) {
-        // MsaaQuadVS's texture coordinate is the position mapped to [0, 1]: the pixel centre's.
-        const double u = px / Size, v = py / Size;
-        SampleLinear(SourceOf(*Texture), u, v, 0, 0, false, texel);
     }
     for (int c = 0; c < 4; ++c) {
         const double colour = w[0] * t.Colour[0][c] + w[1] * t.Colour[1][c] + w[2] * t.Colour[2][c];
@@ -112,47 +124,94 @@ void MsaaReference::SampleColour(uint32_t x, uint32_t y, const std::vector<uint3
     // The background covers the whole target, its first triangle above the diagonal x = y (the
     // colours agree along it); the pixel shader runs at the pixel centre, once per triangle.
     const Triangle& under = px > py ? BackgroundTriangles[0] : BackgroundTriangles[1];
+    // MsaaQuadVS's texture coordinate is the position mapped to [0, 1]: every triangle reads the
+    // texture at the pixel centre.
+    double texel[4] = {0, 0, 0, 0};
+    if (!blankTexture) SampleLinear(SourceOf(*Texture), px / Size, py / Size, 0, 0, false, texel);
     double background[4];
-    ShadeAt(under, px, py, blankTexture, background);
+    ShadeAt(under, px, py, texel, background);
     std::vector<std::array<double, 4>> shades(covering.size());
     for (size_t k = 0; k < covering.size(); ++k) {
         double src[4];
-        ShadeAt(Scene[covering[k]], px, py, blankTexture, src);
+        ShadeAt(Scene[covering[k]], px, py, texel, src);
         for (int c = 0; c < 4; ++c) shades[k][c] = src[c];
         shades[k][3] = std::clamp(src[3], 0.0, 1.0);
     }
-    for (int c = 0; c < 4; ++c) dst[c] = ToUnorm8(background[c]) / 255.0;
-    for (uint32_t d = 0; d < drawCount; ++d)
+    // The target holds 8 bits a channel, so after each draw the sample is one of finitely many
+    // states and one draw maps a state to the next the same way every time: once a state comes
+    // back the rest of the pass runs round that cycle, and a long pass costs only the draws until then.
+    using State = std::array<uint8_t, 4>;
+    auto blend = [&shades](const State& from) {
+        double d[4];
+        for (int c = 0; c < 4; ++c) d[c] = from[c] / 255.0;
         for (const auto& src : shades) {
             const double a = src[3];
-            for (int c = 0; c < 3; ++c) dst[c] = ToUnorm8(src[c] * a + dst[c] * (1 - a)) / 255.0;
-            dst[3] = ToUnorm8(a) / 255.0;
+            for (int c = 0; c < 3; ++c) d[c] = ToUnorm8(src[c] * a + d[c] * (1 - a)) / 255.0;
+            d[3] = ToUnorm8(a) / 255.0;
         }
+        return State{ToUnorm8(d[0]), ToUnorm8(d[1]), ToUnorm8(d[2]), ToUnorm8(d[3])};
+    };
+    auto key = [](const State& s) { return s[0] | s[1] << 8 | s[2] << 16 | uint32_t(s[3]) << 24; };
+    State state{ToUnorm8(background[0]), ToUnorm8(background[1]), ToUnorm8(background[2]), ToUnorm8(background[3])};
+    std::vector<State> after{state};  // after[d]: the state after d draws
+    std::unordered_map<uint32_t, uint32_t> firstSeen{{key(state), 0}};
+    for (uint32_t d = 1; d <= drawCount; ++d) {
+        state = blend(state);
+        const auto [seen, fresh] = firstSeen.emplace(key(state), d);
+        if (!fresh) {
+            const uint32_t start = seen->second, period = d - start;
+            state = after[start + (drawCount - d) % period];
+            break;
+        }
+        after.push_back(state);
+    }
+    for (int c = 0; c < 4; ++c) dst[c] = state[c] / 255.0;
 }
 
-bool MsaaReference::Resolved(uint32_t x, uint32_t y, uint32_t drawCount, bool blankTexture, Rgba8& out) const {
-    std::vector<uint32_t> first, other;
-    bool firstPoint = true;
-    for (const auto& [dx, dy] : Points()) {
-        if (!Covering(x + dx, y + dy, firstPoint ? first : other)) return false;
-        if (!firstPoint && other != first) return false;
-        firstPoint = false;
+std::optional<MsaaReference::PixelCoverings> MsaaReference::CoveringsAt(uint32_t x, uint32_t y) const {
+    // Which triangles cover the points of a pixel is geometry alone, the same in every pass and
+    // every check of a process: worked out once, a check computes only colours. The table keeps
+    // at most the pixels a few hundred checks of every sample count look at.
+    using Key = std::array<uint32_t, 4>;
+    static std::mutex guard;
+    static std::map<Key, std::optional<PixelCoverings>> known;
+    constexpr size_t kMostKnown = 8192;
+    const Key key{Size, Samples, x, y};
+    {
+        std::lock_guard lock(guard);
+        if (const auto it = known.find(key); it != known.end()) return it->second;
     }
+    std::optional<PixelCoverings> found = PixelCoverings{};
+    std::vector<uint32_t> covering;
+    for (const auto& [dx, dy] : Points()) {
+        if (!Covering(x + dx, y + dy, covering)) {
+            found.reset();
+            break;
+        }
+        if (std::find(found->begin(), found->end(), covering) == found->end()) found->push_back(covering);
+    }
+    std::lock_guard lock(guard);
+    if (known.size() < kMostKnown) known.emplace(key, found);
+    return found;
+}
+
+bool MsaaReference::Resolved(uint32_t x, uint32_t y, uint32_t drawCount, Rgba8& out, Rgba8& blank) const {
+    const std::optional<PixelCoverings> coverings = CoveringsAt(x, y);
+    if (!coverings || coverings->size() != 1) return false;
     double dst[4];
-    SampleColour(x, y, first, drawCount, blankTexture, dst);
+    SampleColour(x, y, coverings->front(), drawCount, false, dst);
     out = {ToUnorm8(dst[0]), ToUnorm8(dst[1]), ToUnorm8(dst[2]), ToUnorm8(dst[3])};
+    SampleColour(x, y, coverings->front(), drawCount, true, dst);
+    blank = {ToUnorm8(dst[0]), ToUnorm8(dst[1]), ToUnorm8(dst[2]), ToUnorm8(dst[3])};
     return true;
 }
 
 bool MsaaReference::Blends(uint32_t x, uint32_t y, uint32_t drawCount, Rgba8& low, Rgba8& high) const {
     if (Samples < 2) return false;
+    const std::optional<PixelCoverings> coverings = CoveringsAt(x, y);
+    if (!coverings || coverings->size() < 2) return false;
     double lo[4] = {1, 1, 1, 1}, hi[4] = {0, 0, 0, 0};
-    std::vector<uint32_t> covering;
-    std::vector<std::vector<uint32_t>> seen;
-    for (const auto& [dx, dy] : Points()) {
-        if (!Covering(x + dx, y + dy, covering)) return false;
-        if (std::find(seen.begin(), seen.end(), covering) != seen.end()) continue;
-        seen.push_back(covering);
+    for (const std::vector<uint32_t>& covering : *coverings) {
         double dst[4];
         SampleColour(x, y, covering, drawCount, false, dst);
         for (int c = 0; c < 4; ++c) {
@@ -162,7 +221,7 @@ bool MsaaReference::Blends(uint32_t x, uint32_t y, uint32_t drawCount, Rgba8& lo
     }
     low = {ToUnorm8(lo[0]), ToUnorm8(lo[1]), ToUnorm8(lo[2]), ToUnorm8(lo[3])};
     high = {ToUnorm8(hi[0]), ToUnorm8(hi[1]), ToUnorm8(hi[2]), ToUnorm8(hi[3])};
-    return seen.size() > 1;
+    return true;
 }
 
 std::vector<std::pair<uint32_t, uint32_t>> MsaaReference::EdgeCandidates(uint32_t count) const {

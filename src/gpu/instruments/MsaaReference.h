@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -20,12 +21,12 @@ public:
     // other count is taken as 1).
     MsaaReference(uint32_t size, uint32_t samples);
 
-    // The resolved pixel (x, y) after a pass of `drawCount` blended draws; with `blankTexture`, as
-    // it would be had the texture read as transparent black. Only where the same triangles cover
-    // the whole pixel (a grid of points over it and the standard positions), so that whatever
+    // The resolved pixel (x, y) after a pass of `drawCount` blended draws, and in `blank` as it
+    // would be had the texture read as transparent black. Only where the same triangles cover the
+    // whole pixel (a grid of points over it and the standard positions), so that whatever
     // positions the driver samples give this value; false elsewhere, or where a point lies so
     // close to an edge that rasterisers' tie rules could decide it either way.
-    bool Resolved(uint32_t x, uint32_t y, uint32_t drawCount, bool blankTexture, Rgba8& out) const;
+    bool Resolved(uint32_t x, uint32_t y, uint32_t drawCount, Rgba8& out, Rgba8& blank) const;
     // On an edge, where the resolve blends: the lowest and highest value per channel that the
     // pixel's samples can take (over the same points), between which any resolve lies.
     bool Blends(uint32_t x, uint32_t y, uint32_t drawCount, Rgba8& low, Rgba8& high) const;
@@ -42,17 +43,27 @@ private:
     };
     // The triangles covering a sample at screen (sx, sy), in draw order; false when ambiguous.
     bool Covering(double sx, double sy, std::vector<uint32_t>& covering) const;
+    // The different coverings of the pixel's points, in the order first met; none when one of
+    // them is ambiguous.
+    using PixelCoverings = std::vector<std::vector<uint32_t>>;
+    std::optional<PixelCoverings> CoveringsAt(uint32_t x, uint32_t y) const;
+    void BuildBins() const;
+    uint32_t Cell(double v) const;
     // The colour a sample covered by `covering` ends with.
     void SampleColour(uint32_t x, uint32_t y, const std::vector<uint32_t>& covering, uint32_t drawCount,
                       bool blankTexture, double (&dst)[4]) const;
     // The points of the pixel the checks look at: a 3 × 3 grid, then the standard positions.
     std::vector<std::pair<double, double>> Points() const;
-    void ShadeAt(const Triangle& t, double px, double py, bool blankTexture, double (&out)[4]) const;
+    void ShadeAt(const Triangle& t, double px, double py, const double (&texel)[4], double (&out)[4]) const;
 
     uint32_t Size;
     uint32_t Samples;
     Triangle BackgroundTriangles[2];
     std::vector<Triangle> Scene;  // instance-major: rotation i's 128 triangles, then i + 1's
+    // A kBins × kBins grid over the target, each bin the triangles that may cover a point in it;
+    // built when a covering is first asked for.
+    static constexpr uint32_t kBins = 16;
+    mutable std::vector<std::vector<uint32_t>> Bins;
     std::unique_ptr<PaintedImage> Texture;
 };
 

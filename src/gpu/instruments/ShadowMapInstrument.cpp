@@ -212,14 +212,17 @@ HRESULT ShadowMapInstrument::CheckOutput(D3DExecutionKit& kit, std::optional<Out
     }
     // A grid of candidate pixels, each with its four neighbours: a probe counts only where all five
     // agree (one surface, away from the triangle edges where rasterisers' tie rules differ).
-    constexpr uint32_t kGrid = 8, kStep = kShadowMapSize / kGrid;
-    constexpr int kAround[5][2] = {{0, 0}, {-1, 0}, {1, 0}, {0, -1}, {0, 1}};
-    std::vector<PixelPosition> pixels;
-    for (uint32_t j = 0; j < kGrid; ++j)
-        for (uint32_t i = 0; i < kGrid; ++i)
-            for (const auto& d : kAround)
-                pixels.push_back({kStep / 2 + i * kStep + d[0], kStep / 2 + j * kStep + d[1]});
-    const std::vector<float> reference = ReferenceShadowDepthAt(kShadowMapSize, pixels);
+    static const std::vector<PixelPosition> pixels = [] {
+        constexpr uint32_t kGrid = 8, kStep = kShadowMapSize / kGrid;
+        constexpr int kAround[5][2] = {{0, 0}, {-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+        std::vector<PixelPosition> grid;
+        for (uint32_t j = 0; j < kGrid; ++j)
+            for (uint32_t i = 0; i < kGrid; ++i)
+                for (const auto& d : kAround) grid.push_back({kStep / 2 + i * kStep + d[0], kStep / 2 + j * kStep + d[1]});
+        return grid;
+    }();
+    // The scene never changes: its depths at the probes are worked out once a process.
+    static const std::vector<float> reference = ReferenceShadowDepthAt(kShadowMapSize, pixels);
     // As in the scene proofs: what D32 holds of the same plane equation.
     constexpr double kTolerance = 2e-6;
     uint32_t covered = 0;

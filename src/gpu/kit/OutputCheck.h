@@ -18,7 +18,7 @@ namespace QRVNativeInternal {
 
 class QRVContext;
 class D3DExecutionKit;
-struct TextureBytes;
+class TextureBytes;
 
 // Whose output was wrong, for the sentence: "The draws' output …", "The dispatches' output …".
 enum class CheckedWork { Draws, Dispatches };

@@ -1,6 +1,8 @@
 #include "gpu/kit/Readback.h"
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 #include <functional>
 
 #include "gpu/kit/D3DExecutionKit.h"
@@ -51,20 +53,42 @@ HRESULT ReadTexture(D3DExecutionKit& kit, ID3D12Resource* texture, uint32_t subr
     kit.List()->CopyTextureRegion(&to, 0, 0, 0, &from, nullptr);
     kit.ExecuteAndWait();
 
+    const D3D12_RANGE range{0, static_cast<SIZE_T>(totalBytes)};
+    void* mapped = nullptr;
+    hr = buffer->Map(0, &range, &mapped);
+    if (FAILED(hr)) return hr;
     TextureBytes bytes;
+    bytes.Buffer = std::move(buffer);
+    if (mapped == nullptr) return E_FAIL;  // the buffer is unmapped as `bytes` goes
+    bytes.First = static_cast<const uint8_t*>(mapped) + footprint.Offset;
+    bytes.RowPitch = footprint.Footprint.RowPitch;
     bytes.Width = footprint.Footprint.Width;
-    bytes.Height = footprint.Footprint.Height;
+    bytes.Height = std::min<uint32_t>(footprint.Footprint.Height, rows);
     bytes.RowBytes = static_cast<uint32_t>(rowBytes);
     bytes.Format = footprint.Footprint.Format;
-    bytes.Bytes.resize(size_t(rowBytes) * rows);
-    hr = CopyOut(buffer.Get(), totalBytes, [&](const uint8_t* mapped) {
-        for (UINT y = 0; y < rows; ++y)
-            std::memcpy(bytes.Bytes.data() + size_t(y) * rowBytes,
-                        mapped + footprint.Offset + size_t(y) * footprint.Footprint.RowPitch, rowBytes);
-    });
-    if (FAILED(hr)) return hr;
     out = std::move(bytes);
     return S_OK;
+}
+
+TextureBytes& TextureBytes::operator=(TextureBytes&& other) noexcept {
+    if (this == &other) return *this;
+    Unmap();
+    Buffer = std::move(other.Buffer);
+    First = std::exchange(other.First, nullptr);
+    RowPitch = std::exchange(other.RowPitch, 0);
+    Width = std::exchange(other.Width, 0);
+    Height = std::exchange(other.Height, 0);
+    RowBytes = std::exchange(other.RowBytes, 0);
+    Format = std::exchange(other.Format, DXGI_FORMAT_UNKNOWN);
+    return *this;
+}
+
+void TextureBytes::Unmap() {
+    if (!Buffer) return;
+    const D3D12_RANGE nothingWritten{0, 0};
+    Buffer->Unmap(0, &nothingWritten);
+    Buffer = nullptr;
+    First = nullptr;
 }
 
 HRESULT ReadRenderTarget(D3DExecutionKit& kit, RenderTarget& target, uint32_t mip, TextureBytes& out) {

@@ -14,14 +14,29 @@ class D3DExecutionKit;
 struct RenderTarget;
 struct SampledTexture;
 
-// One subresource, rows packed tightly (RowBytes each).
-struct TextureBytes {
+// One subresource as the read-back buffer holds it, mapped until this is gone: the checks look
+// at a few texels of megabytes, which are not worth copying. RowBytes of each row are the image's.
+class TextureBytes {
+public:
+    TextureBytes() = default;
+    TextureBytes(TextureBytes&& other) noexcept { *this = std::move(other); }
+    TextureBytes& operator=(TextureBytes&& other) noexcept;
+    TextureBytes(const TextureBytes&) = delete;
+    TextureBytes& operator=(const TextureBytes&) = delete;
+    ~TextureBytes() { Unmap(); }
+
     uint32_t Width = 0;
     uint32_t Height = 0;
     uint32_t RowBytes = 0;
     DXGI_FORMAT Format = DXGI_FORMAT_UNKNOWN;
-    std::vector<uint8_t> Bytes;
-    const uint8_t* Row(uint32_t y) const { return Bytes.data() + size_t(y) * RowBytes; }
+    const uint8_t* Row(uint32_t y) const { return First + size_t(y) * RowPitch; }
+
+private:
+    friend HRESULT ReadTexture(D3DExecutionKit&, ID3D12Resource*, uint32_t, TextureBytes&);
+    void Unmap();
+    ComPtr<ID3D12Resource> Buffer;
+    const uint8_t* First = nullptr;
+    uint32_t RowPitch = 0;
 };
 
 // Copies `subresource` of a single-sampled texture that is in the copy-source state.

@@ -8,7 +8,7 @@
 
 namespace QRVNativeInternal {
 
-struct TextureBytes;
+class TextureBytes;
 
 struct Rgba8 {
     uint8_t R = 0, G = 0, B = 0, A = 0;
