@@ -201,19 +201,20 @@ constexpr const char* kGpuTests[] = {
     "<Test Name=\"ComputeShaderPerformance\" Min=\"1\" Passed=\"Low\"/>",
 };
 
-// The chosen GPU tests (0: all, else test (choice - 1) % 9, with a second one above 127), then a
-// DriverVersion test whose vendor and version the script chooses.
+// The chosen GPU tests (255: all, else test choice % 9, with a second one above 223), then a
+// DriverVersion test whose vendor and version the script chooses. All of them is the rarest
+// choice: mutations and scripts that run out make zeros far more often than 255.
 std::string BuiltInConfiguration(ByteScript& script) {
     static const char* const kFrameTimes[] = {"16.6", "0", "0.05", "30", "1000"};
     static const char* const kVendors[] = {".*", "NVIDIA", "nvidia|amd", "Intel\\(R\\)", "(", "[a-", ""};
     static const char* const kVersions[] = {"0.0.0.0", "27.21.14.5000", "99999999999.1.1.1", "1.2.3"};
     const uint8_t selection = script.Byte();
     std::string tests;
-    if (selection == 0) {
+    if (selection == 255) {
         for (const char* test : kGpuTests) tests += test;
     } else {
-        tests = Pick(kGpuTests, selection - 1);
-        if (selection > 127) tests += Pick(kGpuTests, script.Byte());
+        tests = Pick(kGpuTests, selection);
+        if (selection > 223) tests += Pick(kGpuTests, script.Byte());
     }
     const uint8_t choice = script.Byte();
     const std::string frame = Pick(kFrameTimes, choice & 7);

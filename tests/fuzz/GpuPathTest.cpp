@@ -19,7 +19,7 @@ GpuPathOutcome RunInput(const std::string& input) {
 
 // A script for the built-in configuration on one plain adapter: the plan's bytes, then what the
 // runs read (GpuPathRun.cpp and StandInDevice.cpp read them in this order).
-std::string Script(const std::string& plan, const std::string& answers = {}, char tests = 0) {
+std::string Script(const std::string& plan, const std::string& answers = {}, char tests = char(255)) {
     // Every GPU test (or the one `tests` picks); frame time, vendor and version: the first of each.
     const std::string configuration = std::string(1, tests) + std::string("\0\0", 2);
     const std::string machine("\0\0\0\0", 4);  // one adapter, a named one, no trouble, its driver
@@ -62,8 +62,8 @@ TEST(GpuPath, SavedInputsRunToTheEndAndReleaseEveryObject) {
     EXPECT_GT(replayed, 0u);
 }
 
-TEST(GpuPath, AnEmptyScriptIsAWorkingMachineWhoseEveryGpuTestMeasures) {
-    const GpuPathOutcome outcome = RunInput(GpuPathInput(""));
+TEST(GpuPath, AScriptThatEndsIsAWorkingMachineWhoseEveryGpuTestMeasures) {
+    const GpuPathOutcome outcome = RunInput(GpuPathInput(std::string(1, char(255))));  // every GPU test
     EXPECT_EQ(outcome.Adapters, 1u);
     EXPECT_EQ(outcome.ProfilesRun, 1u);
     EXPECT_EQ(outcome.ObjectsLeft, 0);
@@ -120,7 +120,7 @@ TEST(GpuPath, StrangeTimestampsAndFrequenciesGiveFiniteFigures) {
 // every pass's rate rises, and the draw count grows to 65536 and stops there.
 TEST(GpuPath, TimestampsThatStandStillWhileTheWorkGrowsStopAt65536Draws) {
     const std::string plan = Bytes({64, 0x40, 0x42, 0x0F, 0});                   // a million ticks a pass
-    const GpuPathOutcome outcome = RunInput(GpuPathInput(Script(plan, {}, 1)));  // PixelFillRate
+    const GpuPathOutcome outcome = RunInput(GpuPathInput(Script(plan, {}, 0)));  // PixelFillRate
     EXPECT_EQ(outcome.ObjectsLeft, 0);
     EXPECT_EQ(outcome.MostDraws, 65536u);
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <mutex>
 
 namespace QRVNativeInternal::Testing {
 
@@ -85,6 +86,32 @@ uint32_t BytesPerTexel(DXGI_FORMAT format) {
     }
 }
 
+// Read-back memory of resources gone, kept for the next ones: a fresh allocation of megabytes
+// costs its page faults again on every input, and those would be most of a run's time.
+class SparePages {
+public:
+    static std::vector<uint8_t> Take(size_t size) {
+        std::lock_guard lock(Guard);
+        std::vector<uint8_t> bytes;
+        auto it = std::find_if(Spare.begin(), Spare.end(), [size](const auto& s) { return s.capacity() >= size; });
+        if (it != Spare.end()) {
+            bytes = std::move(*it);
+            Spare.erase(it);
+        }
+        bytes.assign(size, 0);
+        return bytes;
+    }
+    static void Give(std::vector<uint8_t>&& bytes) {
+        std::lock_guard lock(Guard);
+        if (bytes.capacity() < (size_t{64} << 10) || Spare.size() >= 8) return;
+        Spare.push_back(std::move(bytes));
+    }
+
+private:
+    static inline std::mutex Guard;
+    static inline std::vector<std::vector<uint8_t>> Spare;
+};
+
 class StandInResource final
     : public Counted<QuietResource, IID_ID3D12Resource, IID_ID3D12Pageable, IID_ID3D12DeviceChild> {
 public:
@@ -96,10 +123,11 @@ public:
     // The memory of an upload or read-back buffer; none for anything else.
     std::vector<uint8_t>* Memory() {
         if (Heap == D3D12_HEAP_TYPE_DEFAULT || Desc.Dimension != D3D12_RESOURCE_DIMENSION_BUFFER) return nullptr;
-        if (Bytes.size() != Desc.Width) Bytes.assign(Desc.Width, 0);
+        if (Bytes.size() != Desc.Width) Bytes = SparePages::Take(Desc.Width);
         return &Bytes;
     }
     bool ReadBack() const { return Heap == D3D12_HEAP_TYPE_READBACK; }
+    ~StandInResource() override { SparePages::Give(std::move(Bytes)); }
 
     HRESULT STDMETHODCALLTYPE Map(UINT, const D3D12_RANGE*, void** data) override {
         if (++State->Maps == State->Plan.FailMapAt) return State->Plan.MapFailure;
