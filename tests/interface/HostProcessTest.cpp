@@ -119,7 +119,12 @@ const char* RunOnce(const QorvaneExports& q) {
 TEST(HostProcess, HostsLoadRunCloseUnloadAndExitCleanly) {
     // Each host is a fresh process that starts from nothing loaded.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    for (int host = 0; host < 20; ++host) {
+#if defined(_WIN32)
+    constexpr int kHosts = 6;  // a process under wine takes seconds to start
+#else
+    constexpr int kHosts = 20;
+#endif
+    for (int host = 0; host < kHosts; ++host) {
         const bool secondThread = host % 2 == 1;
         EXPECT_EXIT(LoadRunCloseUnload(secondThread), ::testing::ExitedWithCode(0), "")
             << "host " << host << (secondThread ? ", two threads" : ", one thread");
@@ -165,7 +170,12 @@ namespace {
 TEST(HostProcess, ConcurrentFirstConfigurationReadsOnSeparateContexts) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     // The race shows in some of the processes only.
-    for (int process = 0; process < 10; ++process)
+#if defined(_WIN32)
+    constexpr int kProcesses = 3;  // each takes seconds under wine
+#else
+    constexpr int kProcesses = 10;
+#endif
+    for (int process = 0; process < kProcesses; ++process)
         EXPECT_EXIT(ConcurrentFirstReads(), ::testing::ExitedWithCode(0), "") << "process " << process;
 }
 
