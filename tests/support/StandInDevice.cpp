@@ -310,8 +310,14 @@ private:
             case Effect::Kind::Copy: {
                 const uint8_t mode = script.Exhausted() ? 0 : script.Byte() % 3;
                 if (mode == 1) {
+                    // The pattern repeated, doubling what is written (megabytes a byte at a time
+                    // would cost more than the rest of a run).
                     const uint32_t pattern = script.U32();
-                    for (uint64_t i = 0; i < effect.Size; ++i) at[i] = static_cast<uint8_t>(pattern >> (8 * (i % 4)));
+                    const uint8_t bytes[4] = {uint8_t(pattern), uint8_t(pattern >> 8), uint8_t(pattern >> 16),
+                                              uint8_t(pattern >> 24)};
+                    std::memcpy(at, bytes, std::min<uint64_t>(effect.Size, 4));
+                    for (uint64_t done = 4; done < effect.Size; done *= 2)
+                        std::memcpy(at + done, at, std::min(done, effect.Size - done));
                 } else if (mode == 2) {
                     for (uint64_t i = 0; i < effect.Size && !script.Exhausted(); ++i) at[i] = script.Byte();
                 } else {
