@@ -24,6 +24,7 @@ constexpr char kDocument[] = R"(<?xml version="1.0" encoding="UTF-8"?>
     <ResultMapping ResultOperation="And"><Result Name="Measured" Bit="0"/><Result Name="Zero" Bit="1"/></ResultMapping>
     <Group Type="D3DAdapter"><Tests>
       <Test Name="DepthStencilFillRate" Min="1" Passed="Measured" Failed="Zero"/>
+      <Test Name="1xAntiAliasPerformance" Min="1" Passed="Measured" Failed="Zero"/>
       <Test Name="4xAntiAliasPerformance" Min="1" Passed="Measured" Failed="Zero"/>
       <Test Name="DrawBundlePerformance" Min="0" Passed="Measured" Failed="Zero"/>
     </Tests></Group>
@@ -82,7 +83,7 @@ TEST(WindowsSceneInstruments, MeasureThroughTheLibraryAndRefuseMissingSampleCoun
     RunProfileResult result{};
     std::string report, values;
     ASSERT_EQ(RunNamedProfile(q, context, L"Scene", result, report, values), QRV_S_OK);
-    for (const char* name : {"DepthStencilFillRate", "4xAntiAliasPerformance"}) {
+    for (const char* name : {"DepthStencilFillRate", "1xAntiAliasPerformance", "4xAntiAliasPerformance"}) {
         const std::string element = TestElement(report, name);
         std::printf("%s\n", element.c_str());
         EXPECT_EQ(RawValue(values, name), 0.0) << values;
