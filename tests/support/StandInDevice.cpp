@@ -86,28 +86,32 @@ uint32_t BytesPerTexel(DXGI_FORMAT format) {
     }
 }
 
-// Read-back memory of resources gone, kept for the next ones: a fresh allocation of megabytes
-// costs its page faults again on every input, and those would be most of a run's time.
+// Memory of resources gone, kept for the next ones: a fresh allocation of megabytes costs its
+// page faults again on every input, and those would be most of a run's time. What a reused buffer
+// held is not cleared: the library writes an upload buffer before the stand-in could read it, and
+// every copy into a read-back buffer writes the whole range the library then reads.
 class SparePages {
 public:
     static std::vector<uint8_t> Take(size_t size) {
-        std::lock_guard lock(Guard);
         std::vector<uint8_t> bytes;
+        if (size < kSmallest) return std::vector<uint8_t>(size, 0);
+        std::lock_guard lock(Guard);
         auto it = std::find_if(Spare.begin(), Spare.end(), [size](const auto& s) { return s.capacity() >= size; });
         if (it != Spare.end()) {
             bytes = std::move(*it);
             Spare.erase(it);
         }
-        bytes.assign(size, 0);
+        bytes.resize(size);
         return bytes;
     }
     static void Give(std::vector<uint8_t>&& bytes) {
         std::lock_guard lock(Guard);
-        if (bytes.capacity() < (size_t{64} << 10) || Spare.size() >= 8) return;
+        if (bytes.capacity() < kSmallest || Spare.size() >= 8) return;
         Spare.push_back(std::move(bytes));
     }
 
 private:
+    static constexpr size_t kSmallest = size_t{64} << 10;
     static inline std::mutex Guard;
     static inline std::vector<std::vector<uint8_t>> Spare;
 };
@@ -265,7 +269,10 @@ public:
 private:
     void Apply(const Effect& effect) {
         std::vector<uint8_t>& memory = *static_cast<StandInResource*>(effect.Target.Get())->Memory();
-        if (effect.Offset > memory.size() || effect.Size > memory.size() - effect.Offset) return;
+        if (effect.Offset > memory.size() || effect.Size > memory.size() - effect.Offset) {
+            std::fill(memory.begin(), memory.end(), uint8_t{0});  // nothing left from another input
+            return;
+        }
         uint8_t* at = memory.data() + effect.Offset;
         ByteScript& script = State->Script;
         switch (effect.What) {
@@ -288,6 +295,7 @@ private:
                     default: break;
                 }
                 State->Clock = ticks[1] > State->Clock ? ticks[1] : State->Clock + 1;
+                std::memset(at, 0, effect.Size);
                 std::memcpy(at, ticks, std::min<uint64_t>(effect.Size, sizeof(ticks)));
                 break;
             }
@@ -304,6 +312,7 @@ private:
                     else
                         counter = std::numeric_limits<uint64_t>::max();
                 }
+                std::memset(at, 0, effect.Size);
                 std::memcpy(at, counters, std::min<uint64_t>(effect.Size, sizeof(counters)));
                 break;
             }
@@ -319,7 +328,9 @@ private:
                     for (uint64_t done = 4; done < effect.Size; done *= 2)
                         std::memcpy(at + done, at, std::min(done, effect.Size - done));
                 } else if (mode == 2) {
-                    for (uint64_t i = 0; i < effect.Size && !script.Exhausted(); ++i) at[i] = script.Byte();
+                    uint64_t i = 0;
+                    for (; i < effect.Size && !script.Exhausted(); ++i) at[i] = script.Byte();
+                    std::memset(at + i, 0, effect.Size - i);
                 } else {
                     std::memset(at, 0, effect.Size);
                 }

@@ -94,7 +94,9 @@ SphereMesh BuildSphere() {
 
     mesh.Indices.reserve(kSphereIndexCount);
     auto triangle = [&mesh](uint32_t a, uint32_t b, uint32_t c) {
-        mesh.Indices.insert(mesh.Indices.end(), {static_cast<uint16_t>(a), static_cast<uint16_t>(b), static_cast<uint16_t>(c)});
+        mesh.Indices.push_back(static_cast<uint16_t>(a));
+        mesh.Indices.push_back(static_cast<uint16_t>(b));
+        mesh.Indices.push_back(static_cast<uint16_t>(c));
     };
     for (uint32_t j = 0; j < kSegments; ++j) {
         const uint32_t p = (j + kSegments - 1) % kSegments;
