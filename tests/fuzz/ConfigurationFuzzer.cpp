@@ -9,10 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "interface/ProfileRunner.h"
-#include "interface/QRVContext.h"
-#include "report/XmlReport.h"
+#include "EveryProfile.h"
 #include "StandInHost.h"
+#include "interface/QRVContext.h"
 
 using namespace QRVNativeInternal;
 
@@ -47,20 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A failed reading keeps what it read, and the exports let a host run that.
     context.ReadConfiguration(data, static_cast<uint32_t>(size));
 
-    std::vector<WideText> names;
-    for (const ProfileSpec& profile : context.Configuration.Profiles) names.push_back(profile.Name);
-    uint32_t flags = 0;
-    for (const WideText& name : names) {
-        RunProfileRequest request{};
-        request.StructureVersion = QRV_RUN_PROFILE_REQUEST_VERSION;
-        request.Flags = flags++ & (QRV_REQUEST_FLAG_HIGHEST_RESULT_ONLY | QRV_REQUEST_FLAG_NO_SAMPLES);
-        CopyToFixed(request.ProfileName, name);
-        RunProfileResult result{};
-        result.StructureVersion = QRV_RUN_PROFILE_RESULT_VERSION;
-        if (FAILED(RunProfileCore(context, request, result))) continue;
-        std::string report;
-        WriteReport(context.LastRunReport(), report);
-        RawValuesText(context);
-    }
+    std::string report;
+    Fuzzing::RunEveryProfile(context, report);
     return 0;
 }

@@ -5,12 +5,11 @@
 #include <string_view>
 #include <vector>
 
+#include "EveryProfile.h"
 #include "StandInDevice.h"
 #include "StandInHost.h"
-#include "interface/ProfileRunner.h"
 #include "interface/QRVContext.h"
 #include "platform/DisplayAdapters.h"
-#include "report/XmlReport.h"
 
 namespace QRVNativeInternal::Fuzzing {
 
@@ -280,22 +279,7 @@ GpuPathOutcome RunGpuPathInput(const uint8_t* data, size_t size) {
         else if (documentSize <= UINT32_MAX)
             context.ReadConfiguration(document, static_cast<uint32_t>(documentSize));
 
-        std::vector<WideText> names;
-        for (const ProfileSpec& profile : context.Configuration.Profiles) names.push_back(profile.Name);
-        uint32_t flags = 0;
-        for (const WideText& name : names) {
-            RunProfileRequest request{};
-            request.StructureVersion = QRV_RUN_PROFILE_REQUEST_VERSION;
-            request.Flags = flags++ & (QRV_REQUEST_FLAG_HIGHEST_RESULT_ONLY | QRV_REQUEST_FLAG_NO_SAMPLES);
-            CopyToFixed(request.ProfileName, name);
-            RunProfileResult result{};
-            result.StructureVersion = QRV_RUN_PROFILE_RESULT_VERSION;
-            if (FAILED(RunProfileCore(context, request, result))) continue;
-            ++outcome.ProfilesRun;
-            outcome.Report.clear();
-            WriteReport(context.LastRunReport(), outcome.Report);
-            RawValuesText(context);
-        }
+        outcome.ProfilesRun = RunEveryProfile(context, outcome.Report);
         outcome.Adapters = context.SystemInformation.NumAdapters;
     }
     outcome.ObjectsLeft = state->Live;

@@ -16,6 +16,7 @@
 
 #include "support/HiddenWindow.h"
 #include "support/QorvaneExports.h"
+#include "support/ReportText.h"
 
 namespace {
 
@@ -33,19 +34,8 @@ constexpr char kGpuProfile[] = R"(<?xml version="1.0" encoding="UTF-8"?>
   </Profile>
 </Root>)";
 
-// The raw value after the line naming the test, or a negative number when it is missing.
-double RawValue(const std::string& values, const std::string& name) {
-    const size_t at = values.find(name + "\n");
-    return at == std::string::npos ? -1.0 : std::atof(values.c_str() + at + name.size() + 1);
-}
-
-// The report's Test element of that name (its start tag), or empty.
-std::string TestElement(const std::string& report, const std::string& name) {
-    const size_t at = report.find("Name=\"" + name + "\"");
-    if (at == std::string::npos) return {};
-    const size_t start = report.rfind("<Test ", at), end = report.find('>', at);
-    return start == std::string::npos || end == std::string::npos ? std::string() : report.substr(start, end - start);
-}
+using QRVNativeInternal::Testing::RawValue;
+using QRVNativeInternal::Testing::TestElement;
 
 constexpr char kFailedCheck[] = "output does not match what they must produce";
 
