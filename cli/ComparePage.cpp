@@ -12,29 +12,15 @@ namespace QorvaneCli {
 
 namespace {
 
+// The rules of this page beyond those it shares with the report's (PageStyle).
 constexpr const char* Style = R"(
-body{font:14px/1.45 system-ui,-apple-system,"Segoe UI",sans-serif;margin:0;background:#f4f5f7;color:#1d2330}
 main{max-width:1080px;margin:0 auto;padding:24px}
-header{background:#1d2330;color:#fff;padding:20px 24px}
-header h1{margin:0 0 4px;font-size:22px;font-weight:600}
-header p{margin:0;color:#c6cbd6}
-.result{display:inline-block;margin-top:10px;padding:4px 12px;border-radius:4px;background:#3d4a63;color:#fff;font-weight:600}
 .result.slower{background:#b3261e}.result.faster{background:#1f7a34}
-section{background:#fff;border-radius:6px;box-shadow:0 1px 2px rgba(0,0,0,.08);margin:0 0 18px;padding:16px 20px}
-h2{font-size:17px;margin:0 0 8px}
-h2 small{font-weight:400;color:#5b6475}
-table{border-collapse:collapse;width:100%}
-th,td{text-align:left;padding:4px 8px;border-bottom:1px solid #e7e9ee;vertical-align:top}
-th{font-weight:600;color:#5b6475;font-size:12px;text-transform:uppercase;letter-spacing:.03em}
 td.num{font-variant-numeric:tabular-nums;white-space:nowrap;text-align:right}
-.meta{color:#5b6475;margin:0 0 10px}
 .notes li{color:#7a4b00}
 .change{font-weight:600;white-space:nowrap}
 td.slower{color:#b3261e}td.faster{color:#1f7a34}td.same{color:#4a5a6a}
 tr.changed td{background:#fff6f5}tr.changed.faster td{background:#f3fbf5}
-svg{display:block;margin:4px 0 12px;max-width:100%;height:auto}
-.legend span{display:inline-block;margin-right:16px}
-.swatch{display:inline-block;width:12px;height:12px;border-radius:2px;vertical-align:-1px;margin-right:4px}
 .method{color:#5b6475;font-size:13px}
 )";
 
@@ -124,7 +110,7 @@ std::string ComparisonAsHtml(const Comparison& comparison) {
     const char* resultClass = comparison.Overall.Slower ? " slower" : comparison.Overall.Faster ? " faster" : "";
     out << "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
         << "<meta name=\"viewport\" content=\"width=device-width,initial-scale=1\"><title>Qorvane comparison: "
-        << EscapeHtml(comparison.ProfileA) << "</title><style>" << Style << "</style></head><body>";
+        << EscapeHtml(comparison.ProfileA) << "</title><style>" << PageStyle() << Style << "</style></head><body>";
     out << "<header><h1>Comparison of two runs</h1><p>A: "
         << EscapeHtml(SideText(comparison.LabelA, comparison.ProfileA, comparison.RunsA, comparison.DateA)) << "<br>B: "
         << EscapeHtml(SideText(comparison.LabelB, comparison.ProfileB, comparison.RunsB, comparison.DateB))

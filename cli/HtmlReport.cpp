@@ -15,9 +15,23 @@ namespace QorvaneCli {
 
 namespace {
 
+// The rules of this page of its own; the ones the compare page shares come first (PageStyle).
 constexpr const char* Style = R"(
-body{font:14px/1.45 system-ui,-apple-system,"Segoe UI",sans-serif;margin:0;background:#f4f5f7;color:#1d2330}
 main{max-width:980px;margin:0 auto;padding:24px}
+td.num{font-variant-numeric:tabular-nums;white-space:nowrap}
+.repeat td,.repeat th{padding:4px 5px;font-size:13px}.repeat td.num{white-space:normal}
+.facts th{text-transform:none;font-size:14px;width:210px}
+.verdict{font-weight:600}
+.fail{color:#b3261e}.unknown,.reported{color:#4a5a6a}.reported{font-style:italic;font-weight:400}
+.why ul{margin:0 0 8px;padding-left:20px}.note{background:#fff6e0;border-left:3px solid #f5c26b;padding:6px 10px;margin:6px 0}
+details summary{cursor:pointer;color:#3d5a99}
+details table{margin:6px 0 4px;font-size:13px}
+pre{white-space:pre-wrap;font-size:12px;background:#f4f5f7;padding:8px;border-radius:4px}
+.unstable{color:#b3261e;font-weight:600}
+)";
+
+constexpr const char* SharedStyle = R"(
+body{font:14px/1.45 system-ui,-apple-system,"Segoe UI",sans-serif;margin:0;background:#f4f5f7;color:#1d2330}
 header{background:#1d2330;color:#fff;padding:20px 24px}
 header h1{margin:0 0 4px;font-size:22px;font-weight:600}
 header p{margin:0;color:#c6cbd6}
@@ -28,20 +42,10 @@ h2 small{font-weight:400;color:#5b6475}
 table{border-collapse:collapse;width:100%}
 th,td{text-align:left;padding:4px 8px;border-bottom:1px solid #e7e9ee;vertical-align:top}
 th{font-weight:600;color:#5b6475;font-size:12px;text-transform:uppercase;letter-spacing:.03em}
-td.num{font-variant-numeric:tabular-nums;white-space:nowrap}
-.repeat td,.repeat th{padding:4px 5px;font-size:13px}.repeat td.num{white-space:normal}
-.facts th{text-transform:none;font-size:14px;width:210px}
 .meta{color:#5b6475;margin:0 0 10px}
-.verdict{font-weight:600}
-.fail{color:#b3261e}.unknown,.reported{color:#4a5a6a}.reported{font-style:italic;font-weight:400}
-.why ul{margin:0 0 8px;padding-left:20px}.note{background:#fff6e0;border-left:3px solid #f5c26b;padding:6px 10px;margin:6px 0}
-details summary{cursor:pointer;color:#3d5a99}
-details table{margin:6px 0 4px;font-size:13px}
-pre{white-space:pre-wrap;font-size:12px;background:#f4f5f7;padding:8px;border-radius:4px}
 svg{display:block;margin:4px 0 12px;max-width:100%;height:auto}
 .legend span{display:inline-block;margin-right:16px}
 .swatch{display:inline-block;width:12px;height:12px;border-radius:2px;vertical-align:-1px;margin-right:4px}
-.unstable{color:#b3261e;font-weight:600}
 )";
 
 // Bands and dots take the colour of their level: none reached, then the first, second and third
@@ -330,6 +334,8 @@ void WriteRepeat(std::ostringstream& out, const RepeatSummary& repeat) {
 
 }  // namespace
 
+const char* PageStyle() { return SharedStyle; }
+
 std::string EscapeHtml(std::string_view raw) {
     const std::string text = ValidUtf8(raw);
     std::string out;
@@ -366,7 +372,7 @@ std::string ReportAsHtml(const Report& report, const HtmlExtras& extras) {
         report.Profiles.empty() ? std::string("Qorvane report") : "Qorvane report: " + report.Profiles.front().Name;
     out << "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
         << "<meta name=\"viewport\" content=\"width=device-width,initial-scale=1\"><title>" << EscapeHtml(title)
-        << "</title><style>" << Style << "</style></head><body>";
+        << "</title><style>" << SharedStyle << Style << "</style></head><body>";
     for (const ReportProfile& profile : report.Profiles) {
         out << "<header><h1>Profile " << EscapeHtml(profile.Name) << "</h1><p>Measured " << EscapeHtml(report.Date)
             << "</p><div class=\"result\">Result: " << EscapeHtml(profile.Result) << "</div></header>";

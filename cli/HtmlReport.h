@@ -28,4 +28,7 @@ std::string ReportAsHtml(const Report& report, const HtmlExtras& extras);
 // Text for HTML character data and quoted attribute values.
 std::string EscapeHtml(std::string_view text);
 
+// The style rules the report page and the compare page share: layout, header, sections, tables.
+const char* PageStyle();
+
 }  // namespace QorvaneCli
