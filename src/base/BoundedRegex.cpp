@@ -291,7 +291,9 @@ private:
             uint32_t group = 0;
             ParseCount(group);
             Node node = MakeNode(Node::Kind::BackReference);
-            node.Index = static_cast<int32_t>(group);
+            // A number past every group is refused when the program is made; kept in range so
+            // that it stays past them.
+            node.Index = static_cast<int32_t>(std::min<uint32_t>(group, std::numeric_limits<int32_t>::max()));
             return Add(node);
         }
         char16_t unit = 0;

@@ -53,6 +53,8 @@ TEST(BoundedRegex, MatchesTheGrammarAsAWhole) {
         {u"[z-a]", u"a", RegexOutcome::Invalid},
         {u"[a", u"a", RegexOutcome::Invalid},
         {u"(a)\\2", u"a", RegexOutcome::Invalid},
+        {u"(a)\\2147483648", u"a", RegexOutcome::Invalid},  // past a signed 32-bit group number
+        {u"(a)\\4294967294", u"a", RegexOutcome::Invalid},
         {u"^*", u"", RegexOutcome::Invalid},
         {u"(?<a>x)", u"x", RegexOutcome::Invalid},
         {u"\\", u"", RegexOutcome::Invalid},
