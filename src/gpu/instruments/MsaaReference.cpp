@@ -57,6 +57,8 @@ MsaaReference::MsaaReference(uint32_t size, uint32_t samples)
     const auto rotations = MsaaRotationTable();
     BackgroundTriangles[0] = make(&background[0], rotations[0]);
     BackgroundTriangles[1] = make(&background[3], rotations[0]);
+    // Coverings name triangles in 16 bits.
+    static_assert(kMsaaRotations * kMsaaTriangleVertices / 3 <= 65536);
     Scene.reserve(kMsaaRotations * kMsaaTriangleVertices / 3);
     for (const MsaaRotation& r : rotations)
         for (uint32_t v = 0; v < kMsaaTriangleVertices; v += 3) Scene.push_back(make(&triangles[v], r));
@@ -76,7 +78,7 @@ void MsaaReference::BuildBins() const {
 
 uint32_t MsaaReference::Cell(double v) const { return uint32_t(std::clamp(v * kBins / Size, 0.0, kBins - 1.0)); }
 
-bool MsaaReference::Covering(double sx, double sy, std::vector<uint32_t>& covering) const {
+bool MsaaReference::Covering(double sx, double sy, std::vector<uint16_t>& covering) const {
     covering.clear();
     if (Bins.empty()) BuildBins();
     for (uint32_t i : Bins[Cell(sy) * kBins + Cell(sx)]) {
@@ -90,7 +92,7 @@ bool MsaaReference::Covering(double sx, double sy, std::vector<uint32_t>& coveri
             if (std::fabs(distance) < kAmbiguous) return false;
             inside = distance > 0;
         }
-        if (inside) covering.push_back(i);
+        if (inside) covering.push_back(uint16_t(i));
     }
     return true;
 }
@@ -118,7 +120,7 @@ std::vector<std::pair<double, double>> MsaaReference::Points() const {
     return points;
 }
 
-void MsaaReference::SampleColour(uint32_t x, uint32_t y, const std::vector<uint32_t>& covering, uint32_t drawCount,
+void MsaaReference::SampleColour(uint32_t x, uint32_t y, const std::vector<uint16_t>& covering, uint32_t drawCount,
                                  bool blankTexture, double (&dst)[4]) const {
     const double px = x + 0.5, py = y + 0.5;
     // The background covers the whole target, its first triangle above the diagonal x = y (the
@@ -168,10 +170,11 @@ void MsaaReference::SampleColour(uint32_t x, uint32_t y, const std::vector<uint3
     for (int c = 0; c < 4; ++c) dst[c] = state[c] / 255.0;
 }
 
-std::optional<MsaaReference::PixelCoverings> MsaaReference::CoveringsAt(uint32_t x, uint32_t y) const {
+std::optional<MsaaReference::PixelCoverings> MsaaReference::CoveringsAt(uint32_t x, uint32_t y, bool allLists) const {
     // Which triangles cover the points of a pixel is geometry alone, the same in every pass and
-    // every check of a process: worked out once, a check computes only colours. The table keeps
-    // at most the pixels a few hundred checks of every sample count look at.
+    // every check of a process: worked out once, a check computes only colours. Of a pixel whose
+    // points differ only that is kept, unless the lists were asked for (the edge probes): the
+    // grid's misses would otherwise hold most of the memory. At most 8192 pixels are kept.
     using Key = std::array<uint32_t, 4>;
     static std::mutex guard;
     static std::map<Key, std::optional<PixelCoverings>> known;
@@ -179,39 +182,49 @@ std::optional<MsaaReference::PixelCoverings> MsaaReference::CoveringsAt(uint32_t
     const Key key{Size, Samples, x, y};
     {
         std::lock_guard lock(guard);
-        if (const auto it = known.find(key); it != known.end()) return it->second;
+        const auto it = known.find(key);
+        if (it != known.end() && (!allLists || !it->second || !it->second->Several || !it->second->Lists.empty()))
+            return it->second;
     }
     std::optional<PixelCoverings> found = PixelCoverings{};
-    std::vector<uint32_t> covering;
+    std::vector<uint16_t> covering;
     for (const auto& [dx, dy] : Points()) {
         if (!Covering(x + dx, y + dy, covering)) {
             found.reset();
             break;
         }
-        if (std::find(found->begin(), found->end(), covering) == found->end()) found->push_back(covering);
+        if (std::find(found->Lists.begin(), found->Lists.end(), covering) == found->Lists.end())
+            found->Lists.push_back(covering);
     }
+    if (found) found->Several = found->Lists.size() > 1;
+    std::optional<PixelCoverings> kept = found;
+    if (kept && kept->Several && !allLists) kept->Lists.clear();
     std::lock_guard lock(guard);
-    if (known.size() < kMostKnown) known.emplace(key, found);
+    if (const auto it = known.find(key); it != known.end())
+        it->second = std::move(kept);
+    else if (known.size() < kMostKnown)
+        known.emplace(key, std::move(kept));
     return found;
 }
 
 bool MsaaReference::Resolved(uint32_t x, uint32_t y, uint32_t drawCount, Rgba8& out, Rgba8& blank) const {
-    const std::optional<PixelCoverings> coverings = CoveringsAt(x, y);
-    if (!coverings || coverings->size() != 1) return false;
+    const std::optional<PixelCoverings> coverings = CoveringsAt(x, y, false);
+    if (!coverings || coverings->Several) return false;
+    const std::vector<uint16_t>& covering = coverings->Lists.front();
     double dst[4];
-    SampleColour(x, y, coverings->front(), drawCount, false, dst);
+    SampleColour(x, y, covering, drawCount, false, dst);
     out = {ToUnorm8(dst[0]), ToUnorm8(dst[1]), ToUnorm8(dst[2]), ToUnorm8(dst[3])};
-    SampleColour(x, y, coverings->front(), drawCount, true, dst);
+    SampleColour(x, y, covering, drawCount, true, dst);
     blank = {ToUnorm8(dst[0]), ToUnorm8(dst[1]), ToUnorm8(dst[2]), ToUnorm8(dst[3])};
     return true;
 }
 
 bool MsaaReference::Blends(uint32_t x, uint32_t y, uint32_t drawCount, Rgba8& low, Rgba8& high) const {
     if (Samples < 2) return false;
-    const std::optional<PixelCoverings> coverings = CoveringsAt(x, y);
-    if (!coverings || coverings->size() < 2) return false;
+    const std::optional<PixelCoverings> coverings = CoveringsAt(x, y, true);
+    if (!coverings || !coverings->Several) return false;
     double lo[4] = {1, 1, 1, 1}, hi[4] = {0, 0, 0, 0};
-    for (const std::vector<uint32_t>& covering : *coverings) {
+    for (const std::vector<uint16_t>& covering : coverings->Lists) {
         double dst[4];
         SampleColour(x, y, covering, drawCount, false, dst);
         for (int c = 0; c < 4; ++c) {

@@ -42,15 +42,18 @@ private:
         double Length[3];               // of the edge opposite each vertex
     };
     // The triangles covering a sample at screen (sx, sy), in draw order; false when ambiguous.
-    bool Covering(double sx, double sy, std::vector<uint32_t>& covering) const;
+    bool Covering(double sx, double sy, std::vector<uint16_t>& covering) const;
     // The different coverings of the pixel's points, in the order first met; none when one of
-    // them is ambiguous.
-    using PixelCoverings = std::vector<std::vector<uint32_t>>;
-    std::optional<PixelCoverings> CoveringsAt(uint32_t x, uint32_t y) const;
+    // them is ambiguous. Where they differ the lists come only with `allLists`.
+    struct PixelCoverings {
+        std::vector<std::vector<uint16_t>> Lists;
+        bool Several = false;
+    };
+    std::optional<PixelCoverings> CoveringsAt(uint32_t x, uint32_t y, bool allLists) const;
     void BuildBins() const;
     uint32_t Cell(double v) const;
     // The colour a sample covered by `covering` ends with.
-    void SampleColour(uint32_t x, uint32_t y, const std::vector<uint32_t>& covering, uint32_t drawCount,
+    void SampleColour(uint32_t x, uint32_t y, const std::vector<uint16_t>& covering, uint32_t drawCount,
                       bool blankTexture, double (&dst)[4]) const;
     // The points of the pixel the checks look at: a 3 × 3 grid, then the standard positions.
     std::vector<std::pair<double, double>> Points() const;
@@ -59,7 +62,7 @@ private:
     uint32_t Size;
     uint32_t Samples;
     Triangle BackgroundTriangles[2];
-    std::vector<Triangle> Scene;  // instance-major: rotation i's 128 triangles, then i + 1's
+    std::vector<Triangle> Scene;  // instance-major: rotation i's 128 triangles, then i + 1's (2048)
     // A kBins × kBins grid over the target, each bin the triangles that may cover a point in it;
     // built when a covering is first asked for.
     static constexpr uint32_t kBins = 16;
