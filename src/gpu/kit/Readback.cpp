@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <utility>
 #include <functional>
+#include <utility>
 
 #include "gpu/kit/D3DExecutionKit.h"
 #include "gpu/kit/Resources.h"

@@ -39,7 +39,7 @@ private:
     uint32_t RowPitch = 0;
 };
 
-// Copies `subresource` of a single-sampled texture that is in the copy-source state.
+// Reads back `subresource` of a single-sampled texture that is in the copy-source state.
 HRESULT ReadTexture(D3DExecutionKit& kit, ID3D12Resource* texture, uint32_t subresource, TextureBytes& out);
 // Moves the target (or texture) to the copy-source state first and leaves it there. A multisampled
 // target is refused (E_INVALIDARG): resolve it first.
