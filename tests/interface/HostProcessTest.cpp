@@ -45,6 +45,16 @@ int ThreadCount() {
 
 constexpr int kConcurrentReaders = 8;
 
+// How many processes a test starts: fewer on Windows, where the suites run under wine and a
+// process takes seconds to start.
+constexpr int ProcessCount(int native, int underWine) {
+#if defined(_WIN32)
+    return underWine;
+#else
+    return native;
+#endif
+}
+
 [[noreturn]] void Fail(const char* step) {
     std::fprintf(stderr, "%s\n", step);
     std::fflush(stderr);
@@ -119,11 +129,7 @@ const char* RunOnce(const QorvaneExports& q) {
 TEST(HostProcess, HostsLoadRunCloseUnloadAndExitCleanly) {
     // Each host is a fresh process that starts from nothing loaded.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-#if defined(_WIN32)
-    constexpr int kHosts = 6;  // a process under wine takes seconds to start
-#else
-    constexpr int kHosts = 20;
-#endif
+    constexpr int kHosts = ProcessCount(20, 6);
     for (int host = 0; host < kHosts; ++host) {
         const bool secondThread = host % 2 == 1;
         EXPECT_EXIT(LoadRunCloseUnload(secondThread), ::testing::ExitedWithCode(0), "")
@@ -170,11 +176,7 @@ namespace {
 TEST(HostProcess, ConcurrentFirstConfigurationReadsOnSeparateContexts) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     // The race shows in some of the processes only.
-#if defined(_WIN32)
-    constexpr int kProcesses = 3;  // each takes seconds under wine
-#else
-    constexpr int kProcesses = 10;
-#endif
+    constexpr int kProcesses = ProcessCount(10, 3);
     for (int process = 0; process < kProcesses; ++process)
         EXPECT_EXIT(ConcurrentFirstReads(), ::testing::ExitedWithCode(0), "") << "process " << process;
 }
@@ -309,11 +311,7 @@ constexpr int kCallsPerThread = 400;
 
 TEST(HostProcess, TwoThreadsHammeringOneContextNeverCrash) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-#if defined(_WIN32)
-    constexpr int kProcesses = 4;  // a process under wine takes seconds to start
-#else
-    constexpr int kProcesses = 100;
-#endif
+    constexpr int kProcesses = ProcessCount(100, 4);
     for (int process = 0; process < kProcesses; ++process)
         EXPECT_EXIT(HammerOneContext(), ::testing::ExitedWithCode(0), "refused .+ calls") << "process " << process;
 }

@@ -93,8 +93,8 @@ uint32_t BytesPerTexel(DXGI_FORMAT format) {
 class SparePages {
 public:
     static std::vector<uint8_t> Take(size_t size) {
-        std::vector<uint8_t> bytes;
         if (size < kSmallest) return std::vector<uint8_t>(size, 0);
+        std::vector<uint8_t> bytes;
         std::lock_guard lock(Guard);
         auto it = std::find_if(Spare.begin(), Spare.end(), [size](const auto& s) { return s.capacity() >= size; });
         if (it != Spare.end()) {
