@@ -6,7 +6,7 @@ configuration's bands so that the verdicts agree with what the command works out
   make-fleet.py DIRECTORY COUNT [--seed N]   COUNT varied machines, the benchmark's input
   make-fleet.py DIRECTORY --fixture          the small fleet the tests read (tests/fixtures/fleet)
 
-Deterministic for a seed. Most machines run the Host profile; every fifth the Default profile with
+Deterministic for a seed. The benchmark's reports keep four samples a test, as live runs do. Most machines run the Host profile; every fifth the Default profile with
 one display adapter; every seventh keeps three runs (--repeat 3); every sixth is an XML report;
 every eleventh comes from a configuration whose Host profile lacks StorageSpeed.
 """
@@ -62,10 +62,12 @@ def level(name, value, bands):
     return sum(1 for floor in floors if value >= floor)
 
 
-def make_test(name, value, bands, runs=None):
+def make_test(name, value, bands, samples=0):
     reached = level(name, value, bands)
     test = {"status": "reported" if bands.get(name) is None else "graded", "Result": NAMES[reached], "Name": name,
-            "RawResult": value, "Duration": 0.25, "Samples": []}
+            "RawResult": value, "Duration": 0.25,
+            "Samples": [{"Name": "Pass", "Parameter": "256", "Duration": 0.0625, "Value": value * (1 + 0.01 * k)}
+                        for k in range(samples)]}
     if name in UNITS:
         test["Unit"] = {"Kind": UNIT_KIND[UNITS[name]], "Text": UNITS[name]}
         test["TextRawResult"] = quantity(value, UNITS[name])
@@ -87,7 +89,7 @@ def machine(rng, index):
     return host, adapter
 
 
-def report(index, rng, *, profile, labels, host_name, repeat=1, lacks=(), adapter_name="Example GPU"):
+def report(index, rng, *, profile, labels, host_name, repeat=1, lacks=(), adapter_name="Example GPU", samples=0):
     host, adapter = machine(rng, index)
     runs = []
     for run in range(repeat):
@@ -101,7 +103,7 @@ def report(index, rng, *, profile, labels, host_name, repeat=1, lacks=(), adapte
     for name, value in last_host.items():
         if name in lacks:
             continue
-        test, r = make_test(name, value, HOST_BANDS)
+        test, r = make_test(name, value, HOST_BANDS, samples)
         tests.append(test)
         reached.append(r)
     groups.append({"Result": NAMES[min(reached)], "Type": "System", "Duration": 1.0, "Tests": tests})
@@ -109,7 +111,7 @@ def report(index, rng, *, profile, labels, host_name, repeat=1, lacks=(), adapte
     if profile == "Default":
         tests, reached = [], []
         for name in ADAPTER_BANDS:
-            test, r = make_test(name, last_adapter[name], ADAPTER_BANDS)
+            test, r = make_test(name, last_adapter[name], ADAPTER_BANDS, samples)
             tests.append(test)
             reached.append(r)
         groups.append({"Result": NAMES[min(reached)], "Type": "D3DAdapter", "Id": "0", "Description": adapter_name,
@@ -193,7 +195,8 @@ def fleet(directory, count, seed):
         profile = "Default" if index % 5 == 4 else "Host"
         labels = {"rack": f"r{index % 12}", "role": rng.choice(["build", "test", "desk"])}
         document = report(index, rng, profile=profile, labels=labels, host_name=f"node-{index:03d}",
-                          repeat=3 if index % 7 == 6 else 1, lacks=("StorageSpeed",) if index % 11 == 10 else ())
+                          repeat=3 if index % 7 == 6 else 1, lacks=("StorageSpeed",) if index % 11 == 10 else (),
+                          samples=4)
         write(directory, f"node-{index:03d}" + (".xml" if index % 6 == 5 else ".json"), document)
 
 
