@@ -7,6 +7,9 @@
 #include <cstdlib>
 #include <vector>
 
+#define VK_NO_PROTOTYPES
+#include <vulkan/vulkan.h>
+
 #include "run/LibraryLoader.h"
 
 namespace QorvaneCli {
@@ -49,7 +52,8 @@ bool LoadedLibrary::Load(std::string& error) {
     candidates.push_back(QRV_LIBRARY_SONAME);
     candidates.push_back(LibraryName);
 
-    std::string lastError;
+    // The reason a file that is there could not be loaded says more than a later name not found.
+    std::string firstError, lastError;
     for (const std::string& candidate : candidates) {
         Handle = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (Handle) {
@@ -58,6 +62,14 @@ bool LoadedLibrary::Load(std::string& error) {
         }
         const char* reason = dlerror();
         lastError = reason ? reason : candidate;
+        if (firstError.empty() && IsRegularFile(candidate)) firstError = lastError;
+    }
+    if (!Handle && !firstError.empty()) {
+        // Mapping fails for want of memory or address space (a ulimit -v); glibc says only "map".
+        const bool memory = firstError.find("map") != std::string::npos || firstError.find("memory") != std::string::npos;
+        error = "cannot load the Qorvane library: " + firstError +
+                (memory ? " (the process is short of memory or address space)" : "");
+        return false;
     }
     if (!Handle) {
         error = "cannot load the Qorvane library: " + lastError + " (set QRV_LIBRARY to its path)";
@@ -83,6 +95,30 @@ std::string LoadedLibrary::FileVersion(std::string& file) const {
     const size_t suffix = name.find(".so.");
     if (suffix == std::string::npos) return "unknown (the file name carries no version)";
     return name.substr(suffix + 4);
+}
+
+std::optional<uint32_t> ListedDisplayDevices() {
+    // The loader stays mapped, as the library's own use of it does.
+    void* loader = dlopen("libvulkan.so.1", RTLD_NOW | RTLD_LOCAL);
+    if (!loader) return std::nullopt;
+    const auto create = reinterpret_cast<PFN_vkCreateInstance>(dlsym(loader, "vkCreateInstance"));
+    const auto enumerate = reinterpret_cast<PFN_vkEnumeratePhysicalDevices>(dlsym(loader, "vkEnumeratePhysicalDevices"));
+    const auto destroy = reinterpret_cast<PFN_vkDestroyInstance>(dlsym(loader, "vkDestroyInstance"));
+    if (!create || !enumerate || !destroy) return std::nullopt;
+    VkApplicationInfo application{};
+    application.sType = VK_STRUCTURE_TYPE_APPLICATION_INFO;
+    application.pApplicationName = "qorvane-profile";
+    application.apiVersion = VK_API_VERSION_1_0;
+    VkInstanceCreateInfo info{};
+    info.sType = VK_STRUCTURE_TYPE_INSTANCE_CREATE_INFO;
+    info.pApplicationInfo = &application;
+    VkInstance instance = VK_NULL_HANDLE;
+    if (create(&info, nullptr, &instance) != VK_SUCCESS) return std::nullopt;
+    uint32_t count = 0;
+    const VkResult listed = enumerate(instance, &count, nullptr);
+    destroy(instance, nullptr);
+    if (listed != VK_SUCCESS && listed != VK_INCOMPLETE) return std::nullopt;
+    return count;
 }
 
 }  // namespace QorvaneCli

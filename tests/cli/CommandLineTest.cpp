@@ -207,7 +207,7 @@ TEST(CommandLine, BadInputGetsAClearMessage) {
     };
     const std::string quick = ReadFile(Fixture("Profiles.xml"));
     const Case cases[] = {
-        {"missing file", {dir + "/absent.xml"}, "", 4, "cannot open the configuration '" + dir + "/absent.xml'", ""},
+        {"missing file", {dir + "/absent.xml"}, "", 4, "cannot read the configuration '" + dir + "/absent.xml'", ""},
         {"directory", {dir + "/sub"}, "", 4, "'" + dir + "/sub' is a directory, not a configuration file", ""},
         {"empty", {"-"}, "", 4, "the configuration from standard input is empty", ""},
         {"blank", {"-"}, " \r\n\t", 4, "is empty", ""},

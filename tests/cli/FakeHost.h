@@ -25,12 +25,11 @@ protected:
     }
 
     Environment FakeEnvironment(const Environment& extra) const {
-        Environment environment = {{"QRV_LIBRARY", QRV_FAKE_LIBRARY},
-                                   {"QRV_FAKE_LOG", Log.string()},
-                                   {"QRV_STORAGE_FILE_BYTES", "65536"},
-                                   {"VK_ICD_FILENAMES", Driver.string()},
-                                   {"VK_DRIVER_FILES", ""},
-                                   {"LD_LIBRARY_PATH", QRV_FAKE_VULKAN_DIRECTORY}};
+        Environment environment = FakeLibrary();
+        environment.insert(environment.end(), {{"QRV_FAKE_LOG", Log.string()},
+                                               {"QRV_STORAGE_FILE_BYTES", "65536"},
+                                               {"VK_ICD_FILENAMES", Driver.string()},
+                                               {"VK_DRIVER_FILES", ""}});
         environment.insert(environment.end(), extra.begin(), extra.end());  // later entries win
         return environment;
     }

@@ -156,7 +156,9 @@ TEST_F(HostSide, LibraryFailuresNameTheirStatus) {
         {"c00cee2d", "", "(0xc00cee2d XML reader error)", false, 4},
         {"0", "80004005", "the profile run failed in group System (host) (0x80004005 E_FAIL)", true, 1},
         {"0", "8007007a",
-         "the profile makes more group passes than the 16 its result holds (0x8007007a ERROR_INSUFFICIENT_BUFFER)", true, 1},
+         "the profile makes more group passes than the 16 its result holds (an adapter group runs once per adapter) "
+         "(0x8007007a ERROR_INSUFFICIENT_BUFFER)",
+         true, 1},
         {"0", "8007000e", "(0x8007000e E_OUTOFMEMORY)", true, 1},
         {"0", "81234567", "(0x81234567 unknown)", true, 1},
     };

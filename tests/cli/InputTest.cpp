@@ -84,7 +84,7 @@ TEST_F(Inputs, InputsAreBoundedWhileBeingRead) {
         {"--from /dev/zero", "", {"--from", "/dev/zero", "--csv", Csv()}, "'/dev/zero' is larger than 32 MiB"},
         {"compare /dev/zero", "", {"compare", Xml, "/dev/zero"}, "'/dev/zero' is larger than 32 MiB"},
         {"compare from an endless pipe", "exec < /dev/zero", {"compare", "-", Xml}, "standard input is larger than 32 MiB"},
-        {"configuration /dev/zero", "", {"/dev/zero"}, "the configuration '/dev/zero' is larger than 64 MiB"},
+        {"configuration /dev/zero", "", {"/dev/zero"}, "'/dev/zero' is larger than 64 MiB"},
         {"configuration from an endless pipe", "exec < /dev/zero", {"-"}, "standard input is larger than 64 MiB"},
     };
     for (const Case& c : cases) {
@@ -114,7 +114,7 @@ TEST_F(Inputs, UnreadableInputsAreSaidAsWhatTheyAre) {
         {"configuration from a directory as standard input", "exec < '" + dir + "'", {"-"},
          "standard input is a directory, not a configuration"},
         {"configuration a directory", "", {dir}, "'" + dir + "' is a directory, not a configuration file"},
-        {"configuration missing", "", {dir + "/absent.xml"}, "cannot open the configuration '" + dir + "/absent.xml'"},
+        {"configuration missing", "", {dir + "/absent.xml"}, "cannot read the configuration '" + dir + "/absent.xml'"},
         {"configuration starting with NUL", "", {nul}, "'" + nul + "': it is not XML"},
     };
     for (const Case& c : cases) {

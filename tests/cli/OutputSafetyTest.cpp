@@ -42,7 +42,8 @@ mode_t ModeOf(const std::filesystem::path& path) {
 
 }  // namespace
 
-// A report that cannot be written whole (here: larger than the file size limit) leaves the
+// A report that cannot be written whole (here: larger than the file size limit of 4 KiB; the
+// captured standard error counts against it too) leaves the
 // previous file as it was and nothing beside it; the run still fails and says why.
 TEST_F(Outputs, AFailedWriteKeepsThePreviousFile) {
     const auto report = Work.Path() / "big.xml";
@@ -55,9 +56,9 @@ TEST_F(Outputs, AFailedWriteKeepsThePreviousFile) {
     const std::string previous = std::string("<previous/>\n").append(3000, 'p');
     WriteFile(keep, previous);
     const CommandResult result = RunAfter(
-        "ulimit -f 1", {"--report", keep.string(), "--json", (Out / "new.json").string(), Profiles},
+        "ulimit -f 4", {"--report", keep.string(), "--json", (Out / "new.json").string(), Profiles},
         {{"QRV_FAKE_REPORT", report.string()}});
-    ExpectErrorLine(result, 1, "cannot write '" + keep.string() + "': File too large", "ulimit -f 1");
+    ExpectErrorLine(result, 1, "cannot write '" + keep.string() + "': File too large", "ulimit -f 4");
     EXPECT_EQ(ReadFile(keep), previous);
     EXPECT_EQ(OutNames(), std::vector<std::string>{"keep.xml"}) << "no temporary file, no partial output";
     EXPECT_NE(result.Out.find("Profile Quick"), std::string::npos) << "the summary is still printed\n" << result.Out;

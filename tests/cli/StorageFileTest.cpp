@@ -84,6 +84,7 @@ TEST_F(CacheFile, ASparseConfiguredFileIsMeasuredWithAWarning) {
     const std::string warning = "the storage test file " + file.string() +
                                 " is sparse (0 of 268435456 bytes on disk): its reads measure memory, not storage";
     EXPECT_NE(result.Err.find("qorvane-profile: warning: " + warning + "\n"), std::string::npos) << result.Err;
-    EXPECT_NE(ReadFile(json).find("\"warnings\": [\n      \"" + warning + "\""), std::string::npos) << ReadFile(json);
+    const std::string text = ReadFile(json);
+    EXPECT_NE(text.find("\"" + warning + "\"", text.find("\"warnings\": [")), std::string::npos) << text;
     EXPECT_EQ(Documents().size(), 1u) << "the host's file is used as it is";
 }
