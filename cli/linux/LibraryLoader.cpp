@@ -8,8 +8,7 @@
 #include <vector>
 
 #define VK_NO_PROTOTYPES
-#include <vulkan/vulkan.h>
-
+#include "linux/VulkanInstance.h"
 #include "run/LibraryLoader.h"
 
 namespace QorvaneCli {
@@ -105,15 +104,8 @@ std::optional<uint32_t> ListedDisplayDevices() {
     const auto enumerate = reinterpret_cast<PFN_vkEnumeratePhysicalDevices>(dlsym(loader, "vkEnumeratePhysicalDevices"));
     const auto destroy = reinterpret_cast<PFN_vkDestroyInstance>(dlsym(loader, "vkDestroyInstance"));
     if (!create || !enumerate || !destroy) return std::nullopt;
-    VkApplicationInfo application{};
-    application.sType = VK_STRUCTURE_TYPE_APPLICATION_INFO;
-    application.pApplicationName = "qorvane-profile";
-    application.apiVersion = VK_API_VERSION_1_0;
-    VkInstanceCreateInfo info{};
-    info.sType = VK_STRUCTURE_TYPE_INSTANCE_CREATE_INFO;
-    info.pApplicationInfo = &application;
-    VkInstance instance = VK_NULL_HANDLE;
-    if (create(&info, nullptr, &instance) != VK_SUCCESS) return std::nullopt;
+    const VkInstance instance = CreatePlainInstance(create, VK_API_VERSION_1_0);
+    if (instance == VK_NULL_HANDLE) return std::nullopt;
     uint32_t count = 0;
     const VkResult listed = enumerate(instance, &count, nullptr);
     destroy(instance, nullptr);

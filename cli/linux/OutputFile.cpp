@@ -50,6 +50,12 @@ int MakeTemporary(const std::string& target, std::string& temporary) {
 
 PathIdentity IdentifyPath(const std::string& path) {
     PathIdentity identity;
+    // /dev/stdout, /dev/fd/N and their like name an open stream, whatever file it is: replacing
+    // that file would leave the stream's reader the old one.
+    if (path.rfind("/dev/", 0) == 0 || path.rfind("/proc/", 0) == 0) {
+        identity.Type = PathIdentity::Kind::Device;
+        return identity;
+    }
     struct stat info{};
     if (stat(path.c_str(), &info) == 0) {
         identity.Type = S_ISREG(info.st_mode)                          ? PathIdentity::Kind::Regular
@@ -100,7 +106,10 @@ bool ReplaceFileWhole(const std::string& path, const std::string& bytes, std::st
     umask(mask);
     std::string temporary;
     const int fd = MakeTemporary(target, temporary);
-    bool ok = fd >= 0 && fchmod(fd, replacing ? existing.st_mode & 07777 : 0666 & ~mask) == 0 && WriteAll(fd, bytes) &&
+    // A replaced file keeps its mode and, where we may give it (as root), its owner; a new one
+    // gets what a plain create would give it, not the temporary file's 0600.
+    const bool owned = fd >= 0 && (!replacing || fchown(fd, existing.st_uid, existing.st_gid) == 0 || errno == EPERM);
+    bool ok = owned && fchmod(fd, replacing ? existing.st_mode & 07777 : 0666 & ~mask) == 0 && WriteAll(fd, bytes) &&
               fsync(fd) == 0;
     int number = errno;
     if (fd >= 0 && close(fd) != 0 && ok) {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -44,17 +45,17 @@ bool ReadInputFile(const std::string& path, const std::string& noun, size_t boun
         if (!opened) return failure(errno);
         file = opened.get();
     }
-    static char block[1 << 16];
+    std::vector<char> block(1 << 16);
     for (;;) {
         errno = 0;
-        const size_t got = std::fread(block, 1, sizeof block, file);
-        bytes.append(block, got);
+        const size_t got = std::fread(block.data(), 1, block.size(), file);
+        bytes.append(block.data(), got);
         if (bytes.size() > bound) {
             error = (standardInput ? std::string("standard input") : "'" + path + "'") + " is larger than " +
                     std::to_string(bound >> 20) + " MiB, more than any " + noun + " this command reads";
             return false;
         }
-        if (got == sizeof block) continue;
+        if (got == block.size()) continue;
         if (std::ferror(file)) return failure(errno);
         return true;
     }
