@@ -87,9 +87,13 @@ TEST_F(Inputs, InputsAreBoundedWhileBeingRead) {
         {"configuration /dev/zero", "", {"/dev/zero"}, "'/dev/zero' is larger than 64 MiB"},
         {"configuration from an endless pipe", "exec < /dev/zero", {"-"}, "standard input is larger than 64 MiB"},
     };
+#ifdef QRV_TEST_SANITIZED
+    const std::string limit = ":";  // the sanitizers reserve far more address space than any limit would leave
+#else
+    const std::string limit = "ulimit -v 1000000";  // far below what reading to the end would take
+#endif
     for (const Case& c : cases) {
-        // An address-space limit far below what reading to the end would take.
-        const CommandResult result = RunAfter("ulimit -v 1000000; " + (c.Setup.empty() ? ":" : c.Setup), c.Arguments);
+        const CommandResult result = RunAfter(limit + "; " + (c.Setup.empty() ? ":" : c.Setup), c.Arguments);
         ExpectRefused(result, c.Fragment, c.Label);
         EXPECT_TRUE(Documents().empty()) << c.Label;
     }
