@@ -41,7 +41,7 @@ std::string ReportAsMarkdown(const Report& report, const ScannedProfile* configu
     }
     if (context) {
         for (const auto& [label, value] : ContextLines(*context)) out += "- " + MarkdownCell(label) + ": " + MarkdownCell(value) + "\n";
-        if (const std::string warning = LoadWarning(*context); !warning.empty()) out += "- **Warning**: " + MarkdownCell(warning) + "\n";
+        for (const std::string& warning : ContextWarnings(*context)) out += "- **Warning**: " + MarkdownCell(warning) + "\n";
         out += "\n";
     }
     for (const ReportProfile& profile : report.Profiles) {

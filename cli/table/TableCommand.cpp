@@ -1,17 +1,15 @@
 #include "table/TableCommand.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
+#include <cctype>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <optional>
 
-#include "table/FleetTable.h"
 #include "export/OutputFile.h"
+#include "read/InputFile.h"
 #include "read/SavedReport.h"
+#include "table/FleetTable.h"
 #include "table/TableOutput.h"
 #include "text/Messages.h"
 #include "text/TextUtil.h"
@@ -23,12 +21,9 @@ namespace QorvaneCli {
 
 namespace {
 
-// A bad input document (the reliability work names it in text/Messages.h).
-constexpr int BadInputStatus = 4;
-constexpr std::uintmax_t MaxInputBytes = std::uintmax_t(64) << 20;
 
 // A bad input is said at once and the table goes on without it.
-void Error(const std::string& message) { Fail(BadInputStatus, message); }
+void Error(const std::string& message) { Fail(ExitBadInput, message); }
 
 struct TableOptions {
     std::vector<std::string> Inputs;
@@ -117,26 +112,6 @@ bool Parse(const std::vector<std::string>& arguments, TableOptions& options, std
     return true;
 }
 
-bool ReadFile(const std::string& path, std::string& bytes, std::string& error) {
-    std::error_code code;
-    const std::uintmax_t size = std::filesystem::file_size(path, code);
-    if (!code && size > MaxInputBytes) {
-        error = "'" + path + "' is larger than 64 MiB, more than any report of this command";
-        return false;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot read the report '" + path + "': " + std::strerror(errno);
-        return false;
-    }
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        error = "cannot read the report '" + path + "'";
-        return false;
-    }
-    return true;
-}
-
 bool IsReportName(const std::filesystem::path& path) {
     std::string extension = path.extension().string();
     std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -178,9 +153,7 @@ std::string Configuration(const TableOptions& options, std::string& error) {
     if (!options.Configuration)
         return std::string(reinterpret_cast<const char*>(DefaultConfigurationBytes), DefaultConfigurationBytesSize);
     std::string bytes;
-    std::ifstream in(*options.Configuration, std::ios::binary);
-    if (!in) error = "cannot open the configuration '" + *options.Configuration + "': " + std::strerror(errno);
-    else bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    ReadInputFile(*options.Configuration, "configuration", ConfigurationBoundBytes, bytes, error);
     return bytes;
 }
 
@@ -212,40 +185,43 @@ int RunTable(const std::vector<std::string>& arguments) {
     if (!Parse(arguments, options, error)) return Fail(ExitUsage, error);
     if (options.Help) {
         std::cout << TableUsageText();
-        return 0;
+        std::cout.flush();
+        return std::cout ? ExitSuccess : Fail(ExitFailure, "cannot write to standard output");
     }
-    for (const std::optional<std::string>* output : {&options.Json, &options.Markdown, &options.Csv, &options.Html})
-        if (*output && **output != "-")
-            if (const std::string problem = OutputProblem(**output); !problem.empty())
-                return Fail(ExitUsage, "cannot write '" + **output + "': " + problem);
     const std::string document = Configuration(options, error);
-    if (!error.empty()) return Fail(BadInputStatus, error);
+    if (!error.empty()) return Fail(ExitBadInput, error);
     const ScannedConfiguration configuration = ScanConfiguration(DocumentAsUtf8(document));
 
     FleetBuilder builder(configuration);
     size_t problems = 0;
-    for (const std::string& file : Expand(options.Inputs, builder, problems)) {
+    const std::vector<std::string> files = Expand(options.Inputs, builder, problems);
+    // No output may land on another or on an input: a table written over a saved run loses it.
+    std::vector<NamedPath> outputs, inputs;
+    for (const auto& [output, what] : {std::pair{&options.Json, "the JSON table"}, std::pair{&options.Markdown, "the Markdown table"},
+                                       std::pair{&options.Csv, "the CSV table"}, std::pair{&options.Html, "the table page"}})
+        if (*output) outputs.push_back({what, **output});
+    for (const std::string& file : files) inputs.push_back({"the report '" + file + "'", file});
+    if (options.Configuration) inputs.push_back({"the configuration '" + *options.Configuration + "'", *options.Configuration});
+    if (const std::string problem = OutputPathsProblem(outputs, inputs); !problem.empty()) return Fail(ExitUsage, problem);
+
+    // One report at a time: only what the table shows of each is kept.
+    for (const std::string& file : files) {
         std::string bytes;
         Report report;
         std::optional<RunContext> context;
-        std::optional<RepeatSummary> repeat;
-        bool read = false;
-        if (file == "-") {
-            bytes.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-            read = true;
+        if (!ReadInputFile(file, "report", SavedReportBoundBytes, bytes, error)) {
+            // The reason names the file.
+        } else if (!ReadSavedReport(bytes, report, context, error)) {
+            error = "'" + (file == "-" ? std::string("standard input") : file) + "' " + error;
         } else {
-            read = ReadFile(file, bytes, error);
-        }
-        if (read && !ReadSavedReport(bytes, report, context, error)) error = "'" + file + "' " + error;
-        else if (read) {
-            builder.Add(file, report, repeat ? &*repeat : nullptr, context ? &*context : nullptr);
+            builder.Add(file, report, nullptr, context ? &*context : nullptr);
             continue;
         }
         Error(error);
         builder.AddProblem(file, error);
         ++problems;
     }
-    if (builder.Count() == 0) return Fail(BadInputStatus, "no saved run to tabulate");
+    if (builder.Count() == 0) return Fail(ExitBadInput, "no saved run to tabulate");
     const FleetTable table = builder.Build(options.Order, options.Head);
 
     const bool toStdout = (options.Json && *options.Json == "-") || (options.Markdown && *options.Markdown == "-") ||
@@ -260,7 +236,7 @@ int RunTable(const std::vector<std::string>& arguments) {
     emit(options.Csv, TableAsCsv);
     emit(options.Html, TableAsHtml);
     if (!outputError.empty()) return Fail(ExitFailure, outputError);
-    return problems ? BadInputStatus : ExitSuccess;
+    return problems ? ExitBadInput : ExitSuccess;
 }
 
 }  // namespace QorvaneCli

@@ -284,6 +284,12 @@ def check_table(command, source):
             result = run([command, "table"] + arguments, status=2)
             if len(error_lines(result.stderr)) != 1 or message not in result.stderr:
                 fail(f"table {arguments}: {result.stderr!r}")
+        # An output on an input is refused before anything is written: the saved run stays whole.
+        saved = os.path.join(work, "saved.json")
+        shutil.copyfile(hosts[0], saved)
+        result = run([command, "table", saved, "--json", saved], status=2)
+        if open(saved).read() != open(hosts[0]).read() or len(error_lines(result.stderr)) != 1:
+            fail(f"an output on an input: {result.stderr!r}")
         result = run([command, "table", os.path.join(fleet, "foreign.xml"), os.path.join(work, "missing.json")], status=4)
         if len(error_lines(result.stderr)) != 3 or "no saved run" not in result.stderr:
             fail(f"no readable run: {result.stderr!r}")
