@@ -19,7 +19,7 @@ struct HtmlExtras {
     const RepeatSummary* Repeat = nullptr;
     RunFacts Facts;  // what the run knew of its adapters, for the explanation
     std::vector<std::pair<std::string, std::string>> Context;  // the run's context, label and value; may be empty
-    std::string ContextWarning;                                 // a load warning, or empty
+    std::vector<std::string> ContextWarnings;                   // the load's and the others
     std::string ThresholdsNote;  // set: the configuration lacks the profile; said once, and no charts drawn
 };
 
@@ -27,6 +27,10 @@ std::string ReportAsHtml(const Report& report, const HtmlExtras& extras);
 
 // Text for HTML character data and quoted attribute values.
 std::string EscapeHtml(std::string_view text);
+
+// The text colour of a level (levels reached: 0 none, 1 the first, ...; -1 unknown), as the
+// report page draws it.
+const char* LevelInk(int level);
 
 // The style rules the report page and the compare page share: layout, header, sections, tables.
 const char* PageStyle();
