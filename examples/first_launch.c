@@ -23,6 +23,11 @@
 #include "example_host.h"
 #include "result_store.h"
 
+static void PrintLine(void* user, const char* line) {
+    (void)user;
+    printf("%s\n", line);
+}
+
 static int Profile(QRVContextHandle context, const char* profile, StoredResult* result) {
     static RunProfileRequest request;
     static RunProfileResult record;
@@ -117,7 +122,7 @@ int main(int argc, char** argv) {
     int known = 0;
     const int loaded = store != NULL ? LoadStoredResult(store, &stored) : 0;
     if (loaded > 0) {
-        if (TellChanges(stdout, &stored, &now) == 0) {
+        if (TellChanges(&stored, &now, PrintLine, NULL) == 0) {
             known = 1;
             snprintf(now.Name, sizeof(now.Name), "%s", stored.Name);
             now.Mask = stored.Mask;

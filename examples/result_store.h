@@ -154,9 +154,14 @@ static inline int NextIdentityLine(const char* text, size_t size, size_t* at, co
     return 1;
 }
 
+/* Where TellChanges says its lines (without a line feed). */
+typedef void (*ResultStoreSay)(void* user, const char* line);
+
 /* Says which line of the identity changed first, and whether it belongs to an adapter (below an
  * "Adapter#" line) or to the system as a whole. */
-static inline void TellIdentityChange(FILE* out, const char* before, size_t beforeSize, const char* now, size_t nowSize) {
+static inline void TellIdentityChange(ResultStoreSay say, void* user, const char* before, size_t beforeSize,
+                                      const char* now, size_t nowSize) {
+    char text[2 * 8192 + 64];
     size_t atBefore = 0, atNow = 0;
     int adapter = 0;
     for (;;) {
@@ -166,32 +171,36 @@ static inline void TellIdentityChange(FILE* out, const char* before, size_t befo
         const int hasIs = NextIdentityLine(now, nowSize, &atNow, &is, &isLength);
         if (!hasWas && !hasIs) return;
         if (hasWas != hasIs || wasLength != isLength || memcmp(was, is, (size_t)isLength) != 0) {
-            fprintf(out, "the %s line changed: \"%.*s\", was \"%.*s\"\n", adapter ? "adapter" : "system", isLength, is,
-                    wasLength, was);
+            snprintf(text, sizeof(text), "the %s line changed: \"%.*s\", was \"%.*s\"", adapter ? "adapter" : "system",
+                     isLength < 8192 ? isLength : 8192, is, wasLength < 8192 ? wasLength : 8192, was);
+            say(user, text);
             return;
         }
         if (isLength >= 8 && memcmp(is, "Adapter#", 8) == 0) adapter = 1;
     }
 }
 
-/* Prints one line for each of the four things that differ between the stored result and the
+/* Says one line for each of the four things that differ between the stored result and the
  * present launch; returns how many did (0: the stored result holds). */
-static inline int TellChanges(FILE* out, const StoredResult* before, const StoredResult* now) {
+static inline int TellChanges(const StoredResult* before, const StoredResult* now, ResultStoreSay say, void* user) {
+    char text[sizeof(before->Profile) + sizeof(now->Profile) + 64];
     int changes = 0;
     if (strcmp(before->Library, now->Library) != 0) {
-        fprintf(out, "the library changed: version %s, was %s\n", now->Library, before->Library);
+        snprintf(text, sizeof(text), "the library changed: version %s, was %s", now->Library, before->Library);
+        say(user, text);
         ++changes;
     }
     if (strcmp(before->Configuration, now->Configuration) != 0) {
-        fprintf(out, "the configuration changed\n");
+        say(user, "the configuration changed");
         ++changes;
     }
     if (!SameProfile(before->Profile, now->Profile)) {
-        fprintf(out, "the profile changed: %s, was %s\n", now->Profile, before->Profile);
+        snprintf(text, sizeof(text), "the profile changed: %s, was %s", now->Profile, before->Profile);
+        say(user, text);
         ++changes;
     }
     if (before->IdentitySize != now->IdentitySize || memcmp(before->Identity, now->Identity, now->IdentitySize) != 0) {
-        TellIdentityChange(out, before->Identity, before->IdentitySize, now->Identity, now->IdentitySize);
+        TellIdentityChange(say, user, before->Identity, before->IdentitySize, now->Identity, now->IdentitySize);
         ++changes;
     }
     return changes;
