@@ -210,7 +210,7 @@ static inline char* JoinPath(const char* directory, const char* name) {
 }
 
 /* Puts the finished file `from` in place of `to` in one step. */
-static inline int ReplaceFile(const char* from, const char* to) {
+static inline int PutFileInPlace(const char* from, const char* to) {
 #if defined(_WIN32)
     return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 #else
@@ -285,7 +285,7 @@ static inline int WriteStorageTestFile(const char* path) {
 #endif
         ok = fclose(file) == 0 && ok;
     }
-    ok = ok && ReplaceFile(partial, path);
+    ok = ok && PutFileInPlace(partial, path);
     if (!ok) {
         fprintf(stderr, "cannot write the storage test file %s: %s\n", path, strerror(errno));
         if (partial != NULL) remove(partial);
