@@ -43,6 +43,9 @@ string(REGEX REPLACE "/$" "" QRV_PC_PREFIX_FROM_PCDIR "${QRV_PC_PREFIX_FROM_PCDI
 configure_file(${CMAKE_SOURCE_DIR}/cmake/qorvane.pc.in ${CMAKE_BINARY_DIR}/qorvane.pc @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/qorvane.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT Development)
 
+# The configuration schema, for hosts that check their documents before shipping them.
+install(FILES ${CMAKE_SOURCE_DIR}/src/config/qorvane-configuration.xsd
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/qorvane COMPONENT Development)
 # The examples as sources to copy and build against the installed package.
 install(FILES ${CMAKE_SOURCE_DIR}/examples/CMakeLists.txt ${CMAKE_SOURCE_DIR}/examples/minimal_host.c
               ${CMAKE_SOURCE_DIR}/examples/first_launch.c ${CMAKE_SOURCE_DIR}/examples/example_host.h
@@ -58,6 +61,8 @@ if(TARGET qorvane-profile)
   if(QRV_MANUAL_PAGE)
     install(FILES ${QRV_MANUAL_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT Tools)
   endif()
+  install(FILES ${CMAKE_SOURCE_DIR}/cli/completion/qorvane-profile
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions COMPONENT Tools)
 endif()
 
 # The README once, with the development files; the licence with the library (the Debian packages
