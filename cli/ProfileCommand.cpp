@@ -175,12 +175,9 @@ struct Invocation {
     RunFacts Facts;
     RunContext Context;
     uint32_t FailBelowMask = 0;
-<<<<<<< HEAD
     std::optional<CacheKey> CacheKeyNow;  // --cached: what the result is stored under
     std::string CachePath;                // and where; empty: not kept
-=======
     std::vector<std::string> Warnings;  // found before the run, for its context
->>>>>>> main
     bool DiscoveryFailed = false;  // the run went on without adapters, but the command ends non-zero
 };
 
