@@ -1,60 +1,81 @@
 // Reading the library's XML report into the records the outputs are made from.
 #include "read/ReportReader.h"
 
-#include "read/XmlScan.h"
+#include <optional>
+
+#include "read/XmlDocument.h"
+#include "text/HResultText.h"
 
 namespace QorvaneCli {
 
 namespace {
 
-std::string Get(const XmlToken& token, std::string_view name) {
-    const std::string* value = token.Attribute(name);
-    return value ? *value : std::string();
-}
+class ReportWalk {
+public:
+    ReportWalk(std::string_view bytes, Report& report) : Document(bytes), Out(report) {}
+
+    // Each element attaches to the latest parent of its kind, so an unexpected layout can only
+    // misplace a line of the summary, never read out of bounds. The identity text is the text
+    // right inside SystemInformation.
+    int32_t Run(bool& sawReport) {
+        bool inSystemInformation = false;
+        for (;;) {
+            XmlNode node;
+            int32_t status = Document.Next(node);
+            if (status < 0 || node == XmlNode::EndOfDocument) return status;
+            if (node == XmlNode::Text) {
+                if (inSystemInformation && (status = Document.AppendText(Out.SystemInformation)) < 0) return status;
+                continue;
+            }
+            inSystemInformation = false;
+            if (node == XmlNode::End) continue;
+            const std::u16string name = Document.LocalName();
+            if (name == u"Report") {
+                sawReport = true;
+                Out.Date = Get(u"Date");
+            } else if (name == u"Profile") {
+                Out.Profiles.push_back({Get(u"Name"), Get(u"Result"), {}});
+            } else if (name == u"TestGroup" && !Out.Profiles.empty()) {
+                Out.Profiles.back().Groups.push_back({Get(u"Result"), Get(u"Type"), Get(u"Score"), Get(u"TotalScore"),
+                                                      Get(u"Id"), Get(u"Description"), Get(u"Duration"), {}});
+            } else if (name == u"Test" && !Out.Profiles.empty() && !Out.Profiles.back().Groups.empty()) {
+                Out.Profiles.back().Groups.back().Tests.push_back({Get(u"Result"), Get(u"Name"), Get(u"Description"),
+                                                                   Get(u"Score"), Get(u"TextRawResult"), Get(u"RawResult"),
+                                                                   Get(u"Duration"), {}});
+            } else if (name == u"Sample" && !Out.Profiles.empty() && !Out.Profiles.back().Groups.empty() &&
+                       !Out.Profiles.back().Groups.back().Tests.empty()) {
+                Out.Profiles.back().Groups.back().Tests.back().Samples.push_back(
+                    {Get(u"Parameter"), Get(u"Duration"), Get(u"TextValue"), Get(u"Value"), Get(u"Name")});
+            } else if (name == u"SystemInformation") {
+                inSystemInformation = true;
+            }
+        }
+    }
+
+private:
+    // A missing attribute reads as empty; a failure shows at the next node.
+    std::string Get(std::u16string_view name) {
+        std::optional<std::string> value;
+        Document.Attribute(name, value);
+        return value.value_or(std::string());
+    }
+
+    XmlDocument Document;
+    Report& Out;
+};
 
 }  // namespace
 
-bool ReadReport(std::string_view bytes, Report& report) {
+ReportReading ReadReport(std::string_view bytes, Report& report, int32_t& status) {
     report = Report{};
-    XmlScanner scanner(bytes);
-    XmlToken token;
     bool sawReport = false;
-    bool inSystemInformation = false;
-    // Each element attaches to the latest parent of its kind, so an unexpected layout can
-    // only misplace a line of the summary, never read out of bounds.
-    while (scanner.Next(token)) {
-        if (token.Type == XmlToken::Kind::Text) {
-            if (inSystemInformation) report.SystemInformation += token.Text;
-            continue;
-        }
-        if (token.Type == XmlToken::Kind::End) {
-            if (token.Name == "SystemInformation") inSystemInformation = false;
-            continue;
-        }
-        const std::string& name = token.Name;
-        if (name == "Report") {
-            sawReport = true;
-            report.Date = Get(token, "Date");
-        } else if (name == "Profile") {
-            report.Profiles.push_back({Get(token, "Name"), Get(token, "Result"), {}});
-        } else if (name == "TestGroup" && !report.Profiles.empty()) {
-            report.Profiles.back().Groups.push_back({Get(token, "Result"), Get(token, "Type"), Get(token, "Score"),
-                                                     Get(token, "TotalScore"), Get(token, "Id"),
-                                                     Get(token, "Description"), Get(token, "Duration"), {}});
-        } else if (name == "Test" && !report.Profiles.empty() && !report.Profiles.back().Groups.empty()) {
-            report.Profiles.back().Groups.back().Tests.push_back(
-                {Get(token, "Result"), Get(token, "Name"), Get(token, "Description"), Get(token, "Score"),
-                 Get(token, "TextRawResult"), Get(token, "RawResult"), Get(token, "Duration"), {}});
-        } else if (name == "Sample" && !report.Profiles.empty() && !report.Profiles.back().Groups.empty() &&
-                   !report.Profiles.back().Groups.back().Tests.empty()) {
-            report.Profiles.back().Groups.back().Tests.back().Samples.push_back(
-                {Get(token, "Parameter"), Get(token, "Duration"), Get(token, "TextValue"), Get(token, "Value"),
-                 Get(token, "Name")});
-        } else if (name == "SystemInformation") {
-            inSystemInformation = !token.SelfClosing;
-        }
-    }
-    return sawReport;
+    status = ReportWalk(bytes, report).Run(sawReport);
+    if (!sawReport) return ReportReading::NoReport;
+    return status < 0 ? ReportReading::Broken : ReportReading::Whole;
+}
+
+std::string BrokenReportText(int32_t status) {
+    return "holds a Qorvane report that is not whole, well-formed XML (" + DescribeHResult(status) + ")";
 }
 
 }  // namespace QorvaneCli

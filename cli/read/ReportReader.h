@@ -3,6 +3,7 @@
 // numbers are kept as the library formatted them.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,7 +35,14 @@ struct Report {
     std::string SystemInformation;
 };
 
-// False when the bytes hold no Report element.
-bool ReadReport(std::string_view bytes, Report& report);
+// What a document held, read with the library's XML reader.
+enum class ReportReading {
+    Whole,     // a Report element in a well-formed document
+    NoReport,  // no Report element before the end or a failure
+    Broken,    // a Report element, then the reader's failure (`status`); what came before it is kept
+};
+ReportReading ReadReport(std::string_view bytes, Report& report, int32_t& status);
+// What follows the file's name when the reading was Broken.
+std::string BrokenReportText(int32_t status);
 
 }  // namespace QorvaneCli

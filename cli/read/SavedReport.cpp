@@ -127,8 +127,10 @@ bool ReadSavedReport(std::string_view bytes, Report& report, std::optional<RunCo
     report = Report{};
     context.reset();
     if (!LooksLikeJson(bytes)) {
-        if (ReadReport(DocumentAsUtf8(bytes), report)) return true;
-        error = "holds no Qorvane report";
+        int32_t status = 0;
+        const ReportReading reading = ReadReport(bytes, report, status);
+        if (reading == ReportReading::Whole) return true;
+        error = reading == ReportReading::Broken ? BrokenReportText(status) : "holds no Qorvane report";
         return false;
     }
     JsonValue root;
