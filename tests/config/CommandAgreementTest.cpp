@@ -14,6 +14,7 @@
 #include "ConfigurationDocuments.h"
 #include "read/ConfigurationScan.h"
 #include "ConfigurationTestSupport.h"
+#include "support/Wine.h"
 
 using namespace QRVNativeInternal;
 using namespace QRVNativeInternal::Testing;
@@ -91,6 +92,9 @@ void ExpectAgreement(const std::vector<Documents::Labelled>& documents) {
 TEST(CommandAgreement, OnEveryDocumentOfTheReaderSuites) { ExpectAgreement(Documents::All()); }
 
 TEST(CommandAgreement, OnEveryFuzzInput) {
+    // Wine's XmlLite ends the process on some of them (an assertion in its reader, for example on
+    // gpu-corpus/54b3a420...), whoever reads them.
+    if (RunningUnderWine()) GTEST_SKIP() << "wine's XmlLite aborts on some fuzz inputs";
     const std::vector<Documents::Labelled> inputs = FuzzInputs();
     ASSERT_FALSE(inputs.empty()) << "no fuzz inputs under " << QRV_FUZZ_INPUTS;
     ExpectAgreement(inputs);
