@@ -55,14 +55,8 @@ std::vector<size_t> Occurrences(const std::vector<std::string>& types) {
 
 bool ReadXmlSide(std::string_view bytes, Side& side, std::string& error) {
     Report report;
-    int32_t status = 0;
-    const ReportReading reading = ReadReport(bytes, report, status);
-    if (reading == ReportReading::Broken) {
-        error = BrokenReportText(status);
-        return false;
-    }
-    if (reading == ReportReading::NoReport || report.Profiles.empty()) {
-        error = "holds neither a Qorvane report nor the JSON of one";
+    if (!ReadReport(bytes, report, &error) || report.Profiles.empty()) {
+        if (error.empty()) error = "holds no Qorvane report (neither its XML nor the JSON of one)";
         return false;
     }
     const ReportProfile& profile = report.Profiles.front();

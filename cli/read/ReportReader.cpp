@@ -3,6 +3,7 @@
 
 #include <optional>
 
+#include "base/XmlStatus.h"
 #include "read/XmlDocument.h"
 #include "text/HResultText.h"
 
@@ -16,8 +17,8 @@ public:
 
     // Each element attaches to the latest parent of its kind, so an unexpected layout can only
     // misplace a line of the summary, never read out of bounds. The identity text is the text
-    // right inside SystemInformation.
-    int32_t Run(bool& sawReport) {
+    // right inside SystemInformation. 0, or the reader's failure.
+    int32_t Run() {
         bool inSystemInformation = false;
         for (;;) {
             XmlNode node;
@@ -31,7 +32,7 @@ public:
             if (node == XmlNode::End) continue;
             const std::u16string name = Document.LocalName();
             if (name == u"Report") {
-                sawReport = true;
+                SawReport = true;
                 Out.Date = Get(u"Date");
             } else if (name == u"Profile") {
                 Out.Profiles.push_back({Get(u"Name"), Get(u"Result"), {}});
@@ -52,6 +53,8 @@ public:
         }
     }
 
+    bool SawReport = false;
+
 private:
     // A missing attribute reads as empty; a failure shows at the next node.
     std::string Get(std::u16string_view name) {
@@ -66,16 +69,16 @@ private:
 
 }  // namespace
 
-ReportReading ReadReport(std::string_view bytes, Report& report, int32_t& status) {
+bool ReadReport(std::string_view bytes, Report& report, std::string* problem) {
     report = Report{};
-    bool sawReport = false;
-    status = ReportWalk(bytes, report).Run(sawReport);
-    if (!sawReport) return ReportReading::NoReport;
-    return status < 0 ? ReportReading::Broken : ReportReading::Whole;
-}
-
-std::string BrokenReportText(int32_t status) {
-    return "holds a Qorvane report that is not whole, well-formed XML (" + DescribeHResult(status) + ")";
+    ReportWalk walk(bytes, report);
+    const int32_t status = walk.Run();
+    if (!walk.SawReport) return false;
+    if (status >= 0 || problem == nullptr) return true;
+    *problem = status == QRVNativeInternal::kXmlInputEnd
+                   ? "is not a whole report: it ends before its closing </Report>"
+                   : "is not well-formed XML (" + DescribeHResult(status) + ")";
+    return false;
 }
 
 }  // namespace QorvaneCli

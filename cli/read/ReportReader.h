@@ -3,7 +3,6 @@
 // numbers are kept as the library formatted them.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,14 +34,10 @@ struct Report {
     std::string SystemInformation;
 };
 
-// What a document held, read with the library's XML reader.
-enum class ReportReading {
-    Whole,     // a Report element in a well-formed document
-    NoReport,  // no Report element before the end or a failure
-    Broken,    // a Report element, then the reader's failure (`status`); what came before it is kept
-};
-ReportReading ReadReport(std::string_view bytes, Report& report, int32_t& status);
-// What follows the file's name when the reading was Broken.
-std::string BrokenReportText(int32_t status);
+// Read with the library's XML reader. False when the bytes hold no Report element. With
+// `problem`, a saved report is read: one that the reader finds not well-formed, or that ends
+// before its Report element closes, is refused too, and `problem` says why ("is not a whole
+// report: it ends before its closing </Report>").
+bool ReadReport(std::string_view bytes, Report& report, std::string* problem = nullptr);
 
 }  // namespace QorvaneCli

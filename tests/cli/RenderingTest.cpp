@@ -116,7 +116,7 @@ TEST(Rendering, HostileTextNeverBecomesMarkup) {
     const auto page = work.Path() / "broken.html";
     const CommandResult result =
         RunCommand(Command, {"--html", page.string(), "--from", (work.Path() / "report.xml").string()}, work.Path());
-    ExpectErrorLine(result, 1, "holds a Qorvane report that is not whole, well-formed XML", "broken UTF-8");
+    ExpectErrorLine(result, 4, "is not well-formed XML", "broken UTF-8");
     EXPECT_FALSE(std::filesystem::exists(page));
 }
 
@@ -132,8 +132,8 @@ TEST(Rendering, SavedReportErrors) {
     const Case cases[] = {
         {{"--from", "r.xml"}, 2, "give --html FILE, --json FILE, --csv FILE or --markdown FILE"},
         {{"--html", page, "--from", "r.xml", "--repeat", "2"}, 2, "do not apply"},
-        {{"--html", page, "--from", (work.Path() / "absent.xml").string()}, 1, "cannot read the report"},
-        {{"--html", page, "--from", (work.Path() / "not-a-report.xml").string()}, 1, "holds no Qorvane report"},
+        {{"--html", page, "--from", (work.Path() / "absent.xml").string()}, 4, "cannot read the report"},
+        {{"--html", page, "--from", (work.Path() / "not-a-report.xml").string()}, 4, "holds no Qorvane report"},
         {{"--repeat", "0"}, 2, "from 1 to 1000"},
         {{"--repeat", "1e3"}, 2, "from 1 to 1000"},
     };
