@@ -149,7 +149,8 @@ and again only when the hardware or its driver changes.]=])
 
 set(CPACK_DEBIAN_TOOLS_PACKAGE_NAME ${QRV_TOOLS_PACKAGE})
 set(CPACK_DEBIAN_TOOLS_PACKAGE_SECTION utils)
-# The command loads the library at run time, so no linked dependency names it.
+# The command loads the library at run time, so no linked dependency names it; the libraries it
+# links (libxml2, for the library's XML reader it reads documents with) come from dpkg-shlibdeps.
 set(CPACK_DEBIAN_TOOLS_PACKAGE_DEPENDS "${QRV_RUNTIME_PACKAGE} (= ${exact_version})")
 set(CPACK_DEBIAN_TOOLS_DESCRIPTION [=[hardware profiling library for host applications - command
 qorvane-profile runs a profile of an XML configuration on this machine with
