@@ -1,6 +1,7 @@
 // The compare subcommand: its command line, its inputs and outputs, and its --fail-if-slower gate.
 #include "compare/CompareCommand.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -184,6 +185,14 @@ int RunCompare(const std::vector<std::string>& arguments) {
     if (!outputError.empty()) return Fail(ExitFailure, outputError);
 
     if (options.FailIfSlower) {
+        // A gate with nothing to judge by must not pass as one that found nothing.
+        const bool anyEstimate = std::any_of(comparison.Tests.begin(), comparison.Tests.end(),
+                                             [](const ComparedTest& test) { return test.Test != Basis::None; });
+        if (!anyEstimate) {
+            std::cerr << "qorvane-profile: --fail-if-slower cannot judge: no test has a noise estimate (a single run on a "
+                         "side, or nothing measured on both); run --repeat 2 or more on both sides: exit status 5\n";
+            return ExitCannotJudge;
+        }
         const double floor = 1 - *options.FailIfSlower / 100;
         int status = 0;
         for (const ComparedTest& test : comparison.Tests) {

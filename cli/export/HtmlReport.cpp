@@ -87,8 +87,8 @@ std::string LevelName(const ProfileFinding& finding, const ScannedMapping& mappi
 // One row per test on its own scale (the tests of a pass measure different things): the bands
 // of the levels, each from its floor, coloured and named; the value as a dot in the colour of
 // the level it reached; then the value and the verdict in columns of their own.
-void WriteChart(std::ostringstream& out, const ReportGroup& group, const ScannedProfile* configured,
-                const ProfileFinding& finding, const GroupFinding* groupFinding) {
+void WriteChart(std::ostringstream& out, const ReportGroup& group, size_t groupIndex, const ScannedProfile* configured,
+                const ProfileFinding& finding, const GroupFinding* groupFinding, const RepeatSummary* repeat) {
     if (group.Tests.empty()) return;
     constexpr double Width = 940, LabelWidth = 200, TrackLeft = 210, TrackRight = 610, ValueLeft = 626, VerdictLeft = 790;
     constexpr double RowHeight = 50, Top = 20;
@@ -106,10 +106,20 @@ void WriteChart(std::ostringstream& out, const ReportGroup& group, const Scanned
         const bool reported = testFinding && testFinding->Status == TestStatus::Reported;
         const bool failedCheck = testFinding && testFinding->Status == TestStatus::OutputCheckFailed;
         const bool graded = configuredTest && finding.Known && !reported;
-        const double value = std::strtod(test.RawResult.c_str(), nullptr);
         QuantityUnit unit;
         const int unitKind = UnitOfQuantityText(test.TextRawResult, unit) ? unit.Kind : static_cast<int>(UnitOfValue(test.Name));
-        const int level = testFinding ? testFinding->Level : -1;
+        // Over repeated runs the chart shows what the stability table does: the median, and its level.
+        const TestStability* stability = nullptr;
+        if (repeat)
+            for (const TestStability& candidate : repeat->Tests)
+                if (candidate.GroupIndex == groupIndex && candidate.Name == test.Name) stability = &candidate;
+        const double value = stability ? stability->Median : std::strtod(test.RawResult.c_str(), nullptr);
+        const int level = stability && graded ? LevelAt(*configuredTest, configured->Mapping, value)
+                          : testFinding       ? testFinding->Level
+                                              : -1;
+        const std::string shownValue = stability && !failedCheck ? FormatWithUnit(unitKind, value) : ShownValue(test, testFinding);
+        const std::string shownVerdict =
+            stability && graded ? LevelName(finding, configured->Mapping, level) : ShownVerdict(test, testFinding);
 
         std::vector<double> bounds = configuredTest ? BoundValues(*configuredTest) : std::vector<double>();
         std::sort(bounds.begin(), bounds.end());
@@ -128,8 +138,9 @@ void WriteChart(std::ostringstream& out, const ReportGroup& group, const Scanned
             return TrackLeft + t * (TrackRight - TrackLeft);
         };
         const double mid = y + 20;
-        out << "<g class=\"row\"><title>" << EscapeHtml(test.Name) << ": " << EscapeHtml(ShownValue(test, testFinding)) << " ("
-            << EscapeHtml(ShownVerdict(test, testFinding)) << ")</title>";
+        out << "<g class=\"row\"><title>" << EscapeHtml(test.Name) << ": " << EscapeHtml(shownValue)
+            << (stability ? ", the median of " + std::to_string(stability->Values.size()) + " runs" : std::string()) << " ("
+            << EscapeHtml(shownVerdict) << ")</title>";
         out << "<text x=\"" << LabelWidth << "\" y=\"" << Number(mid + 4) << "\" text-anchor=\"end\">" << EscapeHtml(test.Name)
             << "</text>";
         out << "<rect x=\"" << TrackLeft << "\" y=\"" << Number(mid - 7) << "\" width=\"" << (TrackRight - TrackLeft)
@@ -185,9 +196,9 @@ void WriteChart(std::ostringstream& out, const ReportGroup& group, const Scanned
             out << "<circle cx=\"" << Number(at(value)) << "\" cy=\"" << Number(mid) << "\" r=\"6\" fill=\""
                 << (graded ? Ink(level) : "#6b7b8c") << "\" stroke=\"#fff\" stroke-width=\"2\"/>";
         out << "<text class=\"value\" x=\"" << ValueLeft << "\" y=\"" << Number(mid + 4) << "\" font-weight=\"600\">"
-            << EscapeHtml(ShownValue(test, testFinding)) << "</text>";
+            << EscapeHtml(shownValue) << "</text>";
         out << "<text class=\"verdict\" x=\"" << VerdictLeft << "\" y=\"" << Number(mid + 4) << "\" fill=\""
-            << (graded ? Ink(level) : "#4a5a6a") << "\">" << EscapeHtml(ShownVerdict(test, testFinding)) << "</text></g>";
+            << (graded ? Ink(level) : "#4a5a6a") << "\">" << EscapeHtml(shownVerdict) << "</text></g>";
         y += RowHeight;
     }
     out << "</svg>";
@@ -333,6 +344,21 @@ void WriteRepeat(std::ostringstream& out, const RepeatSummary& repeat) {
     out << "</table></section>";
 }
 
+void WriteMargins(std::ostringstream& out, const std::vector<Margin>& margins) {
+    if (margins.empty()) return;
+    out << "<section class=\"margins\"><h2>Verdict margins</h2><p class=\"meta\">How far each graded value (the median "
+           "over repeated runs) lies from its nearest band edge; with 3 or more runs, stable when every run reached the same "
+           "level and the margin is more than twice the coefficient of variation.</p><table><tr><th>Group</th><th>Test</th>"
+           "<th>Value</th><th>Margin</th></tr>";
+    for (const Margin& margin : margins)
+        out << "<tr><td>" << EscapeHtml(margin.GroupType) << (margin.AdapterId.empty() ? "" : " #" + EscapeHtml(margin.AdapterId))
+            << "</td><td>" << EscapeHtml(margin.Name) << "</td><td class=\"num\">"
+            << EscapeHtml(ReadableValue(margin.Name, margin.UnitKind, margin.Value)) << "</td><td"
+            << (margin.Variation && !margin.Stable ? " class=\"unstable\"" : "") << ">" << EscapeHtml(MarginText(margin))
+            << "</td></tr>";
+    out << "</table></section>";
+}
+
 }  // namespace
 
 const char* PageStyle() { return SharedStyle; }
@@ -360,7 +386,8 @@ std::string EscapeHtml(std::string_view raw) {
 void WriteContext(std::ostringstream& out, const HtmlExtras& extras) {
     if (extras.Context.empty()) return;
     out << "<section class=\"machine\"><h2>Run</h2>";
-    if (!extras.ContextWarning.empty()) out << "<p class=\"meta\"><strong>Warning:</strong> " << EscapeHtml(extras.ContextWarning) << "</p>";
+    for (const std::string& warning : extras.ContextWarnings)
+        out << "<p class=\"meta\"><strong>Warning:</strong> " << EscapeHtml(warning) << "</p>";
     out << "<table class=\"facts\">";
     for (const auto& [label, value] : extras.Context)
         out << "<tr><th>" << EscapeHtml(label) << "</th><td>" << EscapeHtml(value) << "</td></tr>";
@@ -376,7 +403,11 @@ std::string ReportAsHtml(const Report& report, const HtmlExtras& extras) {
         << "</title><style>" << SharedStyle << Style << "</style></head><body>";
     for (const ReportProfile& profile : report.Profiles) {
         out << "<header><h1>Profile " << EscapeHtml(profile.Name) << "</h1><p>Measured " << EscapeHtml(report.Date)
-            << "</p><div class=\"result\">Result: " << EscapeHtml(profile.Result) << "</div></header>";
+            << "</p><div class=\"result\">Result: " << EscapeHtml(profile.Result) << "</div>";
+        if (extras.Series && extras.Series->Judged && extras.Series->Reports.size() > 1)
+            out << " <div class=\"result\">Judged result: <strong>" << EscapeHtml(JudgedText(*extras.Series->Judged))
+                << "</strong> <small>(the most frequent over the runs; a tie goes to the lower level)</small></div>";
+        out << "</header>";
     }
     if (report.Profiles.empty()) out << "<header><h1>Qorvane report</h1><p>The report holds no profile run.</p></header>";
     out << "<main>";
@@ -403,7 +434,8 @@ std::string ReportAsHtml(const Report& report, const HtmlExtras& extras) {
             if (group.Tests.empty()) out << "<p class=\"meta\">No tests ran in this pass.</p>";
             if (groupFinding && !groupFinding->Line.empty())
                 out << "<p class=\"meta\">" << EscapeHtml(groupFinding->Line) << "</p>";
-            if (extras.ThresholdsNote.empty()) WriteChart(out, group, extras.Configured, finding, groupFinding);
+            if (extras.ThresholdsNote.empty())
+                WriteChart(out, group, g, extras.Configured, finding, groupFinding, p == 0 ? extras.Repeat : nullptr);
             if (!group.Tests.empty()) WriteTests(out, group, groupFinding);
             out << "</section>";
         }
@@ -412,6 +444,7 @@ std::string ReportAsHtml(const Report& report, const HtmlExtras& extras) {
                 out << "<section class=\"group\"><h2>" << EscapeHtml(absent.Title) << " <small>no adapter</small></h2><p class=\"meta\">"
                     << EscapeHtml(absent.Line) << "</p></section>";
     }
+    if (extras.Series) WriteMargins(out, extras.Series->Margins);
     if (extras.Repeat) WriteRepeat(out, *extras.Repeat);
     out << "</main></body></html>\n";
     return out.str();

@@ -10,13 +10,16 @@
 #include "read/ReportReader.h"
 #include "read/RunContext.h"
 #include "read/SavedReport.h"
+#include "explain/Judgement.h"
 
 namespace QorvaneCli {
 
 // `repeat` (may be null) adds the stability figures of repeated runs; `configured` (may be null)
 // and `facts` give each test its status and each group and profile its explanation.
 // `context` (may be null) records the run's surroundings; the text is indented unless `compact`.
+// `series` (may be null) adds every run of a repeat, the judged result and the margins.
 std::string ReportAsJson(const Report& report, const RepeatSummary* repeat, const ScannedProfile* configured = nullptr,
-                         const RunFacts& facts = RunFacts{}, const RunContext* context = nullptr, bool compact = true);
+                         const RunFacts& facts = RunFacts{}, const RunContext* context = nullptr, bool compact = true,
+                         const JudgedSeries* series = nullptr);
 
 }  // namespace QorvaneCli

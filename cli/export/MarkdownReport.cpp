@@ -36,16 +36,19 @@ std::string Cell(std::string_view raw) {
 }  // namespace
 
 std::string ReportAsMarkdown(const Report& report, const ScannedProfile* configured, const RunFacts& facts,
-                             const RunContext* context) {
+                             const RunContext* context, const JudgedSeries* series) {
     std::string out;
     if (report.Profiles.empty()) out += "# Qorvane report\n\nThe report holds no profile run.\n";
     for (const ReportProfile& profile : report.Profiles) {
         out += "# Qorvane report: profile " + Cell(profile.Name) + "\n\n";
         out += "Result: **" + Cell(profile.Result) + "**, measured " + Cell(report.Date) + "\n\n";
     }
+    if (series && series->Judged && series->Reports.size() > 1)
+        out += "Judged result: **" + Cell(JudgedText(*series->Judged)) + "** (the most frequent over the runs; a tie goes to "
+               "the lower level)\n\n";
     if (context) {
         for (const auto& [label, value] : ContextLines(*context)) out += "- " + Cell(label) + ": " + Cell(value) + "\n";
-        if (const std::string warning = LoadWarning(*context); !warning.empty()) out += "- **Warning**: " + Cell(warning) + "\n";
+        for (const std::string& warning : context->Warnings) out += "- **Warning**: " + Cell(warning) + "\n";
         out += "\n";
     }
     for (const ReportProfile& profile : report.Profiles) {
@@ -68,14 +71,22 @@ std::string ReportAsMarkdown(const Report& report, const ScannedProfile* configu
                 const TestFinding* testFinding = groupFinding && t < groupFinding->Tests.size() ? &groupFinding->Tests[t] : nullptr;
                 const bool failed = testFinding ? testFinding->Status == TestStatus::OutputCheckFailed : IsFailedOutputCheck(test);
                 const std::string value = failed ? std::string("output check failed")
-                                                 : (test.TextRawResult.empty() ? test.RawResult : test.TextRawResult);
-                std::string note = testFinding && testFinding->Status == TestStatus::Reported ? "reported, not judged" : "";
+                                                 : (test.TextRawResult.empty() ? test.RawResult : SpacedQuantity(test.TextRawResult));
+                const bool reported = testFinding && testFinding->Status == TestStatus::Reported;
+                std::string note = reported ? "reported, not judged" : "";
                 if (!test.Description.empty()) note += (note.empty() ? "" : "; ") + test.Description;
-                out += "| " + Cell(test.Name) + " | " + Cell(value) + " | " + Cell(test.Result) + " | " + Cell(test.Score) +
+                out += "| " + Cell(test.Name) + " | " + Cell(value) + " | " + Cell(reported ? "reported" : test.Result) + " | " + Cell(test.Score) +
                        " | " + Cell(test.Duration) + " | " + Cell(note) + " |\n";
             }
             out += "\n";
         }
+    }
+    if (series && !series->Margins.empty()) {
+        out += "## Verdict margins\n\n";
+        for (const Margin& margin : series->Margins)
+            out += "- " + Cell(margin.Name) + " " + Cell(ReadableValue(margin.Name, margin.UnitKind, margin.Value)) + ": " +
+                   Cell(MarginText(margin)) + "\n";
+        out += "\n";
     }
     return out;
 }

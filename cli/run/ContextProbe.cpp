@@ -25,7 +25,7 @@ std::string UtcNow() {
 
 }  // namespace
 
-RunContext BeginRunContext(const LoadedLibrary& library, uint32_t repeat, uint32_t warmup) {
+RunContext BeginRunContext(const LoadedLibrary& library, uint32_t repeat, uint32_t warmup, const std::string& storagePath) {
     RunContext context;
     context.LibraryVersion = library.FileVersion(context.LibraryFile);
     context.OperatingSystem = OperatingSystemName();
@@ -35,19 +35,38 @@ RunContext BeginRunContext(const LoadedLibrary& library, uint32_t repeat, uint32
     context.StartTime = UtcNow();
     context.Repeat = repeat;
     context.Warmup = warmup;
+    context.Processors = UsableProcessors();
+    if (const std::string warning = LoadWarning(context); !warning.empty()) context.Warnings.push_back(warning);
+    if (!storagePath.empty()) {
+        context.Storage = StorageConditionsOf(storagePath);
+        if (context.Storage->MemoryBacked)
+            context.Warnings.push_back("the storage test file is on a memory-backed file system (" +
+                                       (context.Storage->FileSystem.empty() ? std::string("unknown") : context.Storage->FileSystem) +
+                                       "): StorageSpeed measures memory, not a drive (a StorageSpeedTestFile property or "
+                                       "XDG_CACHE_HOME elsewhere avoids this)");
+    }
     return context;
 }
 
-void FinishRunContext(RunContext& context, const SystemInformation* system) {
+std::vector<std::string> FinishRunContext(RunContext& context, const SystemInformation* system) {
     context.LoadAfter = LoadAverage();
     AddDriverStack(context.DriverStack);
-    if (!system) return;
+    std::vector<std::string> added;
+    const unsigned machine = system && system->NumProcessors ? system->NumProcessors : context.LogicalProcessors;
+    if (context.Processors && context.Processors->Usable && context.Processors->Usable < machine) {
+        added.push_back("this process may use " + std::to_string(context.Processors->Usable) + " of the " +
+                        std::to_string(machine) + " logical processors (" + LimitsText(*context.Processors) +
+                        "): CPUPerformance measures those only");
+        context.Warnings.push_back(added.back());
+    }
+    if (!system) return added;
     for (uint32_t i = 0; i < system->NumAdapters && i < QRV_MAX_ADAPTERS; ++i) {
         const AdapterInformation& adapter = system->Adapters[i];
         const std::string driver = Utf8FromRecord(adapter.DriverVersion);
         context.DriverStack.emplace_back("display driver",
                                          Utf8FromRecord(adapter.Description) + ": " + (driver.empty() ? "unknown" : driver));
     }
+    return added;
 }
 
 }  // namespace QorvaneCli

@@ -14,16 +14,21 @@
 
 namespace QorvaneCli {
 
-// Taken before the first run: versions, system, processors, load, start time.
-RunContext BeginRunContext(const LoadedLibrary& library, uint32_t repeat, uint32_t warmup);
+// Taken before the first run: versions, system, processors, load, start time, and the storage
+// test file's file system when `storagePath` is not empty. Warns (in Warnings) of a load above
+// the processors and of a memory-backed storage test file.
+RunContext BeginRunContext(const LoadedLibrary& library, uint32_t repeat, uint32_t warmup, const std::string& storagePath = {});
 
-// Taken after the last run: the load then, and the driver stack the library loaded.
-void FinishRunContext(RunContext& context, const SystemInformation* system);
+// Taken after the last run: the load then, and the driver stack the library loaded; warns when
+// this process may use fewer processors than the library counted. Returns the warnings it added.
+std::vector<std::string> FinishRunContext(RunContext& context, const SystemInformation* system);
 
 // The platform half (linux/ContextProbe.cpp, windows/ContextProbe.cpp).
 std::string OperatingSystemName();
 std::string KernelName();
 std::optional<double> LoadAverage();
 void AddDriverStack(std::vector<std::pair<std::string, std::string>>& stack);
+StorageConditions StorageConditionsOf(const std::string& path);
+ProcessorConditions UsableProcessors();
 
 }  // namespace QorvaneCli

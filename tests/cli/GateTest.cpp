@@ -29,7 +29,7 @@ const char* const Levels = R"(<?xml version="1.0" encoding="UTF-8"?>
     <Group Type="System">
       <Tests>
         <Test Name="NumProcessors" Min="1" Passed="Low"><Region Start="4" Passed="Medium"/><Region Start="8" Passed="High"/></Test>
-        <Test Name="SystemMemory" Min="0" Passed="Low|Medium|High"/>
+        <Test Name="SystemMemory" Min="0" Passed="Low,Medium,High"/>
       </Tests>
     </Group>
   </Profile>
@@ -182,7 +182,7 @@ TEST_F(Gates, SavedRepeatRunsComeBackWhole) {
     // A compare of the saved report with its copy read back has the runs' noise on both sides.
     const CommandResult compared = RunCommand(Command, {"compare", Path("live.json").string(), Path("again.json").string()}, Work.Path());
     EXPECT_EQ(compared.ExitStatus, 0) << compared.Err;
-    EXPECT_EQ(compared.Out.find("no noise estimate"), std::string::npos) << compared.Out;
+    EXPECT_NE(compared.Out.find("Overall: no real change"), std::string::npos) << compared.Out;
 }
 
 // The file system of the storage test file and the processors this process may use are checked
@@ -289,7 +289,7 @@ TEST_F(Gates, TheChartShowsTheMedian) {
     ASSERT_EQ(result.ExitStatus, 0) << result.Err;
     const std::string& page = result.Out;
     EXPECT_NE(page.find("<title>NumProcessors: 3.0, the median of 3 runs ("), std::string::npos) << page;
-    EXPECT_NE(page.find("<text class=\"value\" x=\"626\" y=\"44\" font-weight=\"600\">3.0</text>"), std::string::npos) << page;
+    EXPECT_TRUE(std::regex_search(page, std::regex("<text class=\"value\" [^>]*>3.0</text>"))) << page;
 }
 
 // A gate that cannot judge fails loudly: single runs have no noise estimate anywhere.

@@ -238,7 +238,7 @@ TEST(Compare, FiguresOfAChangedTest) {
     EXPECT_NEAR(test.P, 2.0 / 252, 1e-12);
     EXPECT_EQ(comparison.RunsA, 5u);
     EXPECT_EQ(VerdictsText(test), "Low");
-    EXPECT_EQ(MedianText(3, test.B), "90.00Ops/sec \u00b10.8 %");
+    EXPECT_EQ(MedianText(3, test.B), "90.00 Ops/sec \u00b10.8 %");
     ASSERT_EQ(comparison.Groups.size(), 1u);
     EXPECT_NEAR(comparison.Groups[0].SlowerGeometricMean, 0.9, 1e-12);
     EXPECT_TRUE(std::isnan(comparison.Groups[0].FasterGeometricMean));
@@ -256,7 +256,7 @@ TEST(Compare, FiguresOfAChangedTest) {
     EXPECT_EQ(row.Find("A")->Find("Values")->Items.size(), 5u);
     EXPECT_NE(ComparisonAsMarkdown(comparison).find("| **slower** |"), std::string::npos);
     const std::string text = ComparisonAsText(comparison);
-    EXPECT_NE(text.find("CPUPerformance  System  100.00Ops/sec \u00b10.8 %  90.00Ops/sec \u00b10.8 %  0.900  p 0.008  slower"),
+    EXPECT_NE(text.find("CPUPerformance  System  100.00 Ops/sec \u00b10.8 %  90.00 Ops/sec \u00b10.8 %  0.900  p 0.008  slower"),
               std::string::npos)
         << text;
 }
