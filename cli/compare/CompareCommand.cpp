@@ -146,7 +146,8 @@ const char* CompareUsageText() {
            "  --html FILE               the comparison as an HTML page\n"
            "  --fail-if-slower PERCENT  exit status 3 when a test is slower for real by more than PERCENT\n"
            "Exit status: 0 compared, 1 an output could not be written, 2 bad arguments or an\n"
-           "unreadable or foreign input, 3 --fail-if-slower met.\n";
+           "unreadable or foreign input, 3 --fail-if-slower met, 5 --fail-if-slower cannot judge\n"
+           "(no test has a noise estimate).\n";
 }
 
 int RunCompare(const std::vector<std::string>& arguments) {
