@@ -84,6 +84,30 @@ std::string LevelName(const ProfileFinding& finding, const ScannedMapping& mappi
     return finding.LevelNames[static_cast<size_t>(level - 1)];
 }
 
+// Small labels along a track on two lines: each goes where it is wanted on the first line it
+// fits on, else beside the last one on the line with room soonest, so that none hides another.
+class Labels {
+public:
+    Labels(double first, double second) : Lines{first, second} {}
+    // The centre and the baseline of a label of `characters` wanted at `x`.
+    std::pair<double, double> Place(double x, size_t characters) {
+        const double half = CharacterWidth * static_cast<double>(characters) / 2;
+        size_t line = 0;
+        while (line < 2 && x - half < Right[line] + Gap) ++line;
+        if (line == 2) {
+            line = Right[0] <= Right[1] ? 0 : 1;
+            x = Right[line] + Gap + half;
+        }
+        Right[line] = x + half;
+        return {x, Lines[line]};
+    }
+
+private:
+    static constexpr double CharacterWidth = 6.5, Gap = 6;  // 10 px text, a little generous
+    double Lines[2];
+    double Right[2] = {-1e9, -1e9};
+};
+
 // One row per test on its own scale (the tests of a pass measure different things): the bands
 // of the levels, each from its floor, coloured and named; the value as a dot in the colour of
 // the level it reached; then the value and the verdict in columns of their own.
@@ -91,7 +115,7 @@ void WriteChart(std::ostringstream& out, const ReportGroup& group, size_t groupI
                 const ProfileFinding& finding, const GroupFinding* groupFinding, const RepeatSummary* repeat) {
     if (group.Tests.empty()) return;
     constexpr double Width = 940, LabelWidth = 200, TrackLeft = 210, TrackRight = 610, ValueLeft = 626, VerdictLeft = 790;
-    constexpr double RowHeight = 50, Top = 20;
+    constexpr double RowHeight = 72, Top = 24;
     const double height = Top + RowHeight * static_cast<double>(group.Tests.size()) + 4;
     out << "<svg role=\"img\" viewBox=\"0 0 " << Width << ' ' << height << "\" width=\"" << Width << "\" height=\""
         << height << "\" xmlns=\"http://www.w3.org/2000/svg\" font-family=\"system-ui,sans-serif\" font-size=\"13\">";
@@ -137,7 +161,7 @@ void WriteChart(std::ostringstream& out, const ReportGroup& group, size_t groupI
             const double t = std::clamp((v - lo) / (hi - lo), 0.0, 1.0);
             return TrackLeft + t * (TrackRight - TrackLeft);
         };
-        const double mid = y + 20;
+        const double mid = y + 34;
         out << "<g class=\"row\"><title>" << EscapeHtml(test.Name) << ": " << EscapeHtml(shownValue)
             << (stability ? ", the median of " + std::to_string(stability->Values.size()) + " runs" : std::string()) << " ("
             << EscapeHtml(shownVerdict) << ")</title>";
@@ -161,30 +185,29 @@ void WriteChart(std::ostringstream& out, const ReportGroup& group, size_t groupI
                 if (!stretches.empty() && stretches.back().Level == here) stretches.back().To = edges[i + 1];
                 else stretches.push_back({edges[i], edges[i + 1], here});
             }
+            // Band names above the track and floor ticks below it, clear of the dot on the track;
+            // none is left out: one that would overlap its neighbour takes a second line.
+            Labels names(mid - 11, mid - 23), ticks(mid + 21, mid + 33);
             for (const Stretch& stretch : stretches) {
                 const double x0 = at(stretch.From), x1 = at(stretch.To);
                 const std::string name = LevelName(finding, configured->Mapping, stretch.Level);
                 out << "<rect class=\"band\" x=\"" << Number(x0) << "\" y=\"" << Number(mid - 7) << "\" width=\""
                     << Number(std::max(0.0, x1 - x0)) << "\" height=\"14\" fill=\"" << Fill(stretch.Level) << "\"><title>"
                     << EscapeHtml(name) << "</title></rect>";
-                if (x1 - x0 >= 7.0 * static_cast<double>(name.size()))
-                    out << "<text class=\"band-label\" x=\"" << Number((x0 + x1) / 2) << "\" y=\"" << Number(mid + 4)
-                        << "\" font-size=\"10\" text-anchor=\"middle\" fill=\"" << Ink(stretch.Level) << "\">"
-                        << EscapeHtml(name) << "</text>";
+                const auto [x, line] = names.Place((x0 + x1) / 2, name.size());
+                out << "<text class=\"band-label\" x=\"" << Number(x) << "\" y=\"" << Number(line)
+                    << "\" font-size=\"10\" text-anchor=\"middle\" fill=\"" << Ink(stretch.Level) << "\">" << EscapeHtml(name)
+                    << "</text>";
             }
-            // Ticks at the floors, in the value's unit; one that would overlap the last is left out.
-            double lastRight = -1e9;
             for (double bound : bounds) {
                 if (bound < lo || bound > hi) continue;
-                const double x = at(bound);
-                out << "<line x1=\"" << Number(x) << "\" x2=\"" << Number(x) << "\" y1=\"" << Number(mid - 9) << "\" y2=\""
+                const double at_ = at(bound);
+                out << "<line x1=\"" << Number(at_) << "\" x2=\"" << Number(at_) << "\" y1=\"" << Number(mid - 9) << "\" y2=\""
                     << Number(mid + 9) << "\" stroke=\"#1d2330\" stroke-width=\"1\"/>";
                 const std::string tick = ReadableValue(test.Name, unitKind, bound);
-                const double half = 3.0 * static_cast<double>(tick.size());
-                if (x - half < lastRight + 6) continue;
-                out << "<text class=\"tick\" x=\"" << Number(x) << "\" y=\"" << Number(mid + 22)
+                const auto [x, line] = ticks.Place(at_, tick.size());
+                out << "<text class=\"tick\" x=\"" << Number(x) << "\" y=\"" << Number(line)
                     << "\" font-size=\"10\" text-anchor=\"middle\" fill=\"#5b6475\">" << EscapeHtml(tick) << "</text>";
-                lastRight = x + half;
             }
         } else {
             const char* why = reported ? "reported, not graded: every value passes every level"
