@@ -203,7 +203,12 @@ std::string ComparisonAsMarkdown(const Comparison& comparison) {
     }
     out += "\n";
     for (const ChangeSummary& group : comparison.Groups) out += "- " + cell(group.Group) + ": " + cell(SummaryLine(group)) + "\n";
-    out += "\n" + cell(DirectionText()) + ". " + cell(MethodText()) + ".\n";
+    // Appended piece by piece: gcc 12 (mingw) warns of an overlap in `"\n" + text` here that is not there.
+    out += "\n";
+    out += cell(DirectionText());
+    out += ". ";
+    out += cell(MethodText());
+    out += ".\n";
     return out;
 }
 

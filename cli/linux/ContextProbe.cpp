@@ -9,7 +9,7 @@
 #include <sys/vfs.h>
 
 #include <algorithm>
-#include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -223,11 +223,6 @@ ProcessorConditions UsableProcessors() {
     if (set && sched_getaffinity(0, size, set) == 0) processors.Affinity = static_cast<unsigned>(CPU_COUNT_S(size, set));
     if (set) CPU_FREE(set);
     processors.CpuQuota = CgroupQuota();
-    processors.Usable = processors.Affinity;
-    if (processors.CpuQuota) {
-        const unsigned byQuota = static_cast<unsigned>(std::max(1.0, std::ceil(*processors.CpuQuota)));
-        processors.Usable = processors.Usable ? std::min(processors.Usable, byQuota) : byQuota;
-    }
     return processors;
 }
 

@@ -1,6 +1,8 @@
 // Taking the context of a run: the portable part; the operating system's half is in linux/ or windows/.
 #include "run/ContextProbe.h"
 
+#include <algorithm>
+#include <cmath>
 #include <ctime>
 #include <thread>
 
@@ -35,7 +37,12 @@ RunContext BeginRunContext(const LoadedLibrary& library, uint32_t repeat, uint32
     context.StartTime = UtcNow();
     context.Repeat = repeat;
     context.Warmup = warmup;
-    context.Processors = UsableProcessors();
+    ProcessorConditions& processors = context.Processors.emplace(UsableProcessors());
+    processors.Usable = processors.Affinity;
+    if (processors.CpuQuota) {
+        const unsigned byQuota = static_cast<unsigned>(std::max(1.0, std::ceil(*processors.CpuQuota)));
+        processors.Usable = processors.Usable ? std::min(processors.Usable, byQuota) : byQuota;
+    }
     if (const std::string warning = LoadWarning(context); !warning.empty()) context.Warnings.push_back(warning);
     if (!storagePath.empty()) {
         context.Storage = StorageConditionsOf(storagePath);

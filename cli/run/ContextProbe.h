@@ -29,6 +29,6 @@ std::string KernelName();
 std::optional<double> LoadAverage();
 void AddDriverStack(std::vector<std::pair<std::string, std::string>>& stack);
 StorageConditions StorageConditionsOf(const std::string& path);
-ProcessorConditions UsableProcessors();
+ProcessorConditions UsableProcessors();  // the affinity and the quota; Usable follows from them
 
 }  // namespace QorvaneCli

@@ -1,8 +1,6 @@
 // Windows half of the run context: the Windows (or wine) version; no load average, and the drivers come from the system record.
 #include <windows.h>
 
-#include <algorithm>
-#include <cmath>
 #include <string>
 
 #include "run/ContextProbe.h"
@@ -92,11 +90,6 @@ ProcessorConditions UsableProcessors() {
         SYSTEM_INFO info{};
         GetSystemInfo(&info);
         processors.CpuQuota = rate.CpuRate / 10000.0 * info.dwNumberOfProcessors;
-    }
-    processors.Usable = processors.Affinity;
-    if (processors.CpuQuota) {
-        const unsigned byQuota = static_cast<unsigned>(std::max(1.0, std::ceil(*processors.CpuQuota)));
-        processors.Usable = processors.Usable ? std::min(processors.Usable, byQuota) : byQuota;
     }
     return processors;
 }
