@@ -46,7 +46,7 @@ std::string ReportsAsCsv(const JudgedSeries& series, const ScannedProfile* confi
     std::string out = "# qorvane-profile report: one row per test of each group pass; lines starting with # are comments\n";
     if (context) {
         for (const auto& [label, value] : ContextLines(*context)) out += "# " + label + ": " + CommentText(value) + "\n";
-        for (const std::string& warning : context->Warnings) out += "# warning: " + CommentText(warning) + "\n";
+        for (const std::string& warning : ContextWarnings(*context)) out += "# warning: " + CommentText(warning) + "\n";
     }
     if (series.Judged && runs.size() > 1) out += "# judged result: " + CommentText(JudgedText(*series.Judged)) + "\n";
     out += CsvColumns;

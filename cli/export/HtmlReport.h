@@ -21,7 +21,7 @@ struct HtmlExtras {
     const JudgedSeries* Series = nullptr;           // the judged result of a repeat and the margins
     RunFacts Facts;  // what the run knew of its adapters, for the explanation
     std::vector<std::pair<std::string, std::string>> Context;  // the run's context, label and value; may be empty
-    std::vector<std::string> ContextWarnings;                   // the run's warnings (load, storage, processors)
+    std::vector<std::string> ContextWarnings;                   // the load's and the others
     std::string ThresholdsNote;  // set: the configuration lacks the profile; said once, and no charts drawn
 };
 

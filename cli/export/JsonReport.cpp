@@ -274,7 +274,7 @@ void WriteContext(JsonWriter& json, const RunContext& context) {
     json.Integer(context.Warmup);
     json.Key("warnings");
     json.Open('[');
-    for (const std::string& warning : context.Warnings) json.Text(warning);
+    for (const std::string& warning : ContextWarnings(context)) json.Text(warning);
     json.Close(']');
     json.Close('}');
 }

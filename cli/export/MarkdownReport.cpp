@@ -48,7 +48,7 @@ std::string ReportAsMarkdown(const Report& report, const ScannedProfile* configu
                "the lower level)\n\n";
     if (context) {
         for (const auto& [label, value] : ContextLines(*context)) out += "- " + Cell(label) + ": " + Cell(value) + "\n";
-        for (const std::string& warning : context->Warnings) out += "- **Warning**: " + Cell(warning) + "\n";
+        for (const std::string& warning : ContextWarnings(*context)) out += "- **Warning**: " + Cell(warning) + "\n";
         out += "\n";
     }
     for (const ReportProfile& profile : report.Profiles) {

@@ -55,4 +55,11 @@ std::string ProcessorsText(const ProcessorConditions& processors) {
     return std::to_string(processors.Usable) + " (" + LimitsText(processors) + ")";
 }
 
+std::vector<std::string> ContextWarnings(const RunContext& context) {
+    std::vector<std::string> warnings;
+    if (std::string load = LoadWarning(context); !load.empty()) warnings.push_back(std::move(load));
+    warnings.insert(warnings.end(), context.Warnings.begin(), context.Warnings.end());
+    return warnings;
+}
+
 }  // namespace QorvaneCli

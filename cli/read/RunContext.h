@@ -43,7 +43,8 @@ struct RunContext {
     uint32_t Repeat = 1, Warmup = 0;
     std::optional<StorageConditions> Storage;       // when the profile measures storage
     std::optional<ProcessorConditions> Processors;  // those this process may use
-    std::vector<std::string> Warnings;              // said when the run was made, kept with it
+    std::vector<std::string> Warnings;              // beyond the load: a sparse or memory-backed storage
+                                                    // test file, fewer usable processors
 };
 
 // "label: value" pairs in a fixed order, for the text outputs.
@@ -57,5 +58,8 @@ std::string StorageText(const StorageConditions& storage);
 // "6 (affinity 6, CPU quota none)", and the part in brackets alone.
 std::string ProcessorsText(const ProcessorConditions& processors);
 std::string LimitsText(const ProcessorConditions& processors);
+
+// Every warning about the run: the load's, then the others.
+std::vector<std::string> ContextWarnings(const RunContext& context);
 
 }  // namespace QorvaneCli

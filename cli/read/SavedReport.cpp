@@ -10,6 +10,13 @@ namespace {
 
 using Kind = JsonValue::Kind;
 
+// A \u0000 in a JSON text would reach every output as a raw NUL byte: it shows as U+FFFD.
+std::string WithoutNul(const std::string& text) {
+    std::string out;
+    for (char c : text) out += c == '\0' ? std::string("\uFFFD") : std::string(1, c);
+    return out;
+}
+
 // Reads the fields of the command's JSON back into the report's texts; numbers keep the
 // digits they were written with, so a report read back renders as the original did.
 class JsonReportReader {
@@ -61,7 +68,7 @@ public:
     void ReadContext(const JsonValue& object, RunContext& context) {
         const auto text = [&](const JsonValue* parent, const char* name) {
             const JsonValue* value = parent ? parent->Find(name) : nullptr;
-            return value && value->Is(Kind::String) ? value->Text : std::string();
+            return value && value->Is(Kind::String) ? WithoutNul(value->Text) : std::string();
         };
         const auto count = [&](const char* name, auto& field) {
             if (const JsonValue* value = object.Find(name); value && value->Is(Kind::Number) && value->Number >= 0)
@@ -99,9 +106,11 @@ public:
             const JsonValue* backed = storage->Find("memoryBacked");
             out.MemoryBacked = backed && backed->Is(Kind::Boolean) && backed->Boolean;
         }
+        // The load's warning follows from the figures above; the others are kept as they were.
+        const std::string load = LoadWarning(context);
         if (const JsonValue* warnings = object.Find("warnings"); warnings && warnings->Is(Kind::Array))
             for (const JsonValue& warning : warnings->Items)
-                if (warning.Is(Kind::String)) context.Warnings.push_back(warning.Text);
+                if (warning.Is(Kind::String) && warning.Text != load) context.Warnings.push_back(WithoutNul(warning.Text));
     }
 
     // A result record: Name and Mask (of "Result") or ResultName and ResultMask (of a run).
@@ -129,7 +138,7 @@ private:
     }
     std::string Text(const JsonValue& object, const char* name, const std::string& path, bool required = true) {
         const JsonValue* value = Field(object, name, Kind::String, path, required);
-        return value ? value->Text : std::string();
+        return value ? WithoutNul(value->Text) : std::string();
     }
     // null stands for a value the report printed but JSON cannot carry.
     std::string Number(const JsonValue& object, const char* name, const std::string& path, bool required = true) {
@@ -161,11 +170,11 @@ bool ReadSavedReport(std::string_view bytes, Report& report, std::optional<RunCo
     context.reset();
     if (series) *series = RunSeries{};
     if (!LooksLikeJson(bytes)) {
-        if (ReadReport(DocumentAsUtf8(bytes), report)) {
+        if (ReadReport(DocumentAsUtf8(bytes), report, &error)) {
             if (series) series->Reports.push_back(report);
             return true;
         }
-        error = "holds no Qorvane report";
+        if (error.empty()) error = "holds no Qorvane report";
         return false;
     }
     JsonValue root;

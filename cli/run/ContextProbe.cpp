@@ -43,7 +43,6 @@ RunContext BeginRunContext(const LoadedLibrary& library, uint32_t repeat, uint32
         const unsigned byQuota = static_cast<unsigned>(std::max(1.0, std::ceil(*processors.CpuQuota)));
         processors.Usable = processors.Usable ? std::min(processors.Usable, byQuota) : byQuota;
     }
-    if (const std::string warning = LoadWarning(context); !warning.empty()) context.Warnings.push_back(warning);
     if (!storagePath.empty()) {
         context.Storage = StorageConditionsOf(storagePath);
         if (context.Storage->MemoryBacked)

@@ -15,8 +15,8 @@
 namespace QorvaneCli {
 
 // Taken before the first run: versions, system, processors, load, start time, and the storage
-// test file's file system when `storagePath` is not empty. Warns (in Warnings) of a load above
-// the processors and of a memory-backed storage test file.
+// test file's file system when `storagePath` is not empty. Warns (in Warnings) of a
+// memory-backed storage test file; the load's warning follows from the load (ContextWarnings).
 RunContext BeginRunContext(const LoadedLibrary& library, uint32_t repeat, uint32_t warmup, const std::string& storagePath = {});
 
 // Taken after the last run: the load then, and the driver stack the library loaded; warns when

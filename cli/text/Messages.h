@@ -10,6 +10,7 @@ constexpr int ExitSuccess = 0;
 constexpr int ExitFailure = 1;
 constexpr int ExitUsage = 2;
 constexpr int ExitBelowLevel = 3;
+constexpr int ExitBadInput = 4;  // a configuration, saved report or compare input that cannot be used
 constexpr int ExitCannotJudge = 5;  // a gate had nothing to judge by (compare --fail-if-slower without noise)
 
 // The command's own failures (the command line, files, the cache) are said in words alone.

@@ -45,7 +45,7 @@ protected:
     }
     CommandResult Run(std::vector<std::string> arguments, Environment extra = {}) {
         arguments.push_back(Configuration.string());
-        Environment environment = {{"QRV_LIBRARY", QRV_FAKE_LIBRARY}};
+        Environment environment = FakeLibrary();
         environment.insert(environment.end(), extra.begin(), extra.end());
         return RunCommand(CommandCopy.string(), arguments, Work.Path() / "cache", environment);
     }
@@ -56,6 +56,11 @@ protected:
         return RunCommand(Command, arguments, Work.Path() / "cache");
     }
     std::filesystem::path Path(const std::string& name) const { return Work.Path() / name; }
+    static Environment Storage() {
+        Environment environment = FakeLibrary();
+        environment.emplace_back("QRV_STORAGE_FILE_BYTES", "65536");
+        return environment;
+    }
 
     TempDirectory Work;
     std::filesystem::path CommandCopy, Configuration;
@@ -212,7 +217,7 @@ TEST_F(Gates, TheConditionsOfTheMeasurementAreRecorded) {
         const bool expected = where.f_type == 0x01021994 || where.f_type == 0x858458f6;
         const CommandResult result =
             RunCommand(CommandCopy.string(), {"--json", Path("s.json").string(), "--csv", Path("s.csv").string(), Path("storage.xml").string()},
-                       cache, {{"QRV_LIBRARY", QRV_FAKE_LIBRARY}, {"QRV_STORAGE_FILE_BYTES", "65536"}});
+                       cache, Storage());
         if (c.MemoryBacked) std::filesystem::remove_all(cache);
         ASSERT_EQ(result.ExitStatus, 0) << result.Err;
         const std::string warning = "warning: the storage test file is on a memory-backed file system";
