@@ -77,6 +77,12 @@ CommandResult RunCommand(const std::string& executable, const std::vector<std::s
     }
     environment["XDG_CACHE_HOME"] = cache.string();
     for (const auto& [name, value] : extra) environment[name] = value;
+    // A run of the stand-in library gets the stand-in Vulkan loader too (no devices unless
+    // QRV_FAKE_VULKAN_DEVICES says otherwise): what this machine's loader lists must not reach it.
+    if (environment["QRV_LIBRARY"] == QRV_FAKE_LIBRARY) {
+        std::string& path = environment["LD_LIBRARY_PATH"];
+        path = QRV_FAKE_VULKAN_DIRECTORY + (path.empty() ? "" : ":" + path);
+    }
     std::vector<std::string> envText;
     for (const auto& [name, value] : environment) envText.push_back(name + "=" + value);
     std::vector<char*> envp;

@@ -35,7 +35,8 @@ using Environment = std::vector<std::pair<std::string, std::string>>;
 constexpr int RunnerTimeoutSeconds = 120;
 
 // The child gets the parent's environment with XDG_CACHE_HOME set to `cache` and the
-// entries of `extra` added or replaced; stdinText becomes its standard input. `whileRunning`, if
+// entries of `extra` added or replaced (a run of the stand-in library also gets the stand-in
+// Vulkan loader first on LD_LIBRARY_PATH); stdinText becomes its standard input. `whileRunning`, if
 // given, is called with the child's process id once it has started.
 CommandResult RunCommand(const std::string& executable, const std::vector<std::string>& arguments,
                          const std::filesystem::path& cache, const Environment& extra = {},

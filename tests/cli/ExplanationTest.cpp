@@ -78,8 +78,7 @@ protected:
     }
     CommandResult Run(const std::string& report, const std::vector<std::string>& options, Environment extra = {}) {
         WriteFile(Work.Path() / "report.xml", report);
-        Environment environment = FakeLibrary();
-        environment.emplace_back("QRV_FAKE_REPORT", (Work.Path() / "report.xml").string());
+        Environment environment = {{"QRV_LIBRARY", QRV_FAKE_LIBRARY}, {"QRV_FAKE_REPORT", (Work.Path() / "report.xml").string()}};
         environment.insert(environment.end(), extra.begin(), extra.end());
         std::vector<std::string> arguments = {"--json-compact", "--json", (Work.Path() / "r.json").string(), "--html",
                                               (Work.Path() / "r.html").string()};

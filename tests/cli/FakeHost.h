@@ -1,5 +1,6 @@
-// The command run against the stand-in library (and a stand-in Vulkan loader that lists no
-// devices unless told to), with a private cache directory: the fixture of the host-side tests.
+// The command run against the stand-in library (the runner adds a stand-in Vulkan loader that
+// lists no devices unless told to), with a private cache directory: the fixture of the host-side
+// tests.
 #pragma once
 
 #include <functional>
@@ -25,11 +26,11 @@ protected:
     }
 
     Environment FakeEnvironment(const Environment& extra) const {
-        Environment environment = FakeLibrary();
-        environment.insert(environment.end(), {{"QRV_FAKE_LOG", Log.string()},
-                                               {"QRV_STORAGE_FILE_BYTES", "65536"},
-                                               {"VK_ICD_FILENAMES", Driver.string()},
-                                               {"VK_DRIVER_FILES", ""}});
+        Environment environment = {{"QRV_LIBRARY", QRV_FAKE_LIBRARY},
+                                   {"QRV_FAKE_LOG", Log.string()},
+                                   {"QRV_STORAGE_FILE_BYTES", "65536"},
+                                   {"VK_ICD_FILENAMES", Driver.string()},
+                                   {"VK_DRIVER_FILES", ""}};
         environment.insert(environment.end(), extra.begin(), extra.end());  // later entries win
         return environment;
     }

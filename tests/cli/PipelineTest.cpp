@@ -16,7 +16,6 @@ protected:
     void SetUp() override { CommandCopy = CopyOfCommand(Work.Path()); }
     Environment Fake(Environment extra = {}) const {
         Environment environment = {{"QRV_LIBRARY", QRV_FAKE_LIBRARY},
-                                   {"LD_LIBRARY_PATH", QRV_FAKE_VULKAN_DIRECTORY},
                                    {"QRV_FAKE_LOG", (Work.Path() / "documents.log").string()},
                                    {"QRV_FAKE_ENVIRONMENT_LOG", (Work.Path() / "environment.log").string()},
                                    {"VKD3D_DEBUG", ""}, {"VKD3D_SHADER_DEBUG", ""}};

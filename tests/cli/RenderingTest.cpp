@@ -144,8 +144,7 @@ class FakeRuns : public ::testing::Test {
 protected:
     void SetUp() override { CommandCopy = CopyOfCommand(Work.Path()); }
     CommandResult Run(const std::vector<std::string>& arguments, Environment extra = {}) {
-        Environment environment = FakeLibrary();
-        environment.emplace_back("QRV_FAKE_LOG", Log().string());
+        Environment environment = {{"QRV_LIBRARY", QRV_FAKE_LIBRARY}, {"QRV_FAKE_LOG", Log().string()}};
         environment.insert(environment.end(), extra.begin(), extra.end());
         return RunCommand(CommandCopy.string(), arguments, Work.Path(), environment);
     }
@@ -211,8 +210,7 @@ TEST_F(FakeRuns, ProgressLinesQuietAndLive) {
     std::string line = "'";
     line.append(CommandCopy.string()).append("' --repeat 2 '").append(profiles).append("'");
     result = RunCommand("/usr/bin/script", {"-qec", line, "/dev/null"}, Work.Path(),
-                        {{"QRV_LIBRARY", QRV_FAKE_LIBRARY}, {"LD_LIBRARY_PATH", QRV_FAKE_VULKAN_DIRECTORY},
-                         {"QRV_FAKE_RUN_MS", "700"}, {"COLUMNS", "200"}});
+                        {{"QRV_LIBRARY", QRV_FAKE_LIBRARY}, {"QRV_FAKE_RUN_MS", "700"}, {"COLUMNS", "200"}});
     ASSERT_EQ(result.ExitStatus, 0) << result.Out;
     EXPECT_NE(result.Out.find("\r\x1b[Krun 1/2 · Quick · 0."), std::string::npos) << result.Out;
     EXPECT_NE(result.Out.find("\r\x1b[Krun 2/2 · Quick · 0.") , std::string::npos) << result.Out;

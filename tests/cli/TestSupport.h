@@ -12,12 +12,6 @@ namespace CliTest {
 
 inline const std::string Command = QRV_PROFILE_COMMAND;
 
-// The stand-in library, and the stand-in Vulkan loader (no devices unless QRV_FAKE_VULKAN_DEVICES
-// says otherwise), so that what the machine's own loader lists never reaches a fake run.
-inline Environment FakeLibrary() {
-    return {{"QRV_LIBRARY", QRV_FAKE_LIBRARY}, {"LD_LIBRARY_PATH", QRV_FAKE_VULKAN_DIRECTORY}};
-}
-
 // QRV_FIXTURES when the test driver sets it, else the source tree's fixtures.
 inline std::filesystem::path Fixture(const std::string& name) {
     const char* root = std::getenv("QRV_FIXTURES");
