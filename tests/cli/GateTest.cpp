@@ -45,7 +45,7 @@ protected:
     }
     CommandResult Run(std::vector<std::string> arguments, Environment extra = {}) {
         arguments.push_back(Configuration.string());
-        Environment environment = FakeLibrary();
+        Environment environment = {{"QRV_LIBRARY", QRV_FAKE_LIBRARY}};
         environment.insert(environment.end(), extra.begin(), extra.end());
         return RunCommand(CommandCopy.string(), arguments, Work.Path() / "cache", environment);
     }
@@ -57,7 +57,7 @@ protected:
     }
     std::filesystem::path Path(const std::string& name) const { return Work.Path() / name; }
     static Environment Storage() {
-        Environment environment = FakeLibrary();
+        Environment environment = {{"QRV_LIBRARY", QRV_FAKE_LIBRARY}};
         environment.emplace_back("QRV_STORAGE_FILE_BYTES", "65536");
         return environment;
     }
