@@ -224,8 +224,15 @@ int CheckOutputs(const Options& options) {
     return Continue;
 }
 
+// The listing as text, and with --json as JSON too (alone on standard output with --json -).
 int ListProfiles(const Invocation& run) {
+    const Options& options = run.Settings;
     if (run.Scan.Profiles.empty()) return Fail(ExitFailure, "no profile found in " + run.Source);
+    std::string error;
+    if (options.JsonPath &&
+        !WriteOutput(*options.JsonPath, ProfileListingAsJson(run.Scan, run.Source, options.JsonCompact), error))
+        return Fail(ExitFailure, error);
+    if (options.JsonPath && *options.JsonPath == "-") return ExitSuccess;
     PrintProfileListing(std::cout, run.Scan);
     std::cout.flush();
     return std::cout ? 0 : Fail(ExitFailure, "cannot write to standard output");
@@ -414,7 +421,8 @@ int RunSessions(Invocation& run) {
     facts.AdaptersExcluded = !options.ExcludedAdapters.empty();
     facts.BuiltInConfiguration = !options.ConfigurationPath;
     const bool measuresStorage = run.Scanned ? run.Scanned->HasTest("StorageSpeed") : !run.StoragePath.empty();
-    run.Context = BeginRunContext(run.Library, options.Repeat, options.Warmup, measuresStorage ? run.StoragePath : std::string());
+    run.Context = BeginRunContext(run.Library, options.Repeat, options.Warmup, options.Labels,
+                                  measuresStorage ? run.StoragePath : std::string());
     run.Context.Warnings.insert(run.Context.Warnings.begin(), run.Warnings.begin(), run.Warnings.end());
     for (const std::string& warning : ContextWarnings(run.Context)) Note("warning: " + warning);
     // Warm-up runs go first, each on a fresh context like every run; only their timings are kept,
@@ -460,6 +468,7 @@ int WriteOutputsAndPrint(Invocation& run) {
     std::ostringstream discarded;
     std::ostream& out = options.Quiet && HasRendering(options) ? discarded : SummaryStream(options);
     const Report& last = series.Reports.back();
+    if (const std::string host = HostLine(run.Context); !host.empty()) out << "Host: " << host << "\n";
     if (outcome.HaveSystem) PrintMachine(out, outcome.System);
     if (!last.Profiles.empty()) PrintReportSummary(out, last, outcome.Result, run.Scanned, run.Facts, options.HighestOnly);
     else PrintRecordSummary(out, outcome.Result);

@@ -45,9 +45,15 @@ struct RunContext {
     std::optional<ProcessorConditions> Processors;  // those this process may use
     std::vector<std::string> Warnings;              // beyond the load: a sparse or memory-backed storage
                                                     // test file, fewer usable processors
+    // Who measured: this machine's name and the --label KEY=VALUE pairs, in the order given.
+    std::string HostName;
+    std::vector<std::pair<std::string, std::string>> Labels;
 };
 
-// "label: value" pairs in a fixed order, for the text outputs.
+// "name (rack=r1, os=debian)" as the text summary shows it; empty when the context knows neither.
+std::string HostLine(const RunContext& context);
+
+// "label: value" pairs in a fixed order, for the text outputs: the host and its labels first.
 std::vector<std::pair<std::string, std::string>> ContextLines(const RunContext& context);
 
 // A warning when the load before the run exceeds the processors; empty otherwise.

@@ -88,6 +88,10 @@ public:
         context.StartTime = text(&object, "startTime");
         count("repeat", context.Repeat);
         count("warmup", context.Warmup);
+        context.HostName = text(&object, "hostName");
+        if (const JsonValue* labels = object.Find("labels"); labels && labels->Is(Kind::Object))
+            for (const auto& [key, value] : labels->Members)
+                if (value.Is(Kind::String)) context.Labels.emplace_back(WithoutNul(key), WithoutNul(value.Text));
         if (const JsonValue* processors = object.Find("processors"); processors && processors->Is(Kind::Object)) {
             ProcessorConditions& out = context.Processors.emplace();
             const auto number = [&](const char* name) -> std::optional<double> {
