@@ -267,6 +267,10 @@ TEST_F(Gates, QuietReportedUnitsAndTheLibrarysName) {
     result = Run({"--quiet", "--fail-below", "High"});
     EXPECT_EQ(result.ExitStatus, 3);
     EXPECT_EQ(Lines(result.Err).size(), 1u) << "the gate's line is the result\n" << result.Err;
+    // A failed adapter discovery ends the command non-zero, and says why.
+    result = Run({"--quiet", "--json", Path("q.json").string()}, {{"VK_ICD_FILENAMES", Path("no-such-driver.json").string()}});
+    EXPECT_EQ(result.ExitStatus, 1);
+    EXPECT_EQ(result.Err.rfind("qorvane-profile: no Vulkan driver is installed", 0), 0u) << result.Err;
 
     result = Run({"--repeat", "2", "--csv", Path("r.csv").string(), "--markdown", Path("r.md").string()});
     ASSERT_EQ(result.ExitStatus, 0) << result.Err;
