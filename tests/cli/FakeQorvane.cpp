@@ -12,7 +12,8 @@
 // VKD3D_DEBUG and VKD3D_SHADER_DEBUG ("-" when unset or empty). QRV_FAKE_MASKS: the result mask of
 // each run of the process, comma-separated hex, taken in turn (it overrides QRV_FAKE_MASK).
 // QRV_FAKE_VALUES: the report's NumProcessors value of each run, comma-separated, taken in turn.
-// QRV_FAKE_RESULT_NAME: the result record's name (default "Medium").
+// QRV_FAKE_RESULT_NAME: the result record's name (default "Medium"). QRV_FAKE_IDENTITY: the
+// identity text (default "SystemInfo:\n  Format: N\n").
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -135,7 +136,8 @@ QRV_API QRV_HRESULT GetSystemInformation(QRVContextHandle context, SystemInforma
 }
 
 QRV_API QRV_HRESULT GetSystemIdentityString(QRVContextHandle, uint32_t format, QRVBlob** text) {
-    *text = TextBlob("SystemInfo:\n  Format: " + std::to_string(format) + "\n");
+    const char* identity = std::getenv("QRV_FAKE_IDENTITY");
+    *text = TextBlob(identity ? std::string(identity) : "SystemInfo:\n  Format: " + std::to_string(format) + "\n");
     return QRV_S_OK;
 }
 
