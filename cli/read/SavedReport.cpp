@@ -174,7 +174,7 @@ bool ReadSavedReport(std::string_view bytes, Report& report, std::optional<RunCo
     context.reset();
     if (series) *series = RunSeries{};
     if (!LooksLikeJson(bytes)) {
-        if (ReadReport(DocumentAsUtf8(bytes), report, &error)) {
+        if (ReadReport(bytes, report, &error)) {
             if (series) series->Reports.push_back(report);
             return true;
         }
