@@ -345,7 +345,7 @@ void NoteAdapters(Invocation& run, uint32_t index) {
     }
     if (index == 0 && outcome.NoAdapter && outcome.FailedAt != Step::Configuration && outcome.FailedAt != Step::Context) {
         const AdapterDiagnosis why = DiagnoseMissingAdapter(*run.Session.Api, run.Session.ContextFlags, run.Settings.HardwareOnly,
-                                                            ListedDisplayDevices);
+                                                            {ListedDisplayDevices, UnmappableLibrary});
         Note(why.Message);
         run.DiscoveryFailed = why.DiscoveryFailed;
     }
