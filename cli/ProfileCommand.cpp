@@ -413,7 +413,7 @@ void NoteAdapters(Invocation& run, uint32_t index) {
     }
     if (index == 0 && outcome.NoAdapter && outcome.FailedAt != Step::Configuration && outcome.FailedAt != Step::Context) {
         const AdapterDiagnosis why = DiagnoseMissingAdapter(*run.Session.Api, run.Session.ContextFlags, run.Settings.HardwareOnly,
-                                                            ListedDisplayDevices);
+                                                            {ListedDisplayDevices, UnmappableLibrary});
         // A failed discovery ends the command non-zero: that is an error, said under --quiet too.
         if (why.DiscoveryFailed) std::cerr << "qorvane-profile: " << why.Message << "\n";
         else Note(why.Message);

@@ -13,7 +13,8 @@
 // each run of the process, comma-separated hex, taken in turn (it overrides QRV_FAKE_MASK).
 // QRV_FAKE_VALUES: the report's NumProcessors value of each run, comma-separated, taken in turn.
 // QRV_FAKE_RESULT_NAME: the result record's name (default "Medium"). QRV_FAKE_IDENTITY: the
-// identity text (default "SystemInfo:\n  Format: N\n").
+// identity text (default "SystemInfo:\n  Format: N\n"). QRV_FAKE_PROBE_LOG: file that receives a
+// line "probe" for every read of the empty document (the command's second discovery).
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -110,6 +111,11 @@ QRV_API QRV_HRESULT CreateBlob(uint32_t size, QRVBlob** blob) {
 QRV_API QRV_HRESULT ReadConfiguration(QRVContextHandle context, QRVBlob* document) {
     // The empty document with which the command asks why no adapter was found is not logged.
     const bool probe = document->GetBufferSize() == 7 && std::memcmp(document->GetBufferPointer(), "<Root/>", 7) == 0;
+    if (const char* log = std::getenv("QRV_FAKE_PROBE_LOG"); log && probe)
+        if (FILE* file = std::fopen(log, "ab")) {
+            std::fputs("probe\n", file);
+            std::fclose(file);
+        }
     if (const char* log = std::getenv("QRV_FAKE_LOG"); log && !probe) {
         if (FILE* file = std::fopen(log, "ab")) {
             std::fwrite(document->GetBufferPointer(), 1, document->GetBufferSize(), file);
