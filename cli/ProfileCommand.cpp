@@ -297,7 +297,7 @@ int AnswerFromCache(Invocation& run) {
     const SessionOutcome outcome = RunSession(probe);
     if (outcome.FailedAt != SessionOutcome::Step::Done) return Continue;
     std::string file;
-    CacheKey key{outcome.Identity, run.Document, run.ProfileName, run.Library.FileVersion(file)};
+    CacheKey key{outcome.Identity, run.Document, run.ProfileName, run.Library.FileVersion(file), RunSettingsText(run.Settings)};
     const CacheLookup lookup = LookUpCachedResult(key);
     run.CachePath = lookup.Path;
     if (!lookup.Found) {
