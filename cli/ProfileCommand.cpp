@@ -297,7 +297,9 @@ int AnswerFromCache(Invocation& run) {
     const SessionOutcome outcome = RunSession(probe);
     if (outcome.FailedAt != SessionOutcome::Step::Done) return Continue;
     std::string file;
-    CacheKey key{outcome.Identity, run.Document, run.ProfileName, run.Library.FileVersion(file), RunSettingsText(run.Settings)};
+    const Options& options = run.Settings;
+    CacheKey key{outcome.Identity, run.Document, run.ProfileName, run.Library.FileVersion(file),
+                 RunSettingsText(options.Repeat, options.Warmup, options.HighestOnly, options.ExcludedAdapters)};
     const CacheLookup lookup = LookUpCachedResult(key);
     run.CachePath = lookup.Path;
     if (!lookup.Found) {

@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "Options.h"
 #include "result_store.h"
 #include "text/Messages.h"
 #include "text/TextUtil.h"
@@ -32,12 +31,11 @@ std::string Runs(uint32_t count, const char* what) {
 
 }  // namespace
 
-std::string RunSettingsText(const Options& options) {
-    std::string text = Runs(options.Repeat, "run");
-    if (options.Warmup) text += ", " + Runs(options.Warmup, "warm-up run");
-    if (options.HighestOnly) text += ", highest result only";
-    for (size_t i = 0; i < options.ExcludedAdapters.size(); ++i)
-        text += (i == 0 ? ", adapters left out: " : " ") + LuidText(options.ExcludedAdapters[i]);
+std::string RunSettingsText(uint32_t runs, uint32_t warmups, bool highestOnly, const std::vector<QRVLuid>& excluded) {
+    std::string text = Runs(runs, "run");
+    if (warmups) text += ", " + Runs(warmups, "warm-up run");
+    if (highestOnly) text += ", highest result only";
+    for (size_t i = 0; i < excluded.size(); ++i) text += (i == 0 ? ", adapters left out: " : " ") + LuidText(excluded[i]);
     return text;
 }
 

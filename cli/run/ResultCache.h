@@ -7,6 +7,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include <qorvane/qorvane.h>
 
 namespace QorvaneCli {
 
@@ -30,11 +33,9 @@ struct CacheLookup {
     std::string Problem;     // why there is no store to use (the run goes on without one)
 };
 
-struct Options;
-
 // How a result is obtained beyond its profile, as the store keeps it: "1 run", or for instance
 // "5 runs, 1 warm-up run, highest result only, adapters left out: 0x0:0x0000d2a1".
-std::string RunSettingsText(const Options& options);
+std::string RunSettingsText(uint32_t runs, uint32_t warmups, bool highestOnly, const std::vector<QRVLuid>& excluded);
 
 // Looks the key up in the store and says, through Note, why it does not hold when it does not
 // (no store yet, one that cannot be read, or which of the five changed).
