@@ -369,10 +369,14 @@ TEST_F(HostSide, CachedAnswersUntilSomethingChanges) {
         {{"--cached", "--exclude", "0x1:0x2", "--exclude", "3", "--profile", "Quick", config}, {{"QRV_FAKE_IDENTITY", b}}, 0,
          false, "the run settings changed: 1 run, adapters left out: 0x1:0x00000002 0x0:0x00000003, was 1 run, highest "
                 "result only (--cached: profiling again)"},
+        // With --repeat the result judged over the runs is stored (the last run's is below High),
+        // and the number of runs is a setting.
+        {{"--cached", "--repeat", "3", "--profile", "Quick", config}, {{"QRV_FAKE_IDENTITY", b}, {"QRV_FAKE_MASKS", "3,3,1"}}, 0,
+         false, "the run settings changed: 3 runs, was 1 run, adapters left out"},
+        {{"--cached", "--repeat", "3", "--fail-below", "High", "--profile", "Quick", config}, {{"QRV_FAKE_IDENTITY", b}}, 0,
+         true, "nothing changed since it was stored (--cached; the result judged over 3 runs)"},
         {{"--cached", "--profile", "Quick", config}, {{"QRV_FAKE_IDENTITY", b}, {"QRV_FAKE_MASK", "1"}}, 0, false,
-         "the run settings changed: 1 run, was 1 run, adapters left out"},
-        {{"--cached", "--repeat", "3", config}, {}, 2, false,
-         "--cached stores the result of one run: --repeat and --warmup do not apply to it yet"},
+         "the run settings changed: 1 run, was 3 runs"},
         {{"--cached", "--json", "out.json", config}, {}, 2, false, "--cached answers with the stored result alone"},
     };
     for (size_t i = 0; i < launches.size(); ++i) {
