@@ -9,7 +9,11 @@ build_native() {
   cmake --build "$dir" -j "$QRV_JOBS"
 }
 release_args=(-DCMAKE_BUILD_TYPE=Release -DQRV_BUILD_TESTS=ON)
-sanitizer_args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DQRV_SANITIZE=ON)
+# The sanitizers' reports need the line tables and inlined frames of -g, not where each variable
+# lives: without GCC's variable tracking the sanitizer build compiles in about three quarters of
+# the time.
+sanitizer_args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DQRV_SANITIZE=ON -DCMAKE_C_FLAGS=-fno-var-tracking
+                -DCMAKE_CXX_FLAGS=-fno-var-tracking)
 # Each build's default time limit, before scaling.
 release_timeout=600
 sanitizer_timeout=900
