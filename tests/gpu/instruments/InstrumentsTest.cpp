@@ -119,7 +119,7 @@ TEST_F(GpuInstruments, PixelFillShadesEveryPixelOfEveryInstanceAndLeavesTheFill)
 TEST_F(GpuInstruments, VertexThroughputShadesTheSpheresAndDrawsNothing) {
     const InstrumentRun run = Run(u"VertexThroughput");
     ExpectCalibratedResult(run);
-    EXPECT_EQ(run.Status, S_FALSE);
+    EXPECT_EQ(run.Status, S_OK) << "the status of its preparation, unlike the fill rate's S_FALSE";
     const uint64_t draws = run.LastDrawCount;
     EXPECT_EQ(run.Statistics.IAVertices, uint64_t{kSphereIndexCount} * kSphereInstanceCount * draws);
     // At least every distinct vertex of every instance; at most one invocation per index.
