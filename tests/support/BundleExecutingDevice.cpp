@@ -14,6 +14,7 @@ namespace QRVNativeInternal::Testing {
 class RecordingCommandList final : public ID3D12GraphicsCommandList {
 public:
     using Command = std::function<void(ID3D12GraphicsCommandList*)>;
+    using Call = BundleExecutingDevice::Call;
 
     RecordingCommandList(BundleExecutingDevice& owner, D3D12_COMMAND_LIST_TYPE type,
                          ComPtr<ID3D12GraphicsCommandList> real)
@@ -78,7 +79,10 @@ public:
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE Reset(ID3D12CommandAllocator* allocator, ID3D12PipelineState* initial) override {
-        if (!Bundle()) return Real->Reset(allocator, initial);
+        if (!Bundle()) {
+            Owner.Log({Call::Reset});
+            return Real->Reset(allocator, initial);
+        }
         if (initial != nullptr) return Refuse("Reset with an initial pipeline"), E_NOTIMPL;
         Commands.clear();
         Draws = 0;
@@ -90,19 +94,23 @@ public:
     // What bundles hold here: kept by a bundle, applied by a direct list.
     void STDMETHODCALLTYPE DrawInstanced(UINT vertices, UINT instances, UINT firstVertex, UINT firstInstance) override {
         if (Owner.Drop.Work) return void(++Owner.Lost.Work);
-        if (Bundle())
+        if (Bundle()) {
             ++Draws;
-        else
+        } else {
             ++Owner.Seen.DirectDraws;
+            Owner.Log({Call::Draw});
+        }
         Keep([=](ID3D12GraphicsCommandList* list) { list->DrawInstanced(vertices, instances, firstVertex, firstInstance); });
     }
     void STDMETHODCALLTYPE DrawIndexedInstanced(UINT indices, UINT instances, UINT firstIndex, INT baseVertex,
                                                 UINT firstInstance) override {
         if (Owner.Drop.Work) return void(++Owner.Lost.Work);
-        if (Bundle())
+        if (Bundle()) {
             ++Draws;
-        else
+        } else {
             ++Owner.Seen.DirectDraws;
+            Owner.Log({Call::Draw});
+        }
         Keep([=](ID3D12GraphicsCommandList* list) {
             list->DrawIndexedInstanced(indices, instances, firstIndex, baseVertex, firstInstance);
         });
@@ -148,12 +156,14 @@ public:
         if (recorded == nullptr || !recorded->Bundle() || !recorded->Closed)
             return Refuse("ExecuteBundle of a list that is no closed bundle of this device");
         for (const Command& command : recorded->Commands) command(Real.Get());
+        if (recorded->Draws > 0) Owner.Log({Call::Draw});
         ++Owner.Seen.BundleExecutions;
         Owner.Seen.ReplayedDraws += recorded->Draws;
     }
 
     void STDMETHODCALLTYPE Dispatch(UINT x, UINT y, UINT z) override {
         if (Owner.Drop.Work && !Bundle()) return void(++Owner.Lost.Work);
+        if (!Bundle()) Owner.Log({Call::Dispatch});
         QRV_DIRECT(Dispatch(x, y, z));
     }
     void STDMETHODCALLTYPE CopyBufferRegion(ID3D12Resource* dst, UINT64 dstOffset, ID3D12Resource* src,
@@ -185,6 +195,10 @@ public:
     void STDMETHODCALLTYPE OMSetBlendFactor(const FLOAT factor[4]) override { QRV_DIRECT(OMSetBlendFactor(factor)); }
     void STDMETHODCALLTYPE OMSetStencilRef(UINT reference) override { QRV_DIRECT(OMSetStencilRef(reference)); }
     void STDMETHODCALLTYPE ResourceBarrier(UINT count, const D3D12_RESOURCE_BARRIER* barriers) override {
+        if (!Bundle())
+            for (UINT i = 0; i < count; ++i)
+                if (barriers[i].Type == D3D12_RESOURCE_BARRIER_TYPE_TRANSITION)
+                    Owner.Log({Call::Transition, 0, barriers[i].Transition.StateAfter});
         QRV_DIRECT(ResourceBarrier(count, barriers));
     }
     void STDMETHODCALLTYPE SetComputeRootSignature(ID3D12RootSignature* root) override {
@@ -239,10 +253,12 @@ public:
     }
     void STDMETHODCALLTYPE ClearDepthStencilView(D3D12_CPU_DESCRIPTOR_HANDLE view, D3D12_CLEAR_FLAGS flags, FLOAT depth,
                                                  UINT8 stencil, UINT count, const D3D12_RECT* rects) override {
+        if (!Bundle()) Owner.Log({Call::ClearDepth});
         QRV_DIRECT(ClearDepthStencilView(view, flags, depth, stencil, count, rects));
     }
     void STDMETHODCALLTYPE ClearRenderTargetView(D3D12_CPU_DESCRIPTOR_HANDLE view, const FLOAT colour[4], UINT count,
                                                  const D3D12_RECT* rects) override {
+        if (!Bundle()) Owner.Log({Call::ClearTarget});
         QRV_DIRECT(ClearRenderTargetView(view, colour, count, rects));
     }
     void STDMETHODCALLTYPE ClearUnorderedAccessViewUint(D3D12_GPU_DESCRIPTOR_HANDLE gpu, D3D12_CPU_DESCRIPTOR_HANDLE cpu,
@@ -262,6 +278,7 @@ public:
         QRV_DIRECT(BeginQuery(heap, type, index));
     }
     void STDMETHODCALLTYPE EndQuery(ID3D12QueryHeap* heap, D3D12_QUERY_TYPE type, UINT index) override {
+        if (!Bundle() && type == D3D12_QUERY_TYPE_TIMESTAMP) Owner.Log({Call::Timestamp, index});
         QRV_DIRECT(EndQuery(heap, type, index));
     }
     void STDMETHODCALLTYPE ResolveQueryData(ID3D12QueryHeap* heap, D3D12_QUERY_TYPE type, UINT start, UINT count,

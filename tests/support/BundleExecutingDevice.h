@@ -54,6 +54,19 @@ public:
     // What was asked that the fake does not do, one line per call.
     std::vector<std::string> Unsupported;
 
+    // While Logging, what the direct lists record that orders a pass, in recording order: where a
+    // pass begins, transitions, clears, timestamps and the work.
+    struct Call {
+        enum Kind { Reset, Transition, ClearTarget, ClearDepth, Timestamp, Draw, Dispatch } What;
+        uint32_t Index = 0;                                        // of a timestamp
+        D3D12_RESOURCE_STATES After = D3D12_RESOURCE_STATE_COMMON;  // of a transition
+    };
+    bool Logging = false;
+    std::vector<Call> Calls;
+    void Log(const Call& call) {
+        if (Logging) Calls.push_back(call);
+    }
+
     // For the lists it made: which of them `list` is (null when none), and their lifetime.
     RecordingCommandList* Find(const ID3D12CommandList* list) const;
     void Forget(RecordingCommandList* list);

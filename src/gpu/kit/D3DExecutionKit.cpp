@@ -131,8 +131,8 @@ void D3DExecutionKit::CloseQueries() {
 
 void D3DExecutionKit::BeginTimedPass(RenderTarget* target, const ClearColour* clear) {
     ResetCommandList();
-    OpenQueries();
     (target != nullptr ? *target : BackBuffer).Bind(*this, clear, 0, true);
+    OpenQueries();
 }
 
 double D3DExecutionKit::SubmitTimed(bool closeQueries) {

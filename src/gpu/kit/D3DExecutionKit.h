@@ -50,9 +50,9 @@ public:
     void OpenQueries();
     // Timestamp 1 is written, the statistics query ends, both are resolved into the read-back buffers.
     void CloseQueries();
-    // ResetCommandList; OpenQueries; binds `target` (the back buffer when null) at mip 0 with
-    // transition and the optional clear. The transition lies inside the timed span, before the
-    // work that needs it, so the first timestamp is ordered before all of that work.
+    // ResetCommandList; binds `target` (the back buffer when null) at mip 0 with transition and the
+    // optional clear; OpenQueries. The target's transition and clear lie before the first
+    // timestamp: they are no part of the work a pass's figure counts.
     void BeginTimedPass(RenderTarget* target, const ClearColour* clear);
     // Optionally CloseQueries; Present; SignalAndWait; reads the two timestamps and the statistics.
     // Returns the GPU seconds between the two timestamps (0 when the read-back cannot be mapped,
