@@ -34,6 +34,7 @@ std::u16string MismatchSentence(CheckedWork work, const OutputMismatch& mismatch
 
 void ReportMismatch(QRVContext& context, CheckedWork work, const OutputMismatch& mismatch, double& value) {
     value = 0.0;
+    SetValueMeasured(context, false);
     ClearSamples(context);
     DescribeTest(context, MismatchSentence(work, mismatch));
 }
