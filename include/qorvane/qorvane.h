@@ -130,6 +130,9 @@ typedef void* QRVContextHandle;
 #define QRV_E_INVALIDARG ((QRV_HRESULT)0x80070057)
 #define QRV_DXGI_ERROR_NOT_FOUND ((QRV_HRESULT)0x887A0002)
 #define QRV_DXGI_ERROR_UNSUPPORTED ((QRV_HRESULT)0x887A0004)
+/* The GPU did not finish submitted work within a minute: the run stops, and every later test of
+   that adapter's group fails the same way (the device is taken for hung). */
+#define QRV_DXGI_ERROR_DEVICE_HUNG ((QRV_HRESULT)0x887A0006)
 /* The configuration document carries a DOCTYPE (XmlLite's WC_E_DTDPROHIBITED). */
 #define QRV_WC_E_DTDPROHIBITED ((QRV_HRESULT)0xC00CEE4F)
 /* A GpuNameMapping number does not parse or lies outside the 32-bit signed range

@@ -37,6 +37,7 @@ constexpr HRESULT HResultFromWin32(uint32_t code) {
 
 constexpr HRESULT kDxgiErrorNotFound = QRV_DXGI_ERROR_NOT_FOUND;
 constexpr HRESULT kDxgiErrorUnsupported = QRV_DXGI_ERROR_UNSUPPORTED;
+constexpr HRESULT kDxgiErrorDeviceHung = QRV_DXGI_ERROR_DEVICE_HUNG;
 constexpr HRESULT kInvalidData = QRV_E_INVALIDDATA;
 constexpr HRESULT kTooManyGroupRuns = QRV_E_TOO_MANY_GROUP_RUNS;
 constexpr HRESULT kUnexpected = static_cast<HRESULT>(0x8000FFFFu);  // E_UNEXPECTED

@@ -331,7 +331,67 @@ private:
 
 namespace {
 
-// Forwards everything; hands the driver the real lists behind the fake device's lists.
+// A fence of the fake device: forwards to the real one, except what FenceFaults asks of it.
+class FaultingFence final : public ID3D12Fence {
+public:
+    FaultingFence(BundleExecutingDevice& owner, ComPtr<ID3D12Fence> real) : Owner(owner), Real(std::move(real)) {}
+    ID3D12Fence* RealFence() const { return Real.Get(); }
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
+        if (IsEqualGUID(riid, IID_ID3D12Fence) || IsEqualGUID(riid, IID_ID3D12Pageable) ||
+            IsEqualGUID(riid, IID_ID3D12DeviceChild) || IsEqualGUID(riid, IID_ID3D12Object) ||
+            IsEqualGUID(riid, IID_IUnknown)) {
+            AddRef();
+            *object = this;
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++References; }
+    ULONG STDMETHODCALLTYPE Release() override {
+        const ULONG left = --References;
+        if (left == 0) delete this;
+        return left;
+    }
+    HRESULT STDMETHODCALLTYPE GetPrivateData(REFGUID guid, UINT* size, void* data) override {
+        return Real->GetPrivateData(guid, size, data);
+    }
+    HRESULT STDMETHODCALLTYPE SetPrivateData(REFGUID guid, UINT size, const void* data) override {
+        return Real->SetPrivateData(guid, size, data);
+    }
+    HRESULT STDMETHODCALLTYPE SetPrivateDataInterface(REFGUID guid, const IUnknown* data) override {
+        return Real->SetPrivateDataInterface(guid, data);
+    }
+    HRESULT STDMETHODCALLTYPE SetName(const WCHAR* name) override { return Real->SetName(name); }
+    HRESULT STDMETHODCALLTYPE GetDevice(REFIID riid, void** device) override { return Owner.QueryInterface(riid, device); }
+
+    UINT64 STDMETHODCALLTYPE GetCompletedValue() override {
+        if (Owner.Fences.NeverComplete) return Stalled;
+        return Stalled = Real->GetCompletedValue();
+    }
+    HRESULT STDMETHODCALLTYPE SetEventOnCompletion(UINT64 value, HANDLE event) override {
+        if (FAILED(Owner.Fences.EventFailure)) {
+            ++Owner.EventsRefused;
+            return Owner.Fences.EventFailure;
+        }
+        // A hung fence signals nobody.
+        if (Owner.Fences.NeverComplete) return S_OK;
+        return Real->SetEventOnCompletion(value, event);
+    }
+    HRESULT STDMETHODCALLTYPE Signal(UINT64 value) override { return Real->Signal(value); }
+
+private:
+    BundleExecutingDevice& Owner;
+    ComPtr<ID3D12Fence> Real;
+    ULONG References = 1;
+    UINT64 Stalled = 0;
+};
+
+ID3D12Fence* RealFenceOf(ID3D12Fence* fence) { return static_cast<FaultingFence*>(fence)->RealFence(); }
+
+// Forwards everything; hands the driver the real lists behind the fake device's lists, and the
+// real fences behind its fences.
 class UnwrappingQueue final : public ID3D12CommandQueue {
 public:
     UnwrappingQueue(BundleExecutingDevice& owner, ComPtr<ID3D12CommandQueue> real)
@@ -402,8 +462,12 @@ public:
         Real->BeginEvent(metadata, data, size);
     }
     void STDMETHODCALLTYPE EndEvent() override { Real->EndEvent(); }
-    HRESULT STDMETHODCALLTYPE Signal(ID3D12Fence* fence, UINT64 value) override { return Real->Signal(fence, value); }
-    HRESULT STDMETHODCALLTYPE Wait(ID3D12Fence* fence, UINT64 value) override { return Real->Wait(fence, value); }
+    HRESULT STDMETHODCALLTYPE Signal(ID3D12Fence* fence, UINT64 value) override {
+        return Real->Signal(RealFenceOf(fence), value);
+    }
+    HRESULT STDMETHODCALLTYPE Wait(ID3D12Fence* fence, UINT64 value) override {
+        return Real->Wait(RealFenceOf(fence), value);
+    }
     HRESULT STDMETHODCALLTYPE GetTimestampFrequency(UINT64* frequency) override {
         return Real->GetTimestampFrequency(frequency);
     }
@@ -453,6 +517,16 @@ HRESULT BundleExecutingDevice::CreateCommandQueue(const D3D12_COMMAND_QUEUE_DESC
     const HRESULT hr = FailingDevice::CreateCommandQueue(desc, riid, real.ReleaseAndGetVoidAddress());
     if (FAILED(hr)) return hr;
     *out = static_cast<ID3D12CommandQueue*>(new UnwrappingQueue(*this, std::move(real)));
+    return hr;
+}
+
+HRESULT BundleExecutingDevice::CreateFence(UINT64 initial, D3D12_FENCE_FLAGS flags, REFIID riid, void** out) {
+    *out = nullptr;
+    if (!IsEqualGUID(riid, IID_ID3D12Fence)) return E_NOINTERFACE;
+    ComPtr<ID3D12Fence> real;
+    const HRESULT hr = FailingDevice::CreateFence(initial, flags, riid, real.ReleaseAndGetVoidAddress());
+    if (FAILED(hr)) return hr;
+    *out = static_cast<ID3D12Fence*>(new FaultingFence(*this, std::move(real)));
     return hr;
 }
 

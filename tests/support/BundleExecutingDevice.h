@@ -30,6 +30,17 @@ public:
     HRESULT STDMETHODCALLTYPE CreateCommandList(UINT nodeMask, D3D12_COMMAND_LIST_TYPE type,
                                                 ID3D12CommandAllocator* allocator, ID3D12PipelineState* initial,
                                                 REFIID riid, void** out) override;
+    HRESULT STDMETHODCALLTYPE CreateFence(UINT64 initial, D3D12_FENCE_FLAGS flags, REFIID riid, void** out) override;
+
+    // What its fences do wrong when asked to: SetEventOnCompletion fails with EventFailure (as it
+    // does when vkd3d cannot grow its list of waiters), or the fence never completes another value
+    // (a hung GPU: its completed value stands still and no event is signalled).
+    struct FenceFaults {
+        HRESULT EventFailure = S_OK;
+        bool NeverComplete = false;
+    };
+    FenceFaults Fences;
+    uint32_t EventsRefused = 0;
 
     struct Counts {
         uint32_t BundleCloses = 0;      // bundles recorded

@@ -54,6 +54,7 @@ HRESULT ProbeBundleExecution(D3DExecutionKit& kit, BundleSupport& support) {
     kit.List()->SetGraphicsRootSignature(root.Get());
     kit.List()->ExecuteBundle(bundle.Get());
     kit.SubmitTimed(true);
+    if (FAILED(kit.WaitStatus)) return kit.WaitStatus;
     support = kit.PipelineStatistics.VSInvocations >= 3 ? BundleSupport::Native : BundleSupport::Replayed;
     return S_OK;
 }
