@@ -1,3 +1,4 @@
+// The command line of the profile command: one table of options, its parser and its help.
 #include "Options.h"
 
 #include <cstdio>
@@ -195,6 +196,40 @@ const OptionRow* FindOption(std::string_view name) {
     return nullptr;
 }
 
+// The value of one option: given inline (--name=value), else the next argument when the
+// option takes one; `i` moves past an argument taken.
+bool TakeValue(const OptionRow& row, std::string_view name, std::optional<std::string_view> inlineValue, int argc,
+               const char* const* argv, int& i, std::string_view& value, std::string& error) {
+    switch (row.Value) {
+        case Takes::Nothing:
+            if (inlineValue) {
+                error = "option " + std::string(name) + " takes no value";
+                return false;
+            }
+            break;
+        case Takes::Value:
+            if (inlineValue) value = *inlineValue;
+            else if (i + 1 < argc) value = argv[++i];
+            else {
+                error = "option " + std::string(name) + " needs a value";
+                return false;
+            }
+            break;
+        case Takes::OptionalNumber:
+            if (inlineValue) {
+                if (inlineValue->empty()) {
+                    error = "option " + std::string(name) + " needs a number after '='";
+                    return false;
+                }
+                value = *inlineValue;
+            } else if (uint32_t ignored = 0; i + 1 < argc && ParseFormat(argv[i + 1], ignored)) {
+                value = argv[++i];
+            }
+            break;
+    }
+    return true;
+}
+
 // Combinations that no single option can judge.
 bool CheckCombinations(const Options& options, std::string& error) {
     if (options.FromReportPath) {
@@ -253,12 +288,6 @@ bool ParseLuid(std::string_view text, QRVLuid& luid) {
     return true;
 }
 
-std::string LuidText(const QRVLuid& luid) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "0x%x:0x%08x", static_cast<uint32_t>(luid.HighPart), luid.LowPart);
-    return buffer;
-}
-
 bool ParseOptions(int argc, const char* const* argv, Options& options, std::string& error) {
     options = Options{};
     bool optionsEnded = false;
@@ -290,34 +319,8 @@ bool ParseOptions(int argc, const char* const* argv, Options& options, std::stri
             return false;
         }
         std::string_view value;
-        switch (row->Value) {
-            case Takes::Nothing:
-                if (inlineValue) {
-                    error = "option " + std::string(name) + " takes no value";
-                    return false;
-                }
-                break;
-            case Takes::Value:
-                if (inlineValue) value = *inlineValue;
-                else if (i + 1 < argc) value = argv[++i];
-                else {
-                    error = "option " + std::string(name) + " needs a value";
-                    return false;
-                }
-                break;
-            case Takes::OptionalNumber:
-                if (inlineValue) {
-                    if (inlineValue->empty()) {
-                        error = "option " + std::string(name) + " needs a number after '='";
-                        return false;
-                    }
-                    value = *inlineValue;
-                } else if (uint32_t ignored = 0; i + 1 < argc && ParseFormat(argv[i + 1], ignored)) {
-                    value = argv[++i];
-                }
-                break;
-        }
-        if (!row->Apply(options, value, error)) return false;
+        if (!TakeValue(*row, name, inlineValue, argc, argv, i, value, error) || !row->Apply(options, value, error))
+            return false;
     }
     return CheckCombinations(options, error);
 }

@@ -46,18 +46,10 @@ bool ParseOptions(int argc, const char* const* argv, Options& options, std::stri
 // "HIGH:LOW" in hexadecimal (for example 0x0:0x1234) or one 64-bit hexadecimal number.
 bool ParseLuid(std::string_view text, QRVLuid& luid);
 
-// "HIGH:LOW" as the summary prints it, so that it can be passed back to --exclude.
-std::string LuidText(const QRVLuid& luid);
-
 // `builtInProfiles`: the profiles of the embedded configuration, for the help to name.
 std::string UsageText(const std::vector<std::string>& builtInProfiles);
 
 // The paths the outputs go to, with what each one is ("the report", ...); "-" is standard output.
 std::vector<std::pair<const std::optional<std::string>*, const char*>> OutputPaths(const Options& options);
-
-constexpr int ExitSuccess = 0;
-constexpr int ExitFailure = 1;
-constexpr int ExitUsage = 2;
-constexpr int ExitBelowLevel = 3;
 
 }  // namespace QorvaneCli

@@ -51,7 +51,7 @@ install(FILES ${CMAKE_SOURCE_DIR}/examples/CMakeLists.txt ${CMAKE_SOURCE_DIR}/ex
 
 if(TARGET qorvane-profile)
   install(TARGETS qorvane-profile RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Tools)
-  file(GLOB qrv_schemas CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/cli/*.schema.json)
+  file(GLOB qrv_schemas CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/cli/*/*.schema.json)
   install(FILES ${qrv_schemas} ${CMAKE_SOURCE_DIR}/cli/DefaultConfiguration.xml
           DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/qorvane COMPONENT Tools)
   if(QRV_MANUAL_PAGE)

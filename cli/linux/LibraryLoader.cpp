@@ -1,3 +1,4 @@
+// Linux half of loading the library: dlopen beside the command, in its libdir, or from QRV_LIBRARY.
 #include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -6,7 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "LibraryLoader.h"
+#include "run/LibraryLoader.h"
 
 namespace QorvaneCli {
 

@@ -1,4 +1,5 @@
-#include "PresentationWindow.h"
+// Linux half of the presentation window: none is needed, the library presents offscreen.
+#include "run/PresentationWindow.h"
 
 namespace QorvaneCli {
 

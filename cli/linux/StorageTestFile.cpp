@@ -1,3 +1,4 @@
+// Linux half of the storage test file: made once in the user's cache directory.
 #include <fcntl.h>
 #include <pwd.h>
 #include <signal.h>
@@ -12,7 +13,7 @@
 #include <iterator>
 #include <vector>
 
-#include "StorageTestFile.h"
+#include "run/StorageTestFile.h"
 
 namespace QorvaneCli {
 

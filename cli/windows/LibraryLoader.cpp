@@ -1,10 +1,11 @@
+// Windows half of loading the library: qorvane.dll beside the command, or from QRV_LIBRARY.
 #include <windows.h>
 
 #include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "LibraryLoader.h"
+#include "run/LibraryLoader.h"
 
 namespace QorvaneCli {
 

@@ -1,8 +1,9 @@
+// Windows half of the presentation window: a hidden window of the command's own for each context.
 #include <windows.h>
 
 #include <cstdint>
 
-#include "PresentationWindow.h"
+#include "run/PresentationWindow.h"
 
 namespace QorvaneCli {
 

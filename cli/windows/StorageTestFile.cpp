@@ -1,9 +1,10 @@
+// Windows half of the storage test file: made once in the user's local application data.
 #include <windows.h>
 
 #include <cstdlib>
 #include <vector>
 
-#include "StorageTestFile.h"
+#include "run/StorageTestFile.h"
 
 namespace QorvaneCli {
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "Compare.h"
-#include "CompareInput.h"
-#include "CompareOutput.h"
-#include "JsonReader.h"
+#include "compare/Compare.h"
+#include "compare/CompareInput.h"
+#include "compare/CompareOutput.h"
+#include "read/JsonReader.h"
 
 using namespace QorvaneCli;
 

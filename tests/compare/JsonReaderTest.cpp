@@ -5,8 +5,8 @@
 #include <cmath>
 #include <string>
 
-#include "JsonReader.h"
-#include "JsonWriter.h"
+#include "export/JsonWriter.h"
+#include "read/JsonReader.h"
 
 using QorvaneCli::JsonError;
 using QorvaneCli::JsonLimits;

@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "CompareStatistics.h"
+#include "compare/CompareStatistics.h"
 
 using QorvaneCli::MannWhitney;
 

@@ -87,7 +87,7 @@ def main():
     command, source = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     picture = sys.argv[4] if len(sys.argv) > 4 and sys.argv[3] == "--picture" else None
     browser = shutil.which("chromium") or fail("chromium is not installed (scripts/install-deps)")
-    schema = json.load(open(os.path.join(source, "cli", "qorvane-compare.schema.json"), encoding="utf-8"))
+    schema = json.load(open(os.path.join(source, "cli", "compare", "qorvane-compare.schema.json"), encoding="utf-8"))
     jsonschema.Draft7Validator.check_schema(schema)
     environment = command_environment()
     with tempfile.TemporaryDirectory() as work:

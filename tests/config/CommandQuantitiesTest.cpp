@@ -6,12 +6,12 @@
 #include <cstdlib>
 #include <limits>
 
-#include "Quantities.h"
-#include "UnitText.h"
 #include "base/UnitTexts.h"
 #include "config/QuantityParser.h"
 #include "interface/QRVContext.h"
 #include "report/Formatting.h"
+#include "text/Quantities.h"
+#include "text/UnitText.h"
 
 using namespace QRVNativeInternal;
 

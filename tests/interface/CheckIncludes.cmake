@@ -8,8 +8,10 @@
 # the files directly in it (src/platform/* is the portable interface, never an operating system's
 # half); any other entry allows that one file. So the GPU half stacks kit < imaging < instruments
 # under the adapter group and the interface, and the two platform halves never see each other.
-# A new folder of src/ needs a row before it builds. cli/ is a host: besides the public header it
-# may take only the header-only files listed.
+# A new folder of src/ or cli/ needs a row before it builds. cli/ is a host: besides the public
+# header it may take only the header-only files listed. Its folders stack text < read < explain,
+# run < export < compare: explain/ and run/ never see each other, compare/ nothing of running,
+# and nothing includes the top level (Main.cpp, the options, the profile command).
 cmake_minimum_required(VERSION 3.25)
 
 set(platform_api src/platform/*)
@@ -29,10 +31,17 @@ set(allowed_src/gpu/kit src/base/ src/framework/ ${platform_api} src/gpu/AgsGpuI
 set(allowed_src/gpu/imaging src/base/ src/gpu/kit/ src/gpu/shaders/)
 set(allowed_src/gpu/instruments src/base/ src/framework/ src/gpu/kit/ src/gpu/imaging/ src/gpu/shaders/)
 set(allowed_src/interface src/base/ src/config/ src/framework/ ${platform_api} src/report/ src/host/ src/gpu/)
-set(allowed_cli include/ src/base/XmlStatus.h src/base/HostBinding.h src/base/Utf8.h src/base/UnitTexts.h)
-# The command's platform halves see the command's own headers, never each other.
-set(allowed_cli/linux ${allowed_cli} cli/*)
-set(allowed_cli/windows ${allowed_cli} cli/*)
+set(host include/ src/base/XmlStatus.h src/base/HostBinding.h src/base/Utf8.h src/base/UnitTexts.h)
+set(allowed_cli ${host} cli/)
+set(allowed_cli/text ${host})
+set(allowed_cli/read ${host} cli/text/)
+set(allowed_cli/explain ${host} cli/text/ cli/read/)
+set(allowed_cli/run ${host} cli/text/ cli/read/)
+set(allowed_cli/export ${host} cli/text/ cli/read/ cli/explain/ cli/run/)
+set(allowed_cli/compare ${host} cli/text/ cli/read/ cli/export/)
+# The command's platform halves see the headers of running and text, never each other.
+set(allowed_cli/linux ${host} cli/text/ cli/run/)
+set(allowed_cli/windows ${host} cli/text/ cli/run/)
 # Benchmarks and tests stand above the library; neither reaches into an operating system's half
 # unless its folder is that half's.
 set(library include/ src/base/ src/config/ src/framework/ ${platform_api} src/report/ src/host/ src/gpu/
@@ -68,7 +77,8 @@ foreach(file IN LISTS files)
   while(NOT DEFINED allowed_${area} AND area MATCHES "/")
     get_filename_component(area "${area}" DIRECTORY)
   endwhile()
-  if(NOT DEFINED allowed_${area})
+  # The command's top-level row is for its own files: a new folder of cli/ needs a row of its own.
+  if(NOT DEFINED allowed_${area} OR (area STREQUAL "cli" AND NOT folder STREQUAL "cli"))
     string(APPEND failures "\n  ${file}: ${folder}/ has no row in the table")
     continue()
   endif()

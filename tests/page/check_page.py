@@ -243,7 +243,7 @@ def main():
     picture = sys.argv[4] if len(sys.argv) > 4 and sys.argv[3] == "--picture" else None
     install = sys.argv[4:6] if len(sys.argv) > 5 and sys.argv[3] == "--install" else None
     browser = shutil.which("chromium") or fail("chromium is not installed (scripts/install-deps)")
-    schema_path = os.path.join(source, "cli", "qorvane-report.schema.json")
+    schema_path = os.path.join(source, "cli", "export", "qorvane-report.schema.json")
     with tempfile.TemporaryDirectory() as work:
         if install:
             prefix = os.path.join(work, "prefix")

@@ -1,0 +1,512 @@
+// The profile command: reads a configuration, runs one of its profiles through the library
+// and writes what it measured; or lists the profiles, or renders a saved report (--from).
+#include "ProfileCommand.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <qorvane/qorvane.h>
+
+#include "explain/Diagnosis.h"
+#include "explain/Repeat.h"
+#include "export/CsvReport.h"
+#include "export/HtmlReport.h"
+#include "export/JsonReport.h"
+#include "export/MarkdownReport.h"
+#include "export/OutputFile.h"
+#include "export/ProfileListing.h"
+#include "export/Summary.h"
+#include "read/ConfigurationScan.h"
+#include "read/ReportReader.h"
+#include "read/SavedReport.h"
+#include "run/ContextProbe.h"
+#include "run/LibraryLoader.h"
+#include "run/Progress.h"
+#include "run/Session.h"
+#include "run/StorageTestFile.h"
+#include "text/Messages.h"
+#include "text/TextUtil.h"
+
+extern const unsigned char DefaultConfigurationBytes[];
+extern const std::size_t DefaultConfigurationBytesSize;
+
+namespace QorvaneCli {
+
+namespace {
+
+std::string BuiltInDocument() {
+    return std::string(reinterpret_cast<const char*>(DefaultConfigurationBytes), DefaultConfigurationBytesSize);
+}
+
+std::string ProfileNames(const ScannedConfiguration& scan) {
+    std::string names;
+    for (const ScannedProfile& profile : scan.Profiles) names += (names.empty() ? "" : ", ") + profile.Name;
+    return names;
+}
+
+bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "cannot open the configuration '" + path + "': " + std::strerror(errno);
+        return false;
+    }
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        error = "cannot read the configuration '" + path + "'";
+        return false;
+    }
+    return true;
+}
+
+uint64_t StorageTestFileBytes() {
+    // Only the tests shrink the file; the storage test itself needs all 128 MiB.
+    if (const char* text = std::getenv("QRV_STORAGE_FILE_BYTES"); text && *text) {
+        char* end = nullptr;
+        const unsigned long long bytes = std::strtoull(text, &end, 10);
+        if (end && *end == 0 && bytes > 0 && bytes <= (1ull << 32)) return bytes;
+    }
+    return StorageTestFileDefaultBytes;
+}
+
+std::vector<std::string> MonitorLines(const SystemInformation& system) {
+    std::vector<std::string> lines;
+    for (uint32_t i = 0; i < system.NumMonitors && i < QRV_MAX_MONITORS; ++i) {
+        const MonitorInformation& monitor = system.Monitors[i];
+        lines.push_back(Utf8FromRecord(monitor.DeviceName) + ": " + std::to_string(monitor.Width) + " × " +
+                        std::to_string(monitor.Height) + (monitor.Rotation > 1 ? ", rotated" : "") + ", adapter " +
+                        LuidText(monitor.AdapterLuid));
+    }
+    return lines;
+}
+
+// With an output on standard output, what the command prints for people goes to standard error.
+bool OutputOnStandardOutput(const Options& options) {
+    for (const auto& [path, what] : OutputPaths(options))
+        if (*path && **path == "-") return true;
+    return false;
+}
+
+std::ostream& SummaryStream(const Options& options) { return OutputOnStandardOutput(options) ? std::cerr : std::cout; }
+
+// What the renderings of a report are made from.
+struct Rendering {
+    const Report* Last = nullptr;                // the report the outputs hold
+    const std::vector<Report>* Runs = nullptr;   // every measured run, for the CSV; may be null
+    const ScannedProfile* Configured = nullptr;
+    const SystemInformation* System = nullptr;
+    const RepeatSummary* Repeat = nullptr;
+    RunFacts Facts;
+    const RunContext* Context = nullptr;
+    std::string ThresholdsNote;  // set when the configuration lacks the report's profile
+};
+
+bool WriteRenderings(const Options& options, const Rendering& rendering, std::string& error) {
+    const Report& report = *rendering.Last;
+    if (options.JsonPath &&
+        !WriteOutput(*options.JsonPath,
+              ReportAsJson(report, rendering.Repeat, rendering.Configured, rendering.Facts, rendering.Context, options.JsonCompact),
+              error))
+        return false;
+    if (options.CsvPath) {
+        const std::vector<Report> one{report};
+        if (!WriteOutput(*options.CsvPath,
+                  ReportsAsCsv(rendering.Runs ? *rendering.Runs : one, rendering.Configured, rendering.Facts, rendering.Context),
+                  error))
+            return false;
+    }
+    if (options.MarkdownPath &&
+        !WriteOutput(*options.MarkdownPath, ReportAsMarkdown(report, rendering.Configured, rendering.Facts, rendering.Context), error))
+        return false;
+    if (options.HtmlPath) {
+        HtmlExtras extras;
+        extras.Configured = rendering.Configured;
+        extras.Repeat = rendering.Repeat;
+        extras.Facts = rendering.Facts;
+        extras.ThresholdsNote = rendering.ThresholdsNote;
+        if (rendering.Context) {
+            extras.Context = ContextLines(*rendering.Context);
+            extras.ContextWarning = LoadWarning(*rendering.Context);
+        }
+        if (rendering.System) {
+            extras.Monitors = MonitorLines(*rendering.System);
+            extras.MonitorsKnown = true;
+        }
+        if (!WriteOutput(*options.HtmlPath, ReportAsHtml(report, extras), error)) return false;
+    }
+    return true;
+}
+
+// --from: the saved report's profile takes its thresholds from the configuration given (or the
+// built-in one) when it holds a profile of that name; otherwise the outputs carry no thresholds
+// and say so in one line.
+int RenderSavedReport(const Options& options, const ScannedConfiguration& scan, const std::string& source) {
+    std::string bytes, error;
+    if (!ReadWholeFile(*options.FromReportPath, bytes, error))
+        return Fail(ExitFailure, "cannot read the report '" + *options.FromReportPath + "': " + std::strerror(errno));
+    Report report;
+    std::optional<RunContext> context;
+    if (!ReadSavedReport(bytes, report, context, error)) return Fail(ExitFailure, "'" + *options.FromReportPath + "' " + error);
+    Rendering rendering;
+    rendering.Last = &report;
+    rendering.Configured = report.Profiles.empty() ? nullptr : FindScannedProfile(scan, report.Profiles.front().Name);
+    rendering.Facts.BuiltInConfiguration = !options.ConfigurationPath;
+    rendering.Context = context ? &*context : nullptr;
+    if (!report.Profiles.empty() && !rendering.Configured) {
+        rendering.ThresholdsNote = source + " has no profile \"" + report.Profiles.front().Name +
+                                   "\": the values are shown without thresholds (give the configuration the report was made with)";
+        Note(rendering.ThresholdsNote);
+    }
+    if (!WriteRenderings(options, rendering, error)) return Fail(ExitFailure, error);
+    return ExitSuccess;
+}
+
+// What one invocation carries from stage to stage.
+struct Invocation {
+    Options Settings;
+    std::string Document, Source;  // the configuration and where it came from
+    ScannedConfiguration Scan;
+    std::string ProfileName;
+    const ScannedProfile* Scanned = nullptr;
+    LoadedLibrary Library;
+    SessionRequest Session;
+    std::string Properties, StoragePath;
+    std::vector<Report> Runs;
+    SessionOutcome Outcome;
+    RunFacts Facts;
+    RunContext Context;
+    uint32_t FailBelowMask = 0;
+    bool DiscoveryFailed = false;  // the run went on without adapters, but the command ends non-zero
+};
+
+// Each stage returns Continue, or the exit status the command ends with.
+constexpr int Continue = -1;
+
+int ReadDocument(Invocation& run) {
+    const Options& options = run.Settings;
+    std::string error;
+    if (!options.ConfigurationPath) {
+        run.Document = BuiltInDocument();
+        run.Source = "the built-in configuration";
+    } else if (*options.ConfigurationPath == "-") {
+        std::ios::sync_with_stdio(false);
+        run.Document.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+        run.Source = "standard input";
+    } else {
+        if (const std::string problem = ConfigurationPathProblem(*options.ConfigurationPath); !problem.empty())
+            return Fail(ExitFailure, problem);
+        if (!ReadWholeFile(*options.ConfigurationPath, run.Document, error)) return Fail(ExitFailure, error);
+        run.Source = "'" + *options.ConfigurationPath + "'";
+    }
+    if (run.Document.size() > 0xFFFFFFFFull) return Fail(ExitFailure, "the configuration is larger than 4 GiB");
+    if (IsBlankDocument(run.Document)) return Fail(ExitFailure, "the configuration from " + run.Source + " is empty");
+    return Continue;
+}
+
+// Outputs that cannot be written are found before the run, not after it.
+int CheckOutputs(const Options& options) {
+    for (const auto& [output, what] : OutputPaths(options))
+        if (*output && **output != "-")
+            if (const std::string problem = OutputProblem(**output); !problem.empty())
+                return Fail(ExitUsage, std::string("cannot write ") + what + " to '" + **output + "': " + problem);
+    return Continue;
+}
+
+int ListProfiles(const Invocation& run) {
+    if (run.Scan.Profiles.empty()) return Fail(ExitFailure, "no profile found in " + run.Source);
+    PrintProfileListing(std::cout, run.Scan);
+    std::cout.flush();
+    return std::cout ? 0 : Fail(ExitFailure, "cannot write to standard output");
+}
+
+int BuildRequest(Invocation& run) {
+    const Options& options = run.Settings;
+    run.ProfileName = options.ProfileName ? *options.ProfileName
+                                          : (run.Scan.Profiles.empty() ? std::string() : run.Scan.Profiles.front().Name);
+    SessionRequest& session = run.Session;
+    session.Request.StructureVersion = QRV_RUN_PROFILE_REQUEST_VERSION;
+    RunProfileRequest& request = session.Request;
+    if (!Utf16IntoRecord(run.ProfileName, request.ProfileName))
+        return Fail(ExitUsage, "the profile name is not UTF-8 text of at most 63 characters");
+    request.Flags = (options.HighestOnly ? QRV_REQUEST_FLAG_HIGHEST_RESULT_ONLY : 0u) |
+                    (options.NoSamples ? QRV_REQUEST_FLAG_NO_SAMPLES : 0u);
+    request.NumExcludedAdapters = static_cast<uint32_t>(options.ExcludedAdapters.size());
+    for (size_t i = 0; i < options.ExcludedAdapters.size(); ++i) request.ExcludedAdapters[i] = options.ExcludedAdapters[i];
+    run.Scanned = FindScannedProfile(run.Scan, run.ProfileName);
+    // An unknown profile is refused before discovery, which takes seconds. A document the scan
+    // finds no profile in goes to the library, whose reader says what is wrong with it.
+    if (!run.Scanned && options.ProfileName && !run.Scan.Profiles.empty())
+        return Fail(ExitUsage, "no profile named \"" + run.ProfileName + "\" in " + run.Source + "; its profiles: " +
+                                   ProfileNames(run.Scan));
+    if (options.FailBelow) {
+        if (!run.Scanned) return Fail(ExitUsage, "--fail-below needs a profile whose result names are known");
+        // A level is a result bit's name (every bit of its mask must be reached), or the name
+        // of a whole result value such as "Unsupported" for 0.
+        const ScannedMapping& mapping = run.Scanned->Mapping;
+        std::vector<std::pair<std::string, uint32_t>> levels = mapping.MaskByName;
+        for (const auto& [value, name] : mapping.NameByValue) levels.emplace_back(name, value);
+        std::vector<std::string> names;
+        for (const auto& [name, mask] : levels) {
+            if (name.empty()) continue;
+            if (EqualsIgnoringCase(name, *options.FailBelow)) {
+                run.FailBelowMask = mask;
+                return Continue;
+            }
+            if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+        }
+        std::string listed;
+        for (const std::string& name : names) listed += (listed.empty() ? "" : ", ") + name;
+        return Fail(ExitUsage, "--fail-below '" + *options.FailBelow + "' is no result of profile \"" + run.Scanned->Name +
+                                   "\" (" + (listed.empty() ? std::string("it names none") : "it names " + listed) + ")");
+    }
+    return Continue;
+}
+
+int LoadLibrary(Invocation& run) {
+    const Options& options = run.Settings;
+    std::string error;
+    if (!run.Library.Load(error)) return Fail(ExitFailure, error);
+    SessionRequest& session = run.Session;
+    session.Api = &run.Library.Api();
+    session.ContextFlags = options.SoftwareAdapters ? QRV_CONTEXT_FLAG_ACCEPT_SOFTWARE_ADAPTERS : 0u;
+    session.Document = &run.Document;
+    session.Run = !run.ProfileName.empty();
+    session.WantRaw = options.RawPath.has_value();
+    session.IdentityFormat = options.IdentityFormat;
+    session.SoftwareFallback = options.SoftwareFallback && !options.SoftwareAdapters && !options.HardwareOnly;
+    return Continue;
+}
+
+// The storage test file goes to the library as a second, one-property document read after
+// the host's. A property keeps its first value, so a file the configuration names itself
+// always wins, and the scan only spares creating a file that would not be used.
+// Splicing the property into the host's text instead would mean editing XML we do not
+// parse fully. Both reads come before the run: each one redoes adapter discovery, which is
+// harmless then (the processor facts are collected by the run's first "System" test).
+int MakeStorageProperties(Invocation& run) {
+    run.StoragePath = run.Scan.StorageTestFile;
+    if (!run.Scanned || !run.Scanned->HasTest("StorageSpeed") || run.Scan.NamesStorageTestFile) return Continue;
+    std::string& path = run.StoragePath;
+    std::string error;
+    bool created = false;
+    const uint64_t bytes = StorageTestFileBytes();
+    if (!EnsureStorageTestFile(bytes, path, created, error))
+        return Fail(ExitFailure, error + "; " + StorageTestFileAlternatives());
+    if (created) Note("created the storage test file " + path + " (" + std::to_string(bytes >> 20) + " MiB)");
+    std::string& properties = run.Properties;
+    properties = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<QorvaneHostProperties><PropertyGroup><StorageSpeedTestFile>";
+    if (!EscapeXml(path, properties)) return Fail(ExitFailure, "the cache path cannot be written into XML: " + path);
+    properties += "</StorageSpeedTestFile></PropertyGroup></QorvaneHostProperties>\n";
+    run.Session.Properties = &properties;
+    return Continue;
+}
+
+void AnnounceRun(const Invocation& run) {
+    const Options& options = run.Settings;
+    if (const ScannedProfile* scanned = run.Scanned) {
+        size_t adapterGroups = 0;
+        for (const ScannedGroup& group : scanned->Groups) adapterGroups += group.IsAdapterGroup ? 1 : 0;
+        const size_t tests = scanned->TestCount(), groups = scanned->Groups.size();
+        Note("running profile \"" + scanned->Name + "\": " + std::to_string(tests) + (tests == 1 ? " test in " : " tests in ") +
+             std::to_string(groups) + (groups == 1 ? " group" : " groups") +
+             (adapterGroups ? " (adapter groups run once per adapter)" : "") +
+             (options.Repeat > 1 ? ", " + std::to_string(options.Repeat) + " times" : ""));
+    } else if (!run.ProfileName.empty()) {
+        Note("running profile \"" + run.ProfileName + "\"");
+    }
+}
+
+// Which adapters a run measured: a software adapter taken as a fallback, or why none was found.
+void NoteAdapters(Invocation& run, uint32_t index) {
+    const SessionOutcome& outcome = run.Outcome;
+    using Step = SessionOutcome::Step;
+    if (index == 0) run.Facts.NoAdapterFound = outcome.NoAdapter;
+    if (outcome.FellBack) {
+        run.Facts.SoftwareAdapter = true;
+        run.Facts.SoftwareAdapterName = outcome.FallbackAdapter;
+        Note("no hardware display adapter found; measuring " +
+             (outcome.FallbackAdapter.empty() ? std::string("a software adapter")
+                                              : "the software adapter \"" + outcome.FallbackAdapter + "\"") +
+             " instead (--hardware-only refuses it)");
+        // Later runs take the same adapters at once.
+        run.Session.ContextFlags |= QRV_CONTEXT_FLAG_ACCEPT_SOFTWARE_ADAPTERS;
+        run.Session.SoftwareFallback = false;
+    }
+    if (index == 0 && outcome.NoAdapter && outcome.FailedAt != Step::Configuration && outcome.FailedAt != Step::Context) {
+        const AdapterDiagnosis why = DiagnoseMissingAdapter(*run.Session.Api, run.Session.ContextFlags, run.Settings.HardwareOnly);
+        Note(why.Message);
+        run.DiscoveryFailed = why.DiscoveryFailed;
+    }
+}
+
+// One run's outcome: notes on adapters, and the failures that end the command.
+int JudgeOutcome(Invocation& run, uint32_t index) {
+    const Options& options = run.Settings;
+    const SessionOutcome& outcome = run.Outcome;
+    using Step = SessionOutcome::Step;
+    NoteAdapters(run, index);
+    if (outcome.FailedAt == Step::Context) return Fail(ExitFailure, outcome.Status, "cannot create a profiling context");
+    if (outcome.FailedAt == Step::Configuration && !DiscoveryFailure(outcome.Status).empty())
+        return Fail(ExitFailure, DiscoveryFailure(outcome.Status));
+    if (outcome.FailedAt == Step::Configuration) {
+        const std::string reason = RefusalReason(outcome.Status, run.Document);
+        return Fail(ExitFailure, outcome.Status,
+                    "the library refused the configuration from " + run.Source + (reason.empty() ? "" : ": " + reason));
+    }
+    if (outcome.FailedAt == Step::Properties)
+        return Fail(ExitFailure, outcome.Status, "the library refused the storage test file property");
+    if (!run.Session.Run) return Fail(ExitFailure, "no profile found in " + run.Source);
+
+    char timing[64];
+    std::snprintf(timing, sizeof timing, "%.2f s", outcome.Seconds);
+    const std::string which = index < options.Warmup ? " (warm-up " + std::to_string(index + 1) + ")"
+                              : options.Repeat > 1 ? " (run " + std::to_string(index - options.Warmup + 1) + ")"
+                                                   : "";
+    Note(std::string(outcome.FailedAt != Step::Run ? "profile finished in " : "profile stopped after ") + timing + which);
+    if (outcome.FailedAt == Step::Run) {
+        const RunProfileResult& result = outcome.Result;
+        PrintFailedRunSummary(SummaryStream(options), result);
+        SummaryStream(options).flush();
+        if (!run.Scanned && result.NumGroupResults == 0 && outcome.Status == QRV_E_FAIL)
+            return Fail(ExitFailure, outcome.Status, "no profile named \"" + run.ProfileName + "\" in " + run.Source);
+        return Fail(ExitFailure, outcome.Status,
+                    "the profile run failed" + FailedRunReason(result, run.Scanned, run.StoragePath));
+    }
+    return Continue;
+}
+
+int RunSessions(Invocation& run) {
+    const Options& options = run.Settings;
+    Progress progress(Progress::ModeFor(options.Quiet), run.Scanned ? run.Scanned->Name : run.ProfileName, run.Scanned,
+                      options.Repeat, options.Warmup, Progress::SummaryShares(OutputOnStandardOutput(options)));
+    RunFacts& facts = run.Facts;
+    facts.Live = true;
+    facts.SoftwareAccepted = options.SoftwareAdapters;
+    facts.HardwareOnly = options.HardwareOnly;
+    facts.AdaptersExcluded = !options.ExcludedAdapters.empty();
+    facts.BuiltInConfiguration = !options.ConfigurationPath;
+    run.Context = BeginRunContext(run.Library, options.Repeat, options.Warmup);
+    if (const std::string warning = LoadWarning(run.Context); !warning.empty()) Note("warning: " + warning);
+    // Warm-up runs go first, each on a fresh context like every run; only their timings are kept,
+    // for the progress line.
+    const uint32_t total = options.Warmup + options.Repeat;
+    for (uint32_t index = 0; index < total; ++index) {
+        run.Outcome = progress.Run(run.Session, index);
+        if (const int status = JudgeOutcome(run, index); status != Continue) return status;
+        Report parsed;
+        ReadReport(run.Outcome.Report, parsed);
+        progress.Finished(parsed, index);
+        if (index >= options.Warmup) run.Runs.push_back(std::move(parsed));
+    }
+    FinishRunContext(run.Context, run.Outcome.HaveSystem ? &run.Outcome.System : nullptr);
+    return Continue;
+}
+
+// The summary is printed even when an output cannot be written after all.
+int WriteOutputsAndPrint(const Invocation& run) {
+    const Options& options = run.Settings;
+    const SessionOutcome& outcome = run.Outcome;
+    const RepeatSummary repeat = SummariseRuns(run.Runs, run.Scanned);
+    Rendering rendering;
+    rendering.Last = &run.Runs.back();
+    rendering.Runs = &run.Runs;
+    rendering.Configured = run.Scanned;
+    rendering.System = outcome.HaveSystem ? &outcome.System : nullptr;
+    rendering.Repeat = options.Repeat > 1 ? &repeat : nullptr;
+    rendering.Facts = run.Facts;
+    rendering.Context = &run.Context;
+    std::string outputError, writeError;
+    if (options.ReportPath && !WriteOutput(*options.ReportPath, outcome.Report, writeError)) outputError = writeError;
+    if (options.RawPath && !WriteOutput(*options.RawPath, outcome.Raw, writeError) && outputError.empty()) outputError = writeError;
+    if (!WriteRenderings(options, rendering, writeError) && outputError.empty()) outputError = writeError;
+
+    std::ostream& out = SummaryStream(options);
+    if (outcome.HaveSystem) PrintMachine(out, outcome.System);
+    if (!run.Runs.back().Profiles.empty()) PrintReportSummary(out, run.Runs.back(), outcome.Result, run.Scanned, run.Facts);
+    else PrintRecordSummary(out, outcome.Result);
+    if (rendering.Repeat) PrintRepeatSummary(out, *rendering.Repeat);
+
+    if (options.IdentityFormat) {
+        if (outcome.FailedAt == SessionOutcome::Step::Identity)
+            return Fail(ExitFailure, outcome.Status, "cannot get the system identity text");
+        out << "\n" << outcome.Identity;
+    }
+    out.flush();
+    if (!outputError.empty()) return Fail(ExitFailure, outputError);
+    if (!out) return Fail(ExitFailure, "cannot write to standard output");
+    // The gate: every bit of the level's mask reached, or the result is below it.
+    if (options.FailBelow && (outcome.Result.ResultMask & run.FailBelowMask) != run.FailBelowMask) {
+        Note("the result " + Utf8FromRecord(outcome.Result.ResultName) + " is below " + *options.FailBelow +
+             " (--fail-below): exit status 3");
+        return ExitBelowLevel;
+    }
+    return ExitSuccess;
+}
+
+}  // namespace
+
+// vkd3d's fixme: lines are the driver's notes to its developers, not to people profiling; they
+// go unless asked for, and a value the user set (not empty) is kept.
+void QuietDriverStack(bool verbose) {
+    if (verbose) return;
+    for (const char* name : {"VKD3D_DEBUG", "VKD3D_SHADER_DEBUG"}) {
+        if (const char* value = std::getenv(name); value && *value) continue;
+#ifdef _WIN32
+        _putenv_s(name, "none");
+#else
+        setenv(name, "none", 1);
+#endif
+    }
+}
+
+int PrintVersions() {
+    std::cout << "qorvane-profile " << QRV_VERSION_STRING << "\n";
+    LoadedLibrary library;
+    std::string error, file;
+    if (!library.Load(error)) {
+        std::cout.flush();
+        return Fail(ExitFailure, error);
+    }
+    const std::string version = library.FileVersion(file);
+    std::cout << "libqorvane " << version << (file.empty() ? "" : " (" + file + ")") << "\n";
+    std::cout.flush();
+    return std::cout ? ExitSuccess : Fail(ExitFailure, "cannot write to standard output");
+}
+
+int PrintHelp() {
+    std::vector<std::string> names;
+    for (const ScannedProfile& profile : ScanConfiguration(DocumentAsUtf8(BuiltInDocument())).Profiles)
+        names.push_back(profile.Name);
+    std::cout << UsageText(names);
+    return ExitSuccess;
+}
+
+int RunProfileCommand(const Options& options) {
+    auto run = std::make_unique<Invocation>();
+    run->Settings = options;
+    if (const int status = ReadDocument(*run); status != Continue) return status;
+    if (const int status = CheckOutputs(options); status != Continue) return status;
+    run->Scan = ScanConfiguration(DocumentAsUtf8(run->Document));
+    if (options.ListProfiles) return ListProfiles(*run);
+    if (options.FromReportPath) return RenderSavedReport(options, run->Scan, run->Source);
+
+    for (int (*stage)(Invocation&) : {BuildRequest, LoadLibrary, MakeStorageProperties})
+        if (const int status = stage(*run); status != Continue) return status;
+    AnnounceRun(*run);
+    if (const int status = RunSessions(*run); status != Continue) return status;
+    const int status = WriteOutputsAndPrint(*run);
+    return status == 0 && run->DiscoveryFailed ? ExitFailure : status;
+}
+
+}  // namespace QorvaneCli

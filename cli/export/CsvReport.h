@@ -1,0 +1,21 @@
+// The report as CSV: one row per test of every group pass (and of every run with --repeat),
+// under one header row. The run's context comes first as comment lines starting with '#'.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "explain/Explanation.h"
+#include "read/ConfigurationScan.h"
+#include "read/ReportReader.h"
+#include "read/RunContext.h"
+
+namespace QorvaneCli {
+
+std::string ReportsAsCsv(const std::vector<Report>& runs, const ScannedProfile* configured, const RunFacts& facts,
+                         const RunContext* context);
+
+// The columns of the header row, in order.
+extern const char* const CsvColumns;
+
+}  // namespace QorvaneCli

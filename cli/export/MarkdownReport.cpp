@@ -1,0 +1,83 @@
+// The report as Markdown: the result, the context as a list, one table per group pass.
+#include "export/MarkdownReport.h"
+
+#include "text/TextUtil.h"
+
+namespace QorvaneCli {
+
+namespace {
+
+// Table cells and list items: no line breaks, and nothing the renderer would take as markup.
+std::string Cell(std::string_view raw) {
+    std::string out;
+    for (char c : ValidUtf8(raw)) {
+        switch (c) {
+            case '\n':
+            case '\r': out += ' '; break;
+            case '|': out += "\\|"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '&': out += "&amp;"; break;
+            case '\\':
+            case '`':
+            case '*':
+            case '_':
+            case '[':
+            case ']':
+                out += '\\';
+                out += c;
+                break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string ReportAsMarkdown(const Report& report, const ScannedProfile* configured, const RunFacts& facts,
+                             const RunContext* context) {
+    std::string out;
+    if (report.Profiles.empty()) out += "# Qorvane report\n\nThe report holds no profile run.\n";
+    for (const ReportProfile& profile : report.Profiles) {
+        out += "# Qorvane report: profile " + Cell(profile.Name) + "\n\n";
+        out += "Result: **" + Cell(profile.Result) + "**, measured " + Cell(report.Date) + "\n\n";
+    }
+    if (context) {
+        for (const auto& [label, value] : ContextLines(*context)) out += "- " + Cell(label) + ": " + Cell(value) + "\n";
+        if (const std::string warning = LoadWarning(*context); !warning.empty()) out += "- **Warning**: " + Cell(warning) + "\n";
+        out += "\n";
+    }
+    for (const ReportProfile& profile : report.Profiles) {
+        const ProfileFinding finding = ExplainProfile(profile, configured, facts);
+        for (size_t g = 0; g < profile.Groups.size(); ++g) {
+            const ReportGroup& group = profile.Groups[g];
+            const GroupFinding* groupFinding = g < finding.Groups.size() ? &finding.Groups[g] : nullptr;
+            out += "## " + Cell(group.Type) + " (" +
+                   (group.Id.empty() ? std::string("host")
+                                     : "adapter " + Cell(group.Id) + (group.Description.empty() ? "" : ": " + Cell(group.Description))) +
+                   "): " + Cell(group.Result) + "\n\n";
+            if (groupFinding && !groupFinding->Line.empty()) out += Cell(groupFinding->Line) + "\n\n";
+            if (group.Tests.empty()) {
+                out += "No tests ran in this pass.\n\n";
+                continue;
+            }
+            out += "| Test | Value | Verdict | Score | Duration (s) | Note |\n|---|---:|---|---:|---:|---|\n";
+            for (size_t t = 0; t < group.Tests.size(); ++t) {
+                const ReportTest& test = group.Tests[t];
+                const TestFinding* testFinding = groupFinding && t < groupFinding->Tests.size() ? &groupFinding->Tests[t] : nullptr;
+                const bool failed = testFinding ? testFinding->Status == TestStatus::OutputCheckFailed : IsFailedOutputCheck(test);
+                const std::string value = failed ? std::string("output check failed")
+                                                 : (test.TextRawResult.empty() ? test.RawResult : test.TextRawResult);
+                std::string note = testFinding && testFinding->Status == TestStatus::Reported ? "reported, not judged" : "";
+                if (!test.Description.empty()) note += (note.empty() ? "" : "; ") + test.Description;
+                out += "| " + Cell(test.Name) + " | " + Cell(value) + " | " + Cell(test.Result) + " | " + Cell(test.Score) +
+                       " | " + Cell(test.Duration) + " | " + Cell(note) + " |\n";
+            }
+            out += "\n";
+        }
+    }
+    return out;
+}
+
+}  // namespace QorvaneCli

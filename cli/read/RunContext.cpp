@@ -1,0 +1,41 @@
+// The run context as lines of text, and its warning about a loaded machine.
+#include "read/RunContext.h"
+
+#include <cstdio>
+
+namespace QorvaneCli {
+
+namespace {
+
+std::string LoadText(double load) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", load);
+    return text;
+}
+
+}  // namespace
+
+std::vector<std::pair<std::string, std::string>> ContextLines(const RunContext& context) {
+    std::vector<std::pair<std::string, std::string>> lines = {
+        {"command", "qorvane-profile " + context.CommandVersion},
+        {"library", context.LibraryVersion + (context.LibraryFile.empty() ? "" : " (" + context.LibraryFile + ")")},
+        {"operating system", context.OperatingSystem},
+        {"kernel", context.Kernel},
+    };
+    for (const auto& [component, what] : context.DriverStack) lines.emplace_back(component, what);
+    lines.emplace_back("logical processors", std::to_string(context.LogicalProcessors));
+    if (context.LoadBefore || context.LoadAfter)
+        lines.emplace_back("load average", (context.LoadBefore ? LoadText(*context.LoadBefore) : "unknown") + " before, " +
+                                               (context.LoadAfter ? LoadText(*context.LoadAfter) : "unknown") + " after");
+    lines.emplace_back("started", context.StartTime);
+    lines.emplace_back("runs", std::to_string(context.Repeat) + " measured, " + std::to_string(context.Warmup) + " warm-up");
+    return lines;
+}
+
+std::string LoadWarning(const RunContext& context) {
+    if (!context.LoadBefore || context.LogicalProcessors == 0 || *context.LoadBefore <= context.LogicalProcessors) return {};
+    return "the load average is " + LoadText(*context.LoadBefore) + " on " + std::to_string(context.LogicalProcessors) +
+           " logical processors: results are unreliable while other work runs";
+}
+
+}  // namespace QorvaneCli

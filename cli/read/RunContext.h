@@ -1,0 +1,36 @@
+// The context of a run, recorded beside its results so that a figure can be read later with
+// what surrounded it: the command's and the library's versions, the operating system, the
+// driver stack the library ran on, the processors and their load, when it started and how
+// often it ran. The XML report is the library's and stays as it is; the command's own outputs
+// (JSON, CSV, Markdown, the page) carry this, and a saved JSON report gives it back. It is
+// taken on this machine by run/ContextProbe.h.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <qorvane/qorvane.h>
+
+namespace QorvaneCli {
+
+struct RunContext {
+    std::string CommandVersion = QRV_VERSION_STRING;
+    std::string LibraryVersion, LibraryFile;
+    std::string OperatingSystem, Kernel;
+    std::vector<std::pair<std::string, std::string>> DriverStack;  // component, what it is
+    unsigned LogicalProcessors = 0;
+    std::optional<double> LoadBefore, LoadAfter;  // one-minute load average, where the system has one
+    std::string StartTime;                        // UTC, 2020-05-05T14:03:09Z
+    uint32_t Repeat = 1, Warmup = 0;
+};
+
+// "label: value" pairs in a fixed order, for the text outputs.
+std::vector<std::pair<std::string, std::string>> ContextLines(const RunContext& context);
+
+// A warning when the load before the run exceeds the processors; empty otherwise.
+std::string LoadWarning(const RunContext& context);
+
+}  // namespace QorvaneCli

@@ -1,0 +1,29 @@
+// Taking the context of a run on this machine: before the first run and after the last.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <qorvane/qorvane.h>
+
+#include "read/RunContext.h"
+#include "run/LibraryLoader.h"
+
+namespace QorvaneCli {
+
+// Taken before the first run: versions, system, processors, load, start time.
+RunContext BeginRunContext(const LoadedLibrary& library, uint32_t repeat, uint32_t warmup);
+
+// Taken after the last run: the load then, and the driver stack the library loaded.
+void FinishRunContext(RunContext& context, const SystemInformation* system);
+
+// The platform half (linux/ContextProbe.cpp, windows/ContextProbe.cpp).
+std::string OperatingSystemName();
+std::string KernelName();
+std::optional<double> LoadAverage();
+void AddDriverStack(std::vector<std::pair<std::string, std::string>>& stack);
+
+}  // namespace QorvaneCli

@@ -1,0 +1,22 @@
+// The command's error lines and notes on standard error.
+#include "text/Messages.h"
+
+#include <iostream>
+
+#include "text/HResultText.h"
+
+namespace QorvaneCli {
+
+int Fail(int status, const std::string& message) {
+    std::cerr << "qorvane-profile: error: " << message << "\n";
+    return status;
+}
+
+int Fail(int status, int32_t hr, const std::string& message) {
+    std::cerr << "qorvane-profile: error: " << message << " (" << DescribeHResult(hr) << ")\n";
+    return status;
+}
+
+void Note(const std::string& message) { std::cerr << "qorvane-profile: " << message << "\n"; }
+
+}  // namespace QorvaneCli

@@ -1,0 +1,23 @@
+// What the command says on standard error, and the exit statuses it ends with.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace QorvaneCli {
+
+constexpr int ExitSuccess = 0;
+constexpr int ExitFailure = 1;
+constexpr int ExitUsage = 2;
+constexpr int ExitBelowLevel = 3;
+
+// The command's own failures (the command line, files, the cache) are said in words alone.
+int Fail(int status, const std::string& message);
+
+// A failure of the library ends with its status code and the code's name.
+int Fail(int status, int32_t hr, const std::string& message);
+
+// A line for people: what the command is doing, or a warning.
+void Note(const std::string& message);
+
+}  // namespace QorvaneCli
