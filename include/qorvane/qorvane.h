@@ -135,6 +135,12 @@ typedef void* QRVContextHandle;
 #define QRV_DXGI_ERROR_DEVICE_HUNG ((QRV_HRESULT)0x887A0006)
 /* The configuration document carries a DOCTYPE (XmlLite's WC_E_DTDPROHIBITED). */
 #define QRV_WC_E_DTDPROHIBITED ((QRV_HRESULT)0xC00CEE4F)
+/* Bounds of a configuration document, the same on every platform, in the style of XmlLite's
+   reader limits (SC_E_MAXELEMENTDEPTH is 0xC00CEE81): an element with more than 256 attributes,
+   or a text node longer than 10,000,000 bytes of the document. Reading stops there; what came
+   before it is kept, as for any malformed document. */
+#define QRV_XML_E_TOO_MANY_ATTRIBUTES ((QRV_HRESULT)0xC00CEE83)
+#define QRV_XML_E_TEXT_TOO_LONG ((QRV_HRESULT)0xC00CEE84)
 /* A GpuNameMapping number does not parse or lies outside the 32-bit signed range
    (HRESULT_FROM_WIN32(ERROR_INVALID_DATA)). */
 #define QRV_E_INVALIDDATA ((QRV_HRESULT)0x8007000D)

@@ -49,6 +49,7 @@ static_assert(kInvalidData == HResultFromWin32(kWin32InvalidData));
 static_assert(kTooManyGroupRuns == HResultFromWin32(kWin32InsufficientBuffer));
 static_assert(kBusy == QRV_E_BUSY);
 static_assert(kXmlDtdProhibited == QRV_WC_E_DTDPROHIBITED);
+static_assert(kXmlTooManyAttributes == QRV_XML_E_TOO_MANY_ATTRIBUTES && kXmlTextTooLong == QRV_XML_E_TEXT_TOO_LONG);
 static_assert(S_OK == QRV_S_OK && S_FALSE == QRV_S_FALSE && E_FAIL == QRV_E_FAIL);
 static_assert(E_OUTOFMEMORY == QRV_E_OUTOFMEMORY && E_INVALIDARG == QRV_E_INVALIDARG);
 
