@@ -251,7 +251,7 @@ void WriteContext(JsonWriter& json, const RunContext& context) {
     json.Integer(context.Warmup);
     json.Key("warnings");
     json.Open('[');
-    if (const std::string warning = LoadWarning(context); !warning.empty()) json.Text(warning);
+    for (const std::string& warning : ContextWarnings(context)) json.Text(warning);
     json.Close(']');
     json.Close('}');
 }
