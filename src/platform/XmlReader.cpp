@@ -7,6 +7,7 @@
 // handling for 100,000 attributes; E_OUTOFMEMORY for a long text).
 #include "platform/XmlReader.h"
 
+#include <initializer_list>
 #include <optional>
 
 namespace QRVNativeInternal::Platform {
