@@ -293,6 +293,7 @@ TEST(Bundles, AFailedBundleCreationEndsTheRunWithItsStatus) {
             kit.Initialised = true;
             QRVContext context;
             context.CurrentKit = &kit;
+            context.TargetFrameTime = 0;  // one draw a pass where the run measures
             const std::shared_ptr<Instrument> instruments[] = {CreateDrawBundleEmulationDetector(),
                                                                CreateShadowMapInstrument()};
             for (const std::shared_ptr<Instrument>& instrument : instruments) {

@@ -141,6 +141,7 @@ TEST(OutputChecks, AFailedCheckIsNotKeptAndTheNextRunOnTheContextChecksAgain) {
         group->Kit.Initialised = true;
         QRVContext context;
         ASSERT_EQ(context.BuildInstrumentTables(), S_OK);
+        context.TargetFrameTime = 0;  // one draw a pass: what is kept is what counts here
         auto run = [&](const char16_t* name, TestRun& record, double& value) {
             context.Cursor.CurrentTestRun = &record;
             TestSpec test;

@@ -105,6 +105,7 @@ TEST(PassOrder, TheTargetIsBoundBeforeTheFirstTimestampAndTheWorkLiesBetweenBoth
         logging.Device.Logging = true;
         QRVContext context;
         context.CurrentKit = &logging.Kit;
+        context.TargetFrameTime = 0;  // one draw a pass: the order is what is read, not the rate
         TestRun run;
         context.Cursor.CurrentTestRun = &run;
         double value = 0;
