@@ -65,20 +65,6 @@ void WriteTest(JsonWriter& json, const ReportTest& test, const TestFinding* find
     json.Close('}');
 }
 
-void WriteVerdictCounts(JsonWriter& json, const VerdictCounts& counts) {
-    json.Key("Verdicts");
-    json.Open('[');
-    for (const auto& [verdict, count] : counts) {
-        json.Open('{');
-        json.Key("Result");
-        json.Text(verdict);
-        json.Key("Count");
-        json.Integer(static_cast<long long>(count));
-        json.Close('}');
-    }
-    json.Close(']');
-}
-
 void WriteRepeat(JsonWriter& json, const RepeatSummary& repeat) {
     json.Key("Repeat");
     json.Open('{');
@@ -253,10 +239,33 @@ void WriteContext(JsonWriter& json, const RunContext& context) {
     json.Open('[');
     for (const std::string& warning : ContextWarnings(context)) json.Text(warning);
     json.Close(']');
+    json.Key("hostName");
+    json.Text(context.HostName);
+    json.Key("labels");
+    json.Open('{');
+    for (const auto& [key, value] : context.Labels) {
+        json.Key(key);
+        json.Text(value);
+    }
+    json.Close('}');
     json.Close('}');
 }
 
 }  // namespace
+
+void WriteVerdictCounts(JsonWriter& json, const VerdictCounts& counts) {
+    json.Key("Verdicts");
+    json.Open('[');
+    for (const auto& [verdict, count] : counts) {
+        json.Open('{');
+        json.Key("Result");
+        json.Text(verdict);
+        json.Key("Count");
+        json.Integer(static_cast<long long>(count));
+        json.Close('}');
+    }
+    json.Close(']');
+}
 
 std::string ReportAsJson(const Report& report, const RepeatSummary* repeat, const ScannedProfile* configured,
                          const RunFacts& facts, const RunContext* context, bool compact) {

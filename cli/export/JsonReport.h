@@ -16,6 +16,11 @@ namespace QorvaneCli {
 // `repeat` (may be null) adds the stability figures of repeated runs; `configured` (may be null)
 // and `facts` give each test its status and each group and profile its explanation.
 // `context` (may be null) records the run's surroundings; the text is indented unless `compact`.
+class JsonWriter;
+
+// "Verdicts": [{"Result", "Count"}, ...], as the Repeat figures and the fleet table write them.
+void WriteVerdictCounts(JsonWriter& json, const VerdictCounts& counts);
+
 std::string ReportAsJson(const Report& report, const RepeatSummary* repeat, const ScannedProfile* configured = nullptr,
                          const RunFacts& facts = RunFacts{}, const RunContext* context = nullptr, bool compact = true);
 

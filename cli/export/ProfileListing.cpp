@@ -3,26 +3,32 @@
 
 #include <algorithm>
 
+#include "base/UnitTexts.h"
 #include "explain/Explanation.h"
+#include "export/JsonWriter.h"
 #include "text/Quantities.h"
 
 namespace QorvaneCli {
 
 namespace {
 
-// "Low,,Medium" as the library reads it: empty pieces are skipped.
-std::string ResultNames(const std::optional<std::string>& list) {
-    std::string names;
-    size_t start = 0;
+// A Passed/Failed list as the library reads it: comma-separated names, empty pieces skipped.
+std::vector<std::string> NameList(const std::optional<std::string>& list) {
+    std::vector<std::string> names;
     const std::string text = list.value_or(std::string());
+    size_t start = 0;
     while (start <= text.size()) {
         const size_t comma = std::min(text.find(',', start), text.size());
-        if (comma > start) {
-            if (!names.empty()) names += '+';
-            names.append(text, start, comma - start);
-        }
+        if (comma > start) names.push_back(text.substr(start, comma - start));
         start = comma + 1;
     }
+    return names;
+}
+
+// "Low,,Medium" as the listing shows it: "Low+Medium".
+std::string ResultNames(const std::optional<std::string>& list) {
+    std::string names;
+    for (const std::string& name : NameList(list)) names += (names.empty() ? "" : "+") + name;
     return names.empty() ? "nothing" : names;
 }
 
@@ -76,6 +82,131 @@ void PrintProfileListing(std::ostream& out, const ScannedConfiguration& configur
                 out << "    " << test.Name << std::string(width + 2 - test.Name.size(), ' ') << BandsText(test, profile.Mapping) << "\n";
         }
     }
+}
+
+namespace {
+
+void WriteBand(JsonWriter& json, const char* kind, const ScannedRange& range, ValueUnit unit,
+               const std::optional<double>& forcedLow) {
+    const std::optional<double> low = forcedLow ? forcedLow : range.Low ? std::optional(ParseQuantity(*range.Low)) : std::nullopt;
+    const std::optional<double> high = range.High ? std::optional(ParseQuantity(*range.High)) : std::nullopt;
+    if (!low && !high) return;  // adds nothing to a verdict
+    json.Open('{');
+    json.Key("Kind");
+    json.Text(kind);
+    for (const auto& [name, bound] : {std::pair{"From", low}, std::pair{"Below", high}}) {
+        if (!bound) continue;
+        json.Key(name);
+        json.Number(*bound);
+        json.Key(std::string(name) + "Text");
+        json.Text(FormatValue(unit, *bound));
+    }
+    for (const auto& [name, list] : {std::pair{"Passed", &range.Passed}, std::pair{"Failed", &range.Failed}}) {
+        json.Key(name);
+        json.Open('[');
+        for (const std::string& result : NameList(*list)) json.Text(result);
+        json.Close(']');
+    }
+    json.Close('}');
+}
+
+}  // namespace
+
+std::string ProfileListingAsJson(const ScannedConfiguration& configuration, const std::string& source, bool compact) {
+    JsonWriter json(!compact);
+    json.Open('{');
+    json.Key("Format");
+    json.Text("qorvane-profiles");
+    json.Key("Version");
+    json.Integer(ProfileListingJsonVersion);
+    json.Key("Source");
+    json.Text(source);
+    json.Key("Profiles");
+    json.Open('[');
+    for (const ScannedProfile& profile : configuration.Profiles) {
+        const ScannedMapping& mapping = profile.Mapping;
+        json.Open('{');
+        json.Key("Name");
+        json.Text(profile.Name);
+        json.Key("ResultOperation");
+        json.Text(mapping.Or ? "Or" : "And");
+        json.Key("Levels");
+        json.Open('[');
+        for (size_t bit = 0; bit < mapping.BitNames.size(); ++bit) {
+            if (mapping.BitNames[bit].empty()) continue;
+            json.Open('{');
+            json.Key("Bit");
+            json.Integer(static_cast<long long>(bit));
+            json.Key("Name");
+            json.Text(mapping.BitNames[bit]);
+            json.Close('}');
+        }
+        json.Close(']');
+        json.Key("Results");
+        json.Open('[');
+        for (const auto& [value, name] : mapping.NameByValue) {
+            json.Open('{');
+            json.Key("Value");
+            json.Integer(value);
+            json.Key("Name");
+            json.Text(name);
+            json.Close('}');
+        }
+        json.Close(']');
+        json.Key("Groups");
+        json.Open('[');
+        for (const ScannedGroup& group : profile.Groups) {
+            json.Open('{');
+            json.Key("Type");
+            json.Text(group.Type);
+            json.Key("AdapterGroup");
+            json.Boolean(group.IsAdapterGroup);
+            json.Key("Tests");
+            json.Open('[');
+            for (const ScannedTest& test : group.Details) {
+                const ValueUnit unit = UnitOfValue(test.Name);
+                json.Open('{');
+                json.Key("Name");
+                json.Text(test.Name);
+                if (unit != ValueUnit::None) {
+                    const auto& row = QRVNativeInternal::kUnitTexts[static_cast<size_t>(unit) - 1];
+                    json.Key("Unit");
+                    json.Open('{');
+                    json.Key("Kind");
+                    json.Integer(row.Kind);
+                    json.Key("Text");
+                    json.Text(row.Texts[0]);
+                    json.Close('}');
+                }
+                json.Key("Reported");
+                json.Boolean(IsReportOnly(test, mapping));
+                json.Key("Bands");
+                json.Open('[');
+                // The library gives a DriverVersion test the floor 1.0 whatever its Min says.
+                WriteBand(json, "Limits", test.Limits, unit, test.Name == "DriverVersion" ? std::optional(1.0) : std::nullopt);
+                for (const ScannedRange& region : test.Regions) WriteBand(json, "Region", region, unit, std::nullopt);
+                json.Close(']');
+                if (test.Name == "DriverVersion") {
+                    json.Key("Driver");
+                    json.Open('{');
+                    json.Key("Vendor");
+                    json.Text(test.Vendor.value_or(""));
+                    json.Key("Version");
+                    json.Text(test.Version.value_or(""));
+                    json.Close('}');
+                }
+                json.Close('}');
+            }
+            json.Close(']');
+            json.Close('}');
+        }
+        json.Close(']');
+        json.Close('}');
+    }
+    json.Close(']');
+    json.Close('}');
+    json.Out += '\n';
+    return json.Out;
 }
 
 }  // namespace QorvaneCli
