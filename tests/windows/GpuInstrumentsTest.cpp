@@ -106,7 +106,9 @@ TEST(WindowsGpuInstruments, MeasureThroughTheLibraryWithAHiddenWindow) {
             const size_t description = element.find("Description=");
             // The sentence alone: the figures after it differ from run to run.
             if (description != std::string::npos)
-                failures += element.substr(description, element.find('"', description + 13) - description) + "\n";
+                failures += WithoutExpectedFigures(
+                                element.substr(description, element.find('"', description + 13) - description)) +
+                            "\n";
         }
         EXPECT_NE(TestElement(report, "ComputeShaderPerformance").find("The dispatches' output"), std::string::npos)
             << report;

@@ -89,7 +89,9 @@ TEST(WindowsSceneInstruments, MeasureThroughTheLibraryAndRefuseMissingSampleCoun
             EXPECT_NE(element.find("output does not match what they must produce"), std::string::npos) << element;
             const size_t description = element.find("Description=");
             if (description != std::string::npos)
-                failures += element.substr(description, element.find('"', description + 13) - description) + "\n";
+                failures += WithoutExpectedFigures(
+                                element.substr(description, element.find('"', description + 13) - description)) +
+                            "\n";
         }
         if (attempt == 0) firstFailures = failures;
         EXPECT_EQ(failures, firstFailures) << "the checks fail the same way on every run";

@@ -16,6 +16,7 @@
 #include "gpu/instruments/GpuInstruments.h"
 #include "gpu/kit/D3DExecutionKit.h"
 #include "interface/QRVContext.h"
+#include "support/ReportText.h"
 
 using namespace QRVNativeInternal;
 using namespace QRVNativeInternal::Testing;
@@ -164,8 +165,9 @@ TEST(OutputChecks, AFailedCheckIsNotKeptAndTheNextRunOnTheContextChecksAgain) {
                 EXPECT_EQ(value, 0.0);
                 EXPECT_GT(device.Lost.Tables, lostBefore) << "measured, not answered from the group's values";
                 EXPECT_NE(record.Description.find(kPhrase), std::u16string::npos) << ToUtf8(record.Description);
-                if (attempt == 0) firstSentence = record.Description;
-                EXPECT_EQ(std::u16string(record.Description), firstSentence) << "failed the same way";
+                const std::u16string sentence = WithoutExpectedFigures(std::u16string(record.Description));
+                if (attempt == 0) firstSentence = sentence;
+                EXPECT_EQ(sentence, firstSentence) << "failed the same way";
                 EXPECT_EQ(group->Values.count(name), 0u);
             }
             // Once the output is right the value is measured and kept, as ever.
