@@ -158,7 +158,8 @@ typedef void* QRVContextHandle;
    every platform, in the style of XmlLite's reader limits (SC_E_MAXELEMENTDEPTH is 0xC00CEE81);
    reading stops there, and what came before it is kept, as for any malformed document. */
 #define QRV_XML_E_TOO_MANY_ATTRIBUTES ((QRV_HRESULT)0xC00CEE83)
-/** A text node of a configuration document longer than 10,000,000 bytes of the document. */
+/** A text node or CDATA section of a configuration document longer than 10,000,000 bytes of the
+   document. */
 #define QRV_XML_E_TEXT_TOO_LONG ((QRV_HRESULT)0xC00CEE84)
 /** A GpuNameMapping number does not parse or lies outside the 32-bit signed range
    (HRESULT_FROM_WIN32(ERROR_INVALID_DATA)). */

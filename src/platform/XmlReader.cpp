@@ -1,10 +1,10 @@
 // The bounds every configuration document is held to, the same on every platform, ahead of the
 // platform's reader: one pass over the bytes finds the first element start with more attributes
-// than kMostXmlAttributes, or the first run of character data longer than kMostXmlTextBytes. The
-// platform's reader then reads the document only up to that spot, so the nodes before it arrive as
-// they would, and the next node is the failure (QRV_XML_E_TOO_MANY_ATTRIBUTES or
-// QRV_XML_E_TEXT_TOO_LONG) instead of what libxml2 would make of it (23 s of quadratic attribute
-// handling for 100,000 attributes; E_OUTOFMEMORY for a long text).
+// than kMostXmlAttributes, or the first run of character data (or CDATA section) longer than
+// kMostXmlTextBytes. The platform's reader then reads the document only up to that spot, so the
+// nodes before it arrive as they would, and the next node is the failure
+// (QRV_XML_E_TOO_MANY_ATTRIBUTES or QRV_XML_E_TEXT_TOO_LONG) instead of what libxml2 would make of
+// it (23 s of quadratic attribute handling for 100,000 attributes; E_OUTOFMEMORY for a long text).
 #include "platform/XmlReader.h"
 
 #include <initializer_list>
@@ -67,14 +67,18 @@ std::optional<Breach> FindBreach(const uint8_t* bytes, size_t size) {
             if (unit(offset) != static_cast<unsigned char>(*text)) return false;
         return true;
     };
-    // The offset just past the first `close` at or after `offset` (the end when there is none).
-    auto past = [&](size_t offset, const char* close) {
+    // The offset of the first `close` at or after `offset` (the end when there is none).
+    auto find = [&](size_t offset, const char* close) {
         for (; offset < end; offset += units.Size)
-            if (spells(offset, close)) {
-                for (const char* c = close; *c != 0; ++c) offset += units.Size;
-                return offset;
-            }
+            if (spells(offset, close)) return offset;
         return end;
+    };
+    // The offset just past it.
+    auto past = [&](size_t offset, const char* close) {
+        offset = find(offset, close);
+        if (offset == end) return end;
+        for (const char* c = close; *c != 0; ++c) offset += units.Size;
+        return offset;
     };
     size_t textStart = at;
     while (at < end) {
@@ -87,7 +91,10 @@ std::optional<Breach> FindBreach(const uint8_t* bytes, size_t size) {
         if (spells(at, "<!--")) {
             at = past(at + 4 * units.Size, "-->");
         } else if (spells(at, "<![CDATA[")) {
-            at = past(at + 9 * units.Size, "]]>");
+            // A CDATA section is text as well, held to the same bound.
+            const size_t content = at + 9 * units.Size;
+            if (find(content, "]]>") - content > kMostXmlTextBytes) return Breach{tag, kXmlTextTooLong};
+            at = past(content, "]]>");
         } else if (spells(at, "<?")) {
             at = past(at + 2 * units.Size, "?>");
         } else if (spells(at, "<!") || spells(at, "</")) {

@@ -383,4 +383,13 @@ TEST(BadInput, ATextNodeLongerThanTheBoundIsRefusedWithItsOwnCode) {
         const WideText* big = model.FindProperty(u"Big");
         EXPECT_EQ(big != nullptr ? big->size() : 0u, within ? length : 0u);
     }
+    // A CDATA section is held to the same bound (libxml2 refuses one a few bytes short of it itself).
+    for (const size_t length : {size_t{9000000}, size_t{10000001}}) {
+        SCOPED_TRACE(std::to_string(length) + " bytes of a CDATA section");
+        ConfigurationModel model;
+        const HRESULT hr =
+            Read(model, before + "<![CDATA[" + std::string(length, 'x') + "]]></Big></PropertyGroup></Root>");
+        EXPECT_EQ(hr, length <= 10000000 ? S_OK : kXmlTextTooLong) << std::hex << hr;
+        ASSERT_EQ(model.Profiles.size(), 1u);
+    }
 }
