@@ -42,6 +42,7 @@ constexpr char kGpuProfile[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 
 using QRVNativeInternal::Testing::RawValue;
 using QRVNativeInternal::Testing::TestElement;
+using QRVNativeInternal::Testing::WithoutExpectedFigures;
 
 constexpr char kFailedCheck[] = "output does not match what they must produce";
 

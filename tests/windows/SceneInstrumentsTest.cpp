@@ -38,6 +38,7 @@ constexpr char kDocument[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 
 using QRVNativeInternal::Testing::RawValue;
 using QRVNativeInternal::Testing::TestElement;
+using QRVNativeInternal::Testing::WithoutExpectedFigures;
 
 int32_t RunNamedProfile(const QRVNativeInternal::Testing::QorvaneExports& q, QRVContextHandle context, const wchar_t* profile,
             RunProfileResult& result, std::string& report, std::string& values) {
