@@ -10,7 +10,8 @@
 // the report instead of the canned one. QRV_FAKE_MASK: the profile's result mask (hex, default 3).
 // QRV_FAKE_ENVIRONMENT_LOG: file that receives, for every context created, the values of
 // VKD3D_DEBUG and VKD3D_SHADER_DEBUG ("-" when unset or empty). QRV_FAKE_IDENTITY: the identity
-// text (default "SystemInfo:\n  Format: N\n").
+// text (default "SystemInfo:\n  Format: N\n"). QRV_FAKE_PROBE_LOG: file that receives a line
+// "probe" for every read of the empty document (the command's second discovery).
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -95,6 +96,11 @@ QRV_API QRV_HRESULT CreateBlob(uint32_t size, QRVBlob** blob) {
 QRV_API QRV_HRESULT ReadConfiguration(QRVContextHandle context, QRVBlob* document) {
     // The empty document with which the command asks why no adapter was found is not logged.
     const bool probe = document->GetBufferSize() == 7 && std::memcmp(document->GetBufferPointer(), "<Root/>", 7) == 0;
+    if (const char* log = std::getenv("QRV_FAKE_PROBE_LOG"); log && probe)
+        if (FILE* file = std::fopen(log, "ab")) {
+            std::fputs("probe\n", file);
+            std::fclose(file);
+        }
     if (const char* log = std::getenv("QRV_FAKE_LOG"); log && !probe) {
         if (FILE* file = std::fopen(log, "ab")) {
             std::fwrite(document->GetBufferPointer(), 1, document->GetBufferSize(), file);
