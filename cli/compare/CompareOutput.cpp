@@ -37,12 +37,9 @@ std::vector<std::vector<std::string>> Rows(const Comparison& comparison) {
 const std::vector<std::string> Headings = {"Test", "Group", "A (median)", "B (median)", "B \u00f7 A", "Noise", "Change", "Verdict A \u2192 B"};
 
 std::string SummaryLine(const ChangeSummary& summary) {
-    std::string line = std::to_string(summary.Slower + summary.Faster) + " of " + std::to_string(summary.Compared) +
-                       " compared tests changed";
-    if (summary.Slower + summary.Faster) {
-        line += " (" + std::to_string(summary.Slower) + " slower, " + std::to_string(summary.Faster) + " faster)";
-        if (std::isfinite(summary.GeometricMean)) line += ", geometric mean of their ratios " + RatioText(summary.GeometricMean);
-    }
+    const size_t changed = summary.Slower + summary.Faster + summary.NoDirection;
+    std::string line = std::to_string(changed) + " of " + std::to_string(summary.Compared) + " compared tests changed";
+    if (changed) line += ": " + ChangeCounts(summary);
     return line;
 }
 
@@ -90,8 +87,14 @@ void WriteSummary(JsonWriter& json, const ChangeSummary& summary) {
     json.Integer(static_cast<long long>(summary.Slower));
     json.Key("Faster");
     json.Integer(static_cast<long long>(summary.Faster));
+    json.Key("NoDirection");
+    json.Integer(static_cast<long long>(summary.NoDirection));
     json.Key("GeometricMean");
     json.Number(summary.GeometricMean);
+    json.Key("SlowerGeometricMean");
+    json.Number(summary.SlowerGeometricMean);
+    json.Key("FasterGeometricMean");
+    json.Number(summary.FasterGeometricMean);
 }
 
 }  // namespace
@@ -200,7 +203,12 @@ std::string ComparisonAsMarkdown(const Comparison& comparison) {
     }
     out += "\n";
     for (const ChangeSummary& group : comparison.Groups) out += "- " + cell(group.Group) + ": " + cell(SummaryLine(group)) + "\n";
-    out += "\n" + cell(DirectionText()) + ". " + cell(MethodText()) + ".\n";
+    // Appended piece by piece: gcc 12 (mingw) warns of an overlap in `"\n" + text` here that is not there.
+    out += "\n";
+    out += cell(DirectionText());
+    out += ". ";
+    out += cell(MethodText());
+    out += ".\n";
     return out;
 }
 
@@ -251,6 +259,11 @@ std::string ComparisonAsJson(const Comparison& comparison) {
         json.Text(test.Test == Basis::UTest ? "u-test" : test.Test == Basis::NoiseRule ? "noise rule" : "none");
         json.Key("P");
         json.Number(test.Test == Basis::UTest ? test.P : NAN);
+        json.Key("U");
+        json.Number(test.Test == Basis::UTest ? test.U : NAN);
+        json.Key("PExact");
+        if (test.Test == Basis::UTest) json.Boolean(test.PExact);
+        else json.Null();
         json.Key("NoiseThreshold");
         json.Number(test.Test == Basis::NoiseRule ? test.Threshold : NAN);
         json.Key("Change");

@@ -221,6 +221,29 @@ void WriteContext(JsonWriter& json, const RunContext& context) {
     json.Close(']');
     json.Key("logicalProcessors");
     json.Integer(context.LogicalProcessors);
+    if (context.Processors) {
+        json.Key("processors");
+        json.Open('{');
+        json.Key("usable");
+        json.Integer(context.Processors->Usable);
+        json.Key("affinity");
+        json.Integer(context.Processors->Affinity);
+        json.Key("cpuQuota");
+        if (context.Processors->CpuQuota) json.Number(*context.Processors->CpuQuota);
+        else json.Null();
+        json.Close('}');
+    }
+    if (context.Storage) {
+        json.Key("storage");
+        json.Open('{');
+        json.Key("path");
+        json.Text(context.Storage->Path);
+        json.Key("fileSystem");
+        json.Text(context.Storage->FileSystem);
+        json.Key("memoryBacked");
+        json.Boolean(context.Storage->MemoryBacked);
+        json.Close('}');
+    }
     json.Key("loadAverage");
     json.Open('{');
     for (const auto& [name, load] : {std::pair{"before", context.LoadBefore}, std::pair{"after", context.LoadAfter}}) {
@@ -267,14 +290,10 @@ void WriteVerdictCounts(JsonWriter& json, const VerdictCounts& counts) {
     json.Close(']');
 }
 
-std::string ReportAsJson(const Report& report, const RepeatSummary* repeat, const ScannedProfile* configured,
-                         const RunFacts& facts, const RunContext* context, bool compact) {
-    JsonWriter json(!compact);
-    json.Open('{');
-    json.Key("Format");
-    json.Text("qorvane-report");
-    json.Key("Version");
-    json.Integer(ReportJsonVersion);
+namespace {
+
+// The members of one run's report: Date, Profiles and SystemInformation.
+void WriteReport(JsonWriter& json, const Report& report, const ScannedProfile* configured, const RunFacts& facts) {
     json.Key("Date");
     json.Text(report.Date);
     json.Key("Profiles");
@@ -318,7 +337,94 @@ std::string ReportAsJson(const Report& report, const RepeatSummary* repeat, cons
     json.Close(']');
     json.Key("SystemInformation");
     json.Text(report.SystemInformation);
+}
+
+void WriteRuns(JsonWriter& json, const JudgedSeries& series, const ScannedProfile* configured, const RunFacts& facts) {
+    json.Key("Runs");
+    json.Open('[');
+    for (size_t i = 0; i < series.Reports.size(); ++i) {
+        json.Open('{');
+        if (i < series.Results.size()) {
+            json.Key("ResultName");
+            json.Text(series.Results[i].Name);
+            json.Key("ResultMask");
+            json.Integer(series.Results[i].Mask);
+        }
+        WriteReport(json, series.Reports[i], configured, facts);
+        json.Close('}');
+    }
+    json.Close(']');
+}
+
+void WriteJudged(JsonWriter& json, const JudgedResult& judged) {
+    json.Key("Result");
+    json.Open('{');
+    json.Key("Name");
+    json.Text(judged.Name);
+    json.Key("Level");
+    json.Text(judged.Level);
+    json.Key("Mask");
+    json.Integer(judged.Mask);
+    json.Key("Count");
+    json.Integer(static_cast<long long>(judged.Count));
+    json.Key("Runs");
+    json.Integer(static_cast<long long>(judged.Runs));
+    json.Close('}');
+}
+
+void WriteMargins(JsonWriter& json, const std::vector<Margin>& margins) {
+    json.Key("Margins");
+    json.Open('[');
+    for (const Margin& margin : margins) {
+        json.Open('{');
+        json.Key("GroupIndex");
+        json.Integer(static_cast<long long>(margin.GroupIndex));
+        json.Key("Type");
+        json.Text(margin.GroupType);
+        OptionalText(json, "Id", margin.AdapterId);
+        json.Key("Name");
+        json.Text(margin.Name);
+        json.Key("Value");
+        json.Number(margin.Value);
+        json.Key("Level");
+        json.Text(margin.Level);
+        json.Key("Edge");
+        json.Open('{');
+        json.Key("Bound");
+        json.Text(margin.Bound);
+        json.Key("Level");
+        json.Text(margin.EdgeLevel);
+        json.Key("Value");
+        json.Number(margin.Edge);
+        json.Close('}');
+        json.Key("Ratio");
+        json.Number(margin.Ratio);
+        json.Key("CoefficientOfVariation");
+        if (margin.Variation) json.Number(*margin.Variation);
+        else json.Null();
+        json.Key("Verdict");
+        if (margin.Variation) json.Text(Steadiness(margin));
+        else json.Null();
+        json.Close('}');
+    }
+    json.Close(']');
+}
+
+}  // namespace
+
+std::string ReportAsJson(const Report& report, const RepeatSummary* repeat, const ScannedProfile* configured,
+                         const RunFacts& facts, const RunContext* context, bool compact, const JudgedSeries* series) {
+    JsonWriter json(!compact);
+    json.Open('{');
+    json.Key("Format");
+    json.Text("qorvane-report");
+    json.Key("Version");
+    json.Integer(ReportJsonVersion);
+    WriteReport(json, report, configured, facts);
+    if (series && series->Judged) WriteJudged(json, *series->Judged);
     if (repeat) WriteRepeat(json, *repeat);
+    if (series && series->Reports.size() > 1) WriteRuns(json, *series, configured, facts);
+    if (series) WriteMargins(json, series->Margins);
     if (context) WriteContext(json, *context);
     json.Close('}');
     json.Out += '\n';

@@ -10,6 +10,7 @@
 #include "read/ReportReader.h"
 #include "read/RunContext.h"
 #include "read/SavedReport.h"
+#include "explain/Judgement.h"
 
 namespace QorvaneCli {
 
@@ -21,7 +22,9 @@ class JsonWriter;
 // "Verdicts": [{"Result", "Count"}, ...], as the Repeat figures and the fleet table write them.
 void WriteVerdictCounts(JsonWriter& json, const VerdictCounts& counts);
 
+// `series` (may be null) adds every run of a repeat, the judged result and the margins.
 std::string ReportAsJson(const Report& report, const RepeatSummary* repeat, const ScannedProfile* configured = nullptr,
-                         const RunFacts& facts = RunFacts{}, const RunContext* context = nullptr, bool compact = true);
+                         const RunFacts& facts = RunFacts{}, const RunContext* context = nullptr, bool compact = true,
+                         const JudgedSeries* series = nullptr);
 
 }  // namespace QorvaneCli

@@ -146,6 +146,8 @@ std::string TableAsCsv(const FleetTable& table) {
                 } else if (row.Type == FleetRow::Kind::Group) {
                     value = cell->Text;
                     verdict = CappedText(*cell);
+                } else if (row.Type == FleetRow::Kind::Result && cell->Runs > 1) {
+                    value = VerdictCountsText(cell->Verdicts, cell->Runs);
                 }
                 cells[section.Columns[position]] = {value, verdict};
             }
@@ -284,11 +286,9 @@ std::string TableAsJson(const FleetTable& table) {
                     if (cell->Value) json.Number(*cell->Value);
                     else json.Null();
                 }
-                if (row.Type != FleetRow::Kind::Result) {
-                    json.Key("Runs");
-                    json.Integer(static_cast<long long>(cell->Runs));
-                    WriteVerdictCounts(json, cell->Verdicts);
-                }
+                json.Key("Runs");
+                json.Integer(static_cast<long long>(cell->Runs));
+                WriteVerdictCounts(json, cell->Verdicts);
                 json.Close('}');
             }
             json.Close(']');

@@ -130,9 +130,9 @@ TEST_F(HostSide, WritesReportAndRawByteForByteAndPrintsTheSummary) {
              "Display adapters: none usable\n",
              "Profile Quick: Medium (mask 0x00000003)\n",
              "System (host): Medium, mask 0x00000003, score 0.500, total 1.000, 0.250 s\n",
-             "16.00GiB",         // the report's readable value
+             "16.00 GiB",        // the report's readable value, its unit spaced
              "R&D <box>",        // description with its markup decoded
-             "pass 1.50KiB",     // a sample with its value
+             "pass 1.50 KiB",    // a sample with its value
              "DrawCount=7",      // and its parameter
              "\nSystemInfo:\n  Format: 2\n",
          })
