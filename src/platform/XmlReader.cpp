@@ -5,8 +5,16 @@
 // nodes before it arrive as they would, and the next node is the failure
 // (QRV_XML_E_TOO_MANY_ATTRIBUTES or QRV_XML_E_TEXT_TOO_LONG) instead of what libxml2 would make of
 // it (23 s of quadratic attribute handling for 100,000 attributes; E_OUTOFMEMORY for a long text).
+//
+// The same pass finds the first reference in content that does not end in `;` within
+// kMostXmlReferenceUnits: libxml2 waits for that `;` and parses what it holds again whenever more
+// input arrives, which is quadratic in the distance to it (4 MiB of `&` took 4.4 s, 64 MiB would
+// take minutes). Such a reference is malformed, so the platform's reader refuses the document there
+// anyway: it reads a copy cut a little past the reference and reports its own failure, the one it
+// gives for the whole document.
 #include "platform/XmlReader.h"
 
+#include <algorithm>
 #include <initializer_list>
 #include <optional>
 
@@ -51,10 +59,25 @@ Units UnitsOf(const uint8_t* b, size_t size) {
     return {1, true, 0};
 }
 
+// How far past a malformed reference the document is kept: enough for the platform's reader to
+// see that the reference is over and fail on it, as it does in the whole document.
+constexpr size_t kReferenceSlackUnits = 64;
+
 struct Breach {
-    size_t Offset;  // where the reading stops: the `<` of the element, or the start of the text
-    HRESULT Status;
+    size_t Offset;  // where the reading stops: the `<` of the element, the start of the text, or
+                    // a little past a malformed reference
+    HRESULT Status;  // S_OK: the platform's reader's own failure (kXmlSemicolon should it have none)
 };
+
+// What a reference may hold after its `&`: `#` and decimal digits, `#x` and hex digits, or name
+// characters (ASCII letters, digits, `.-_:`, and anything beyond ASCII, which the platform's
+// reader judges).
+bool IsNameUnit(uint32_t c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' ||
+           c == '_' || c == ':' || c >= 0x80;
+}
+bool IsDigitUnit(uint32_t c) { return c >= '0' && c <= '9'; }
+bool IsHexUnit(uint32_t c) { return IsDigitUnit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 std::optional<Breach> FindBreach(const uint8_t* bytes, size_t size) {
     const Units units = UnitsOf(bytes, size);
@@ -80,9 +103,54 @@ std::optional<Breach> FindBreach(const uint8_t* bytes, size_t size) {
         for (const char* c = close; *c != 0; ++c) offset += units.Size;
         return offset;
     };
+    // Where a reference's syntax stops: its `;` when it is well-formed; `*running` when its name or
+    // digits still run on after kMostXmlReferenceUnits of them.
+    auto referenceStop = [&](size_t amp, bool* running) {
+        size_t offset = amp + units.Size;
+        bool (*allowed)(uint32_t) = &IsNameUnit;
+        if (unit(offset) == '#') {
+            offset += units.Size;
+            allowed = &IsDigitUnit;
+            if (unit(offset) == 'x') {
+                offset += units.Size;
+                allowed = &IsHexUnit;
+            }
+        }
+        for (size_t n = 0; n < kMostXmlReferenceUnits && offset < end && allowed(unit(offset)); ++n)
+            offset += units.Size;
+        *running = offset < end && allowed(unit(offset));
+        return offset;
+    };
+    // The cut a little past `offset`, not inside a character of several code units.
+    auto cutPast = [&](size_t offset) {
+        offset = std::min(end, offset + kReferenceSlackUnits * units.Size);
+        if (units.Size == 1) {
+            while (offset < end && (bytes[offset] & 0xC0) == 0x80) ++offset;
+        } else if (units.Size == 2 && offset < end && unit(offset) >= 0xDC00 && unit(offset) <= 0xDFFF) {
+            offset += units.Size;
+        }
+        return offset;
+    };
     size_t textStart = at;
     while (at < end) {
-        if (unit(at) != '<') {
+        const uint32_t c = unit(at);
+        if (c == '&') {
+            bool running = false;
+            const size_t stop = referenceStop(at, &running);
+            if (unit(stop) == ';') {
+                at = stop + units.Size;
+                continue;
+            }
+            if (at - textStart > kMostXmlTextBytes) return Breach{textStart, kXmlTextTooLong};
+            // Malformed, or longer than the bound (a character reference padded with hundreds of
+            // zeros would be legal, and is refused all the same): one that runs on is cut inside,
+            // so that the platform's reader cannot reach its end.
+            const size_t cut = running ? stop : cutPast(stop);
+            if (cut < end) return Breach{cut, S_OK};
+            at = stop;
+            continue;
+        }
+        if (c != '<') {
             at += units.Size;
             continue;
         }
@@ -122,7 +190,8 @@ std::optional<Breach> FindBreach(const uint8_t* bytes, size_t size) {
     return std::nullopt;
 }
 
-// The platform's reader over the document up to the breach; at the breach, the breach's status.
+// The platform's reader over the document up to the breach; at the breach, the breach's status, or
+// for a malformed reference the platform reader's own failure.
 class BoundedXmlPullReader final : public XmlPullReader {
 public:
     BoundedXmlPullReader(std::unique_ptr<XmlPullReader> inner, HRESULT breach)
@@ -135,7 +204,10 @@ public:
         // The shortened document ends, well-formed or not, where the breach begins.
         if (FAILED(hr) || kind == XmlNodeKind::EndOfDocument) {
             kind = XmlNodeKind::EndOfDocument;
-            return Failure = AtBreach;
+            if (FAILED(AtBreach)) return Failure = AtBreach;
+            // Past a malformed reference the platform's reader fails on it. Where it does not (wine's
+            // XmlLite takes a bare `&`), or finds only the cut end, the reference lacks its `;`.
+            return Failure = FAILED(hr) && hr != kXmlInputEnd ? hr : kXmlSemicolon;
         }
         return hr;
     }

@@ -297,3 +297,33 @@ TEST(BadInput, ATextNodeLongerThanTheBoundIsRefusedWithItsOwnCode) {
         ASSERT_EQ(model.Profiles.size(), 1u);
     }
 }
+
+// A reference in content without its `;` fails where it stands with the code of a short one, however
+// far the document runs on without a `;` (libxml2 alone takes quadratic time over that distance).
+TEST(BadInput, AReferenceWithoutItsSemicolonFailsAtOnceWithItsOwnCode) {
+    const std::string before = std::string("<Root>") + kGoodProfile + "<Profile Name=\"P\">";
+    struct Case {
+        const char* Label;
+        std::string Start, Run;  // the run repeated after the start
+        HRESULT Expected;
+    };
+    const Case cases[] = {
+        {"ampersands", "&", "&", kXmlInvalidNameCharacter},
+        {"a name", "&", "a", kXmlSemicolon},
+        {"character references without digits", "&#", "&#", kXmlDigit},
+    };
+    for (const Case& c : cases) {
+        for (const size_t bytes : {size_t{100}, size_t{4} << 20}) {
+            SCOPED_TRACE(std::string(c.Label) + ", " + std::to_string(bytes) + " bytes");
+            std::string document = before + c.Start;
+            while (document.size() < before.size() + bytes) document += c.Run;
+            document += "</Profile></Root>";
+            ConfigurationModel model;
+            const HRESULT hr = Read(model, document);
+            // Wine's XmlLite takes a bare `&`; the reader then finds the `;` missing.
+            EXPECT_EQ(hr, RunningUnderWine() && c.Run == "&" ? kXmlSemicolon : c.Expected) << std::hex << hr;
+            ASSERT_GE(model.Profiles.size(), 1u);
+            EXPECT_EQ(model.Profiles[0].Name, u"Kept");
+        }
+    }
+}

@@ -16,10 +16,13 @@ using Platform::XmlNodeKind;
 
 namespace {
 
-std::unique_ptr<Platform::XmlPullReader> ReaderFor(std::string_view bytes) {
+// The library's reader (the bounds, then the platform's), or the platform's alone.
+std::unique_ptr<Platform::XmlPullReader> ReaderFor(std::string_view bytes, bool platformOnly = false) {
     std::unique_ptr<Platform::XmlPullReader> reader;
-    EXPECT_EQ(Platform::CreateXmlPullReader(reinterpret_cast<const uint8_t*>(bytes.data()),
-                                            static_cast<uint32_t>(bytes.size()), reader),
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    const auto size = static_cast<uint32_t>(bytes.size());
+    EXPECT_EQ(platformOnly ? Platform::CreatePlatformXmlPullReader(data, size, reader)
+                           : Platform::CreateXmlPullReader(data, size, reader),
               S_OK);
     return reader;
 }
@@ -39,9 +42,9 @@ std::string FailureNode(uint32_t hr) {
 
 // The nodes of a document as "<name", "/name" and "'text'", then "$" for the end or "!XXXXXXXX"
 // for a failure.
-std::vector<std::string> Nodes(std::string_view bytes) {
+std::vector<std::string> Nodes(std::string_view bytes, bool platformOnly = false) {
     std::vector<std::string> nodes;
-    auto reader = ReaderFor(bytes);
+    auto reader = ReaderFor(bytes, platformOnly);
     for (;;) {
         XmlNodeKind kind;
         const HRESULT hr = reader->Next(kind);
@@ -166,6 +169,31 @@ TEST(XmlPullReader, LimitsElementDepthAsXmlLiteDoes) {
     EXPECT_EQ(Nodes(nested(257)).back(), "!C00CEE81");
     EXPECT_EQ(Nodes(nested(100000)).back(), "!C00CEE81");
     EXPECT_EQ(Nodes(std::string(100000, '<')).back().front(), '!');
+}
+
+// A reference in content without its `;` is cut short ahead of the platform's reader (which would
+// take quadratic time over a long one): the nodes and the failure stay those of the whole document.
+TEST(XmlPullReader, MalformedReferencesFailAsInTheWholeDocument) {
+    const std::string tail = std::string("</Name><Other>").append(200, 'x').append("&amp;</Other></Profile></Root>");
+    const std::string references[] = {
+        "Fish & Chips", "Fish &Chips", "R&D", "a&&b", "&amp", "&amp ", "&lt3", "&#", "&#;", "&#12", "&#12a;",
+        "&#x", "&#xZ;", "&#X41;", "&#x41", "&-x;", "&\xC3\xA9t\xC3\xA9", "&\x80", "<!-- & --> &", "&amp;&", "& <b/>",
+        std::string("&").append(100, 'a'), std::string("&").append(300, 'a').append(";"),
+        std::string("&#").append(300, '0').append("65;"), std::string("a&").append(40, '&'),
+    };
+    for (const std::string& reference : references) {
+        const std::string document = std::string("<Root><Profile N=\"P\"><Name>").append(reference).append(tail);
+        SCOPED_TRACE(reference.substr(0, 40));
+        const List whole = Nodes(document, true);
+        const List bounded = Nodes(document);
+        // Past the bound, or where the platform's reader takes the reference (wine's XmlLite reads a
+        // bare `&` as text), the failure is the missing semicolon's.
+        if (reference.size() > 256 || whole.back() == "$") {
+            EXPECT_EQ(bounded.back(), FailureNode(static_cast<uint32_t>(kXmlSemicolon)));
+            continue;
+        }
+        EXPECT_EQ(bounded, whole);
+    }
 }
 
 TEST(XmlPullReader, FindsAttributesByLocalName) {
