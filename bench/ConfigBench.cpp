@@ -1,7 +1,8 @@
 // How long a configuration of a few MB takes to read (ReadConfigurationDocument, the reading
-// alone, no discovery), for three shapes of about 4 MB: many ordinary profiles; elements that each
-// carry the most attributes the reader takes (256); one element of 100,000 attributes, which the
-// reader refuses where it stands. Median of the rounds.
+// alone, no discovery), for four shapes of about 4 MB: many ordinary profiles; elements that each
+// carry the most attributes the reader takes (256); one element of 100,000 attributes, and a
+// profile whose content is 4 MiB of `&` (a reference that never ends in `;`), both of which the
+// reader refuses where they stand. Median of the rounds.
 // Usage: qrv_bench_config [ROUNDS]   (default 5)
 #include <chrono>
 #include <cstdio>
@@ -39,6 +40,10 @@ std::string Attributes(size_t perElement, size_t bytes) {
     return document + "</Root>";
 }
 
+std::string Ampersands(size_t bytes) {
+    return "<Configuration><Profile Name=\"P\">" + std::string(bytes, '&') + "</Profile></Configuration>";
+}
+
 void Time(const char* label, const std::string& document, int rounds) {
     std::vector<double> seconds;
     HRESULT hr = S_OK;
@@ -63,5 +68,6 @@ int main(int argc, char** argv) {
     Time("ordinary profiles", Profiles(kBytes), rounds);
     Time("elements of 256 attributes (the most taken)", Attributes(256, kBytes), rounds);
     Time("one element of 100,000 attributes (refused)", Attributes(100000, 1), rounds);
+    Time("4 MiB of '&' in a profile (refused)", Ampersands(size_t{4} << 20), rounds);
     return 0;
 }

@@ -372,7 +372,10 @@ QRV_API QRV_HRESULT CreateBlob(uint32_t size, QRVBlob** blob);
  * non-zero size; each fails with QRV_E_INVALIDARG.
  * Returns QRV_S_OK; an XmlLite status (0xC00CEExx) for a malformed document, among them
  * QRV_WC_E_DTDPROHIBITED for any DOCTYPE, and QRV_XML_E_TOO_MANY_ATTRIBUTES or
- * QRV_XML_E_TEXT_TOO_LONG for a document past the reader's bounds; QRV_E_INVALIDDATA for a GpuNameMapping number that
+ * QRV_XML_E_TEXT_TOO_LONG for a document past the reader's bounds (a reference in content that does
+ * not end in `;` within 256 code units of its `&` fails there with the platform reader's code for
+ * it, WC_E_SEMICOLON 0xC00CEE22 where that reader has none; a character reference padded with
+ * zeros past that length is refused too); QRV_E_INVALIDDATA for a GpuNameMapping number that
  * does not parse or fit; or QRV_DXGI_ERROR_UNSUPPORTED when no usable adapter was found, also
  * when the display-driver inventory or the display factory failed (the configuration is kept).
  *
