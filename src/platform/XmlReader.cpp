@@ -64,8 +64,8 @@ Units UnitsOf(const uint8_t* b, size_t size) {
 constexpr size_t kReferenceSlackUnits = 64;
 
 struct Breach {
-    size_t Offset;  // where the reading stops: the `<` of the element, the start of the text, or
-                    // a little past a malformed reference
+    size_t Offset;   // where the reading stops: the `<` of the element, the start of the text, or
+                     // a little past a malformed reference
     HRESULT Status;  // S_OK: the platform's reader's own failure (kXmlSemicolon should it have none)
 };
 

@@ -175,24 +175,52 @@ TEST(XmlPullReader, LimitsElementDepthAsXmlLiteDoes) {
 // take quadratic time over a long one): the nodes and the failure stay those of the whole document.
 TEST(XmlPullReader, MalformedReferencesFailAsInTheWholeDocument) {
     const std::string tail = std::string("</Name><Other>").append(200, 'x').append("&amp;</Other></Profile></Root>");
-    const std::string references[] = {
-        "Fish & Chips", "Fish &Chips", "R&D", "a&&b", "&amp", "&amp ", "&lt3", "&#", "&#;", "&#12", "&#12a;",
-        "&#x", "&#xZ;", "&#X41;", "&#x41", "&-x;", "&\xC3\xA9t\xC3\xA9", "&\x80", "<!-- & --> &", "&amp;&", "& <b/>",
-        std::string("&").append(100, 'a'), std::string("&").append(300, 'a').append(";"),
-        std::string("&#").append(300, '0').append("65;"), std::string("a&").append(40, '&'),
-    };
+    std::vector<std::string> references = {"Fish & Chips",
+                                           "Fish &Chips",
+                                           "R&D",
+                                           "a&&b",
+                                           "&amp",
+                                           "&amp ",
+                                           "&lt3",
+                                           "&#",
+                                           "&#;",
+                                           "&#12",
+                                           "&#12a;",
+                                           "&#x",
+                                           "&#xZ;",
+                                           "&#X41;",
+                                           "&#x41",
+                                           "&-x;",
+                                           "&\xC3\xA9t\xC3\xA9",
+                                           "&\x80",
+                                           "<!-- & --> &",
+                                           "&amp;&",
+                                           "& <b/>"};
+    references.push_back(std::string("&").append(100, 'a'));
+    references.push_back(std::string("a&").append(40, '&'));
+    // Longer than the bound: an undeclared name, and a legal character reference padded with zeros.
+    references.push_back(std::string("&").append(300, 'a').append(";"));
+    references.push_back(std::string("&#").append(300, '0').append("65;"));
     for (const std::string& reference : references) {
-        const std::string document = std::string("<Root><Profile N=\"P\"><Name>").append(reference).append(tail);
-        SCOPED_TRACE(reference.substr(0, 40));
-        const List whole = Nodes(document, true);
-        const List bounded = Nodes(document);
-        // Past the bound, or where the platform's reader takes the reference (wine's XmlLite reads a
-        // bare `&` as text), the failure is the missing semicolon's.
-        if (reference.size() > 256 || whole.back() == "$") {
-            EXPECT_EQ(bounded.back(), FailureNode(static_cast<uint32_t>(kXmlSemicolon)));
-            continue;
+        for (const bool utf16 : {false, true}) {
+            std::string document = std::string("<Root><Profile N=\"P\"><Name>").append(reference).append(tail);
+            if (utf16) {
+                // Each byte as one UTF-16 unit, little-endian after a byte-order mark.
+                std::string wide = "\xFF\xFE";
+                for (const char c : document) wide.append(1, c).append(1, '\0');
+                document = wide;
+            }
+            SCOPED_TRACE(reference.substr(0, 40) + (utf16 ? " (UTF-16)" : ""));
+            const List whole = Nodes(document, true);
+            const List bounded = Nodes(document);
+            // Past the bound, or where the platform's reader takes the reference (wine's XmlLite
+            // reads a bare `&` as text), the failure is the missing semicolon's.
+            if (reference.size() > 256 || whole.back() == "$") {
+                EXPECT_EQ(bounded.back(), FailureNode(static_cast<uint32_t>(kXmlSemicolon)));
+                continue;
+            }
+            EXPECT_EQ(bounded, whole);
         }
-        EXPECT_EQ(bounded, whole);
     }
 }
 
