@@ -302,10 +302,11 @@ TEST(BadInput, ATextNodeLongerThanTheBoundIsRefusedWithItsOwnCode) {
 // far the document runs on without a `;` (libxml2 alone takes quadratic time over that distance).
 TEST(BadInput, AReferenceWithoutItsSemicolonFailsAtOnceWithItsOwnCode) {
     const std::string before = std::string("<Root>") + kGoodProfile + "<Profile Name=\"P\">";
+    const std::string after = "</Profile><Other>" + std::string(100, 'x') + "</Other></Root>";
     struct Case {
         const char* Label;
         std::string Start, Run;  // the run repeated after the start
-        HRESULT Expected;
+        HRESULT Expected;        // libxml2's code (wine's XmlLite has codes of its own)
     };
     const Case cases[] = {
         {"ampersands", "&", "&", kXmlInvalidNameCharacter},
@@ -313,15 +314,20 @@ TEST(BadInput, AReferenceWithoutItsSemicolonFailsAtOnceWithItsOwnCode) {
         {"character references without digits", "&#", "&#", kXmlDigit},
     };
     for (const Case& c : cases) {
+        HRESULT shortOne = S_OK;
         for (const size_t bytes : {size_t{100}, size_t{4} << 20}) {
             SCOPED_TRACE(std::string(c.Label) + ", " + std::to_string(bytes) + " bytes");
             std::string document = before + c.Start;
             while (document.size() < before.size() + bytes) document += c.Run;
-            document += "</Profile></Root>";
+            document += after;
             ConfigurationModel model;
             const HRESULT hr = Read(model, document);
-            // Wine's XmlLite takes a bare `&`; the reader then finds the `;` missing.
-            EXPECT_EQ(hr, RunningUnderWine() && c.Run == "&" ? kXmlSemicolon : c.Expected) << std::hex << hr;
+            EXPECT_TRUE(IsXmlReaderStatus(hr)) << std::hex << hr;
+            if (!RunningUnderWine()) {
+                EXPECT_EQ(hr, c.Expected) << std::hex << hr;
+            }
+            if (bytes == 100) shortOne = hr;
+            EXPECT_EQ(hr, shortOne) << std::hex << hr;
             ASSERT_GE(model.Profiles.size(), 1u);
             EXPECT_EQ(model.Profiles[0].Name, u"Kept");
         }

@@ -213,13 +213,17 @@ TEST(XmlPullReader, MalformedReferencesFailAsInTheWholeDocument) {
             SCOPED_TRACE(reference.substr(0, 40) + (utf16 ? " (UTF-16)" : ""));
             const List whole = Nodes(document, true);
             const List bounded = Nodes(document);
-            // Past the bound, or where the platform's reader takes the reference (wine's XmlLite
-            // reads a bare `&` as text), the failure is the missing semicolon's.
-            if (reference.size() > 256 || whole.back() == "$") {
-                EXPECT_EQ(bounded.back(), FailureNode(static_cast<uint32_t>(kXmlSemicolon)));
-                continue;
+            // Past the bound the failure is the missing semicolon's, and so it is where the
+            // platform's reader takes a reference it was cut after (wine's XmlLite reads a bare `&`
+            // as text; it takes `&#;` too, which ends in `;` and is not cut).
+            const std::string semicolon = FailureNode(static_cast<uint32_t>(kXmlSemicolon));
+            if (reference.size() > 256) {
+                EXPECT_EQ(bounded.back(), semicolon);
+            } else if (whole.back() == "$" && bounded != whole) {
+                EXPECT_EQ(bounded.back(), semicolon);
+            } else {
+                EXPECT_EQ(bounded, whole);
             }
-            EXPECT_EQ(bounded, whole);
         }
     }
 }
