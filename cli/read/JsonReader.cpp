@@ -63,7 +63,12 @@ public:
         item.Boolean = value;
         return Add(std::move(item)) != nullptr;
     }
-    bool number_integer(number_integer_t value) override { return Number(static_cast<double>(value), std::to_string(value)); }
+    bool number_integer(number_integer_t value) override {
+        // An integer's digits are its value's, but for the sign of "-0".
+        const size_t end = NumberEnd();
+        if (value == 0 && end >= 2 && Text[end - 2] == '-') return Number(-0.0, "-0");
+        return Number(static_cast<double>(value), std::to_string(value));
+    }
     bool number_unsigned(number_unsigned_t value) override { return Number(static_cast<double>(value), std::to_string(value)); }
     bool number_float(number_float_t value, const string_t& text) override { return Number(value, text); }
     bool string(string_t& text) override {
@@ -88,6 +93,7 @@ public:
             return Refuse(at, "the member name \"" + Printable(name) + "\" appears twice");
         }
         PendingName = std::move(name);
+        LastEnd = Read;
         return true;
     }
     bool end_object() override { return Close(); }
@@ -106,6 +112,8 @@ public:
     bool Refused = false;
     size_t RefusedAt = 0;
     std::string RefusedMessage;
+    // Where the last whole token the tree took ends.
+    size_t LastEnd = 0;
     // Set when nlohmann-json found the fault.
     std::string NlohmannFault, NlohmannToken;
     int NlohmannId = 0;
@@ -121,6 +129,7 @@ private:
     }
 
     JsonValue* Add(JsonValue&& item) {
+        LastEnd = item.Is(JsonValue::Kind::Number) ? NumberEnd() : Read;
         if (++Values > Limits.MaxValues) {
             Refuse(Read - 1, "more than " + std::to_string(Limits.MaxValues) + " values");
             return nullptr;
@@ -154,7 +163,20 @@ private:
     bool Close() {
         if (Open_.back()->Is(JsonValue::Kind::Object)) Names.pop_back();
         Open_.pop_back();
+        LastEnd = Read;
         return true;
+    }
+
+    // nlohmann-json reads one byte past a number before it hands the number on, unless the text
+    // ends there. At the end of the text the last byte is the number's, unless it is a digit
+    // after a lone 0 (which ends a number by itself).
+    size_t NumberEnd() const {
+        if (Read < Text.size()) return Read - 1;
+        const size_t n = Text.size();
+        const auto digit = [&](size_t i) { return Text[i] >= '0' && Text[i] <= '9'; };
+        if (n >= 2 && digit(n - 1) && Text[n - 2] == '0' && (n < 3 || Text[n - 3] == '-' || !(digit(n - 3) || Text[n - 3] == '.')))
+            return n - 1;
+        return digit(n - 1) ? n : n - 1;
     }
 
     bool Refuse(size_t at, std::string message) {
@@ -206,89 +228,122 @@ std::string UnexpectedAt(std::string_view text, size_t at) {
 
 bool Has(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 
-// The first byte of the last \u escape at or before `at` whose code is in [low, high].
-size_t EscapeBefore(std::string_view text, size_t at, unsigned low, unsigned high) {
-    for (size_t found = text.rfind("\\u", at); found != std::string_view::npos; found = found ? text.rfind("\\u", found - 1) : std::string_view::npos) {
-        unsigned code = 0;
-        if (std::sscanf(std::string(text.substr(found + 2, 4)).c_str(), "%4x", &code) == 1 && code >= low && code <= high)
-            return found;
-        if (found == 0) break;
+// Whether the backslash at `at` starts an escape: no backslash escapes it.
+bool StartsEscape(std::string_view text, size_t at) {
+    size_t before = 0;
+    while (before < at && text[at - before - 1] == '\\') ++before;
+    return text[at] == '\\' && before % 2 == 0;
+}
+
+// The code of the \u escape at `at`, or -1.
+long EscapeCode(std::string_view text, size_t at) {
+    if (text.substr(at, 2) != "\\u" || text.size() < at + 6 || !StartsEscape(text, at)) return -1;
+    unsigned code = 0;
+    return std::sscanf(std::string(text.substr(at + 2, 4)).c_str(), "%4x", &code) == 1 ? static_cast<long>(code) : -1;
+}
+
+// The first byte of the unpaired surrogate's escape, where nlohmann-json stopped at `at`: the
+// escape there, or for a high surrogate the one just before the escape that failed to pair.
+size_t SurrogateEscape(std::string_view text, size_t at) {
+    size_t last = text.rfind("\\u", at);
+    while (last != std::string_view::npos && last > 0 && EscapeCode(text, last) < 0) last = text.rfind("\\u", last - 1);
+    if (last == std::string_view::npos) return at;
+    if (last >= 6 && EscapeCode(text, last - 6) >= 0xD800 && EscapeCode(text, last - 6) <= 0xDBFF) return last - 6;
+    return last;
+}
+
+// A fault inside a string or a number, in this command's words, placed where it begins; empty
+// for any other fault. `at` is the byte nlohmann-json stopped at.
+std::string TokenFault(std::string_view text, const std::string& what, size_t& at) {
+    if (Has(what, "must be followed by U+DC00")) {
+        at = SurrogateEscape(text, at);
+        return "a high surrogate \\u escape without a low one after it";
     }
+    if (Has(what, "ill-formed UTF-8")) {
+        // Back to the lead byte of a sequence that broke off before it was whole.
+        size_t lead = at;
+        while (lead > 0 && (static_cast<unsigned char>(text[lead - 1]) & 0xC0) == 0x80) --lead;
+        if (lead > 0) {
+            const unsigned char first = static_cast<unsigned char>(text[lead - 1]);
+            const size_t length = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 1;
+            if (length > 1 && at - (lead - 1) < length) at = lead - 1;
+        }
+        return "invalid UTF-8";
+    }
+    if (Has(what, "invalid string") && at >= text.size()) return "unexpected end of the document inside a string";
+    if (Has(what, "missing closing quote")) return "unexpected end of the document inside a string";
+    if (Has(what, "control character")) return "a control character inside a string must be escaped";
+    if (Has(what, "forbidden character after backslash")) {
+        at = at > 0 ? at - 1 : at;
+        return "invalid escape in a string";
+    }
+    if (Has(what, "must be followed by 4 hex digits")) return "\\u needs four hexadecimal digits";
+    if (Has(what, "must follow U+D800")) {
+        at = SurrogateEscape(text, at);
+        return "a low surrogate \\u escape without a high one before it";
+    }
+    if (Has(what, "expected digit after '-'")) return "expected a digit";
+    if (Has(what, "expected digit after '.'")) return "expected a digit after the decimal point";
+    if (Has(what, "digit after exponent")) return "expected a digit in the exponent";
+    return {};
+}
+
+// Where an object's next member name begins: after its '{', or after the ',' that follows a member.
+size_t NameStart(std::string_view text, size_t lastEnd) {
+    size_t at = std::min(text.find_first_not_of(" \t\r\n", lastEnd), text.size() - 1);
+    if (lastEnd > 0 && text[lastEnd - 1] != '{' && text[at] == ',')
+        at = std::min(text.find_first_not_of(" \t\r\n", at + 1), text.size() - 1);
     return at;
 }
 
-// nlohmann-json's fault in this command's words, placed where the fault begins. nlohmann-json
-// counts the bytes it has read, the one it stopped at included, so that byte is `position - 1`.
+// nlohmann-json's fault in this command's words, placed where the fault begins, as the words
+// and places were before it read our JSON. nlohmann-json counts the bytes it has read, the one
+// it stopped at included; the end of its message says what the parser wanted there.
 void Translate(std::string_view text, const TreeBuilder& tree, JsonError& error) {
     const std::string& what = tree.NlohmannFault;
-    // What the parser wanted, the end of its message: "; expected ']'".
     const size_t wanted = what.rfind("; expected ");
     const std::string expected = wanted == std::string::npos ? std::string() : what.substr(wanted + 11);
     size_t at = std::min(tree.NlohmannPosition == 0 ? 0 : tree.NlohmannPosition - 1, text.size());
+    // nlohmann-json takes a NUL byte between tokens for the end of the text.
+    const bool ended = Has(what, "unexpected end of input") && at >= text.size();
+    const auto next = [&](size_t from) { return std::min(text.find_first_not_of(" \t\r\n", from), text.size()); };
     const auto digit = [&](size_t i) { return i < text.size() && text[i] >= '0' && text[i] <= '9'; };
     std::string message;
-    if (tree.NlohmannId == 406) {  // out of range: the number token it read last
+    if (tree.NlohmannId == 406) {  // out of range: the number it read last
         at = tree.NlohmannPosition >= tree.NlohmannToken.size() ? tree.NlohmannPosition - tree.NlohmannToken.size() : 0;
         message = "the number is too large";
-    } else if (Has(what, "invalid string: missing closing quote")) {
-        message = "unexpected end of the document inside a string";
-    } else if (Has(what, "invalid string: control character")) {
-        message = "a control character inside a string must be escaped";
-    } else if (Has(what, "invalid string: forbidden character after backslash")) {
-        at = at > 0 ? at - 1 : at;
-        message = "invalid escape in a string";
-    } else if (Has(what, "must be followed by 4 hex digits")) {
-        message = "\\u needs four hexadecimal digits";
-    } else if (Has(what, "must be followed by U+DC00")) {
-        at = EscapeBefore(text, at, 0xD800, 0xDBFF);
-        message = "a high surrogate \\u escape without a low one after it";
-    } else if (Has(what, "must follow U+D800")) {
-        at = EscapeBefore(text, at, 0xDC00, 0xDFFF);
-        message = "a low surrogate \\u escape without a high one before it";
-    } else if (Has(what, "ill-formed UTF-8")) {
-        // Back to the lead byte of the sequence that broke off.
-        if (at < text.size() && static_cast<unsigned char>(text[at]) < 0xC0) {
-            size_t lead = at;
-            while (lead > 0 && (static_cast<unsigned char>(text[lead - 1]) & 0xC0) == 0x80) --lead;
-            if (lead > 0 && static_cast<unsigned char>(text[lead - 1]) >= 0xC0) at = lead - 1;
-        }
-        message = "invalid UTF-8";
-    } else if (Has(what, "expected digit after '-'")) {
-        message = "expected a digit";
-    } else if (Has(what, "expected digit after '.'")) {
-        message = "expected a digit after the decimal point";
-    } else if (Has(what, "digit after exponent")) {
-        message = "expected a digit in the exponent";
-    } else if (Has(what, "unexpected end of input") && at < text.size()) {
-        message = UnexpectedAt(text, at);  // a NUL byte, which nlohmann-json takes for the end
-    } else if (Has(what, "unexpected end of input")) {
-        const bool blank = text.substr(text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0).find_first_not_of(" \t\r\n") ==
-                           std::string_view::npos;
+    } else if (ended && expected == "string literal") {
+        message = "expected a member name in double quotes";
+    } else if (ended && expected == "':'") {
+        message = "expected ':' after the member name";
+    } else if (ended) {
+        const bool blank = next(text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0) == text.size();
         message = blank ? "the document holds no value" : "unexpected end of the document";
-    } else {
-        // A token where none of its kind may stand, placed at its first byte. A number or string
-        // token is what nlohmann-json read last, and ends where it stopped.
-        if (Has(what, "unexpected number literal") || Has(what, "unexpected string literal"))
-            at = tree.NlohmannPosition >= tree.NlohmannToken.size() ? tree.NlohmannPosition - tree.NlohmannToken.size() : 0;
-        // A number right after a lone 0 (or -0) is the rest of a number that started with 0.
-        const bool afterZero = Has(what, "unexpected number literal") && at > 0 && digit(at) && text[at - 1] == '0' &&
-                               (at < 2 || text[at - 2] == '-' || text.substr(at - 2, 1).find_first_of("0123456789.eE+") != 0);
-        if (Has(what, "invalid literal")) {
-            // true, false and null are read until they break off.
-            for (const std::string_view word : {"true", "false", "null"})
-                for (size_t length = word.size() - 1; length > 0; --length)
-                    if (at >= length && text.substr(at - length, length) == word.substr(0, length)) {
-                        at -= length;
-                        length = 1;
-                    }
-        }
-        if (afterZero) message = "a number must not start with 0";
-        else if (expected == "end of input") message = "text after the value";
-        else if (expected == "string literal") message = "expected a member name in double quotes";
-        else if (expected == "':'") message = "expected ':' after the member name";
-        else if (expected == "'}'") message = "expected ',' or '}' after a member";
-        else if (expected == "']'") message = "expected ',' or ']' after an element";
-        else message = UnexpectedAt(text, at);
+    } else if (expected == "']'" || expected == "'}'" || expected == "':'" || expected == "end of input") {
+        // After a whole value or name only a separator, a bracket or the end may follow: the
+        // fault is the first byte of whatever stands there, token or not.
+        at = next(tree.LastEnd);
+        const bool loneZero = at == tree.LastEnd && digit(at) && at > 0 && text[at - 1] == '0' &&
+                              (at < 2 || text[at - 2] == '-' || !(digit(at - 2) || text[at - 2] == '.'));
+        message = loneZero              ? "a number must not start with 0"
+                  : expected == "']'"   ? "expected ',' or ']' after an element"
+                  : expected == "'}'"   ? "expected ',' or '}' after a member"
+                  : expected == "':'"   ? "expected ':' after the member name"
+                                        : "text after the value";
+    } else if (const size_t name = NameStart(text, tree.LastEnd); expected == "string literal" && text[name] != '"') {
+        // A name must follow '{' or ',': anything but a string is the fault, at its first byte.
+        at = name;
+        message = "expected a member name in double quotes";
+    } else if (message = TokenFault(text, what, at); message.empty()) {
+        // A value was wanted: a byte that starts none, placed at the start of a word that broke
+        // off (nlohmann-json reads true, false and null until they do).
+        for (const std::string_view word : {"true", "false", "null"})
+            for (size_t length = word.size() - 1; length > 0; --length)
+                if (at >= length && text.substr(at - length, length) == word.substr(0, length)) {
+                    at -= length;
+                    break;
+                }
+        message = UnexpectedAt(text, at);
     }
     Place(text, at, error);
     error.Message = message;
