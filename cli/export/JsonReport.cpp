@@ -51,13 +51,17 @@ Json VerdictCountsJson(const VerdictCounts& counts) {
     return out;
 }
 
+// The group pass a figure belongs to: its place in run order, its type and its adapter.
+Json PassJson(size_t index, const std::string& type, const std::string& adapter) {
+    Json out = {{"GroupIndex", index}, {"Type", JsonString(type)}};
+    OptionalText(out, "Id", adapter);
+    return out;
+}
+
 Json RepeatJson(const RepeatSummary& repeat) {
     Json tests = Json::array();
     for (const TestStability& test : repeat.Tests) {
-        Json item = Json::object();
-        item["GroupIndex"] = test.GroupIndex;
-        item["Type"] = JsonString(test.GroupType);
-        OptionalText(item, "Id", test.AdapterId);
+        Json item = PassJson(test.GroupIndex, test.GroupType, test.AdapterId);
         item["Name"] = JsonString(test.Name);
         Json& values = item["Values"] = Json::array();
         for (double value : test.Values) values.push_back(JsonNumber(value));
@@ -74,10 +78,7 @@ Json RepeatJson(const RepeatSummary& repeat) {
     }
     Json groups = Json::array();
     for (const GroupStability& group : repeat.Groups) {
-        Json item = Json::object();
-        item["GroupIndex"] = group.GroupIndex;
-        item["Type"] = JsonString(group.GroupType);
-        OptionalText(item, "Id", group.AdapterId);
+        Json item = PassJson(group.GroupIndex, group.GroupType, group.AdapterId);
         item["Verdicts"] = VerdictCountsJson(group.Verdicts);
         groups.push_back(std::move(item));
     }
