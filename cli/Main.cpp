@@ -1,6 +1,7 @@
 // qorvane-profile: profiles this machine through the Qorvane library, as a host application
 // would, and prints what it measured. This file only parses and dispatches; a subcommand's
 // work lives in its folder (compare/) or, for profiling itself, in ProfileCommand.cpp.
+#include <csignal>
 #include <cstring>
 #include <exception>
 #include <new>
@@ -30,6 +31,11 @@ int Run(int argc, char** argv) {
 }  // namespace QorvaneCli
 
 int main(int argc, char** argv) {
+#ifdef SIGXFSZ
+    // Past a file size limit a write fails and the output says so; the signal would end the
+    // command before it could.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
     try {
         return QorvaneCli::Run(argc, argv);
     } catch (const std::bad_alloc&) {

@@ -377,10 +377,12 @@ Environment:
 
 Exit status:
   0  the profile ran (whatever its result, unless --fail-below says otherwise)
-  1  the run, the library, the configuration or an output failed
+  1  the run, the library or an output failed
   2  a bad command line: an unknown option, a bad value, an unknown profile or level, an
-     output that cannot be written
+     output that cannot be written, outputs on one file or on an input
   3  the profile ran and its result is below the --fail-below level
+  4  a bad input document: a configuration or saved report that cannot be read, is not
+     well-formed or whole, is not ours, or is larger than its bound
 Errors are one line on standard error; a failure of the library ends with its status code
 and the code's name.
 )";

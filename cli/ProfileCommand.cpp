@@ -29,6 +29,7 @@
 #include "export/ProfileListing.h"
 #include "export/Summary.h"
 #include "read/ConfigurationScan.h"
+#include "read/InputFile.h"
 #include "read/ReportReader.h"
 #include "read/SavedReport.h"
 #include "run/ContextProbe.h"
@@ -54,20 +55,6 @@ std::string ProfileNames(const ScannedConfiguration& scan) {
     std::string names;
     for (const ScannedProfile& profile : scan.Profiles) names += (names.empty() ? "" : ", ") + profile.Name;
     return names;
-}
-
-bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot open the configuration '" + path + "': " + std::strerror(errno);
-        return false;
-    }
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        error = "cannot read the configuration '" + path + "'";
-        return false;
-    }
-    return true;
 }
 
 uint64_t StorageTestFileBytes() {
@@ -137,7 +124,7 @@ bool WriteRenderings(const Options& options, const Rendering& rendering, std::st
         extras.ThresholdsNote = rendering.ThresholdsNote;
         if (rendering.Context) {
             extras.Context = ContextLines(*rendering.Context);
-            extras.ContextWarning = LoadWarning(*rendering.Context);
+            extras.ContextWarnings = ContextWarnings(*rendering.Context);
         }
         if (rendering.System) {
             extras.Monitors = MonitorLines(*rendering.System);
@@ -153,11 +140,10 @@ bool WriteRenderings(const Options& options, const Rendering& rendering, std::st
 // and say so in one line.
 int RenderSavedReport(const Options& options, const ScannedConfiguration& scan, const std::string& source) {
     std::string bytes, error;
-    if (!ReadWholeFile(*options.FromReportPath, bytes, error))
-        return Fail(ExitFailure, "cannot read the report '" + *options.FromReportPath + "': " + std::strerror(errno));
+    if (!ReadInputFile(*options.FromReportPath, "report", SavedReportBoundBytes, bytes, error)) return Fail(ExitBadInput, error);
     Report report;
     std::optional<RunContext> context;
-    if (!ReadSavedReport(bytes, report, context, error)) return Fail(ExitFailure, "'" + *options.FromReportPath + "' " + error);
+    if (!ReadSavedReport(bytes, report, context, error)) return Fail(ExitBadInput, "'" + *options.FromReportPath + "' " + error);
     Rendering rendering;
     rendering.Last = &report;
     rendering.Configured = report.Profiles.empty() ? nullptr : FindScannedProfile(scan, report.Profiles.front().Name);
@@ -187,6 +173,7 @@ struct Invocation {
     RunFacts Facts;
     RunContext Context;
     uint32_t FailBelowMask = 0;
+    std::vector<std::string> Warnings;  // found before the run, for its context
     bool DiscoveryFailed = false;  // the run went on without adapters, but the command ends non-zero
 };
 
@@ -199,27 +186,26 @@ int ReadDocument(Invocation& run) {
     if (!options.ConfigurationPath) {
         run.Document = BuiltInDocument();
         run.Source = "the built-in configuration";
-    } else if (*options.ConfigurationPath == "-") {
-        std::ios::sync_with_stdio(false);
-        run.Document.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-        run.Source = "standard input";
     } else {
-        if (const std::string problem = ConfigurationPathProblem(*options.ConfigurationPath); !problem.empty())
-            return Fail(ExitFailure, problem);
-        if (!ReadWholeFile(*options.ConfigurationPath, run.Document, error)) return Fail(ExitFailure, error);
-        run.Source = "'" + *options.ConfigurationPath + "'";
+        const std::string& path = *options.ConfigurationPath;
+        if (const std::string problem = path == "-" ? std::string() : ConfigurationPathProblem(path); !problem.empty())
+            return Fail(ExitBadInput, problem);
+        if (!ReadInputFile(path, "configuration", ConfigurationBoundBytes, run.Document, error)) return Fail(ExitBadInput, error);
+        run.Source = path == "-" ? "standard input" : "'" + path + "'";
     }
-    if (run.Document.size() > 0xFFFFFFFFull) return Fail(ExitFailure, "the configuration is larger than 4 GiB");
-    if (IsBlankDocument(run.Document)) return Fail(ExitFailure, "the configuration from " + run.Source + " is empty");
+    if (IsBlankDocument(run.Document)) return Fail(ExitBadInput, "the configuration from " + run.Source + " is empty");
     return Continue;
 }
 
-// Outputs that cannot be written are found before the run, not after it.
+// Outputs that cannot be written, or would land on each other or on an input, are found before
+// the run, not after it.
 int CheckOutputs(const Options& options) {
+    std::vector<NamedPath> outputs, inputs;
     for (const auto& [output, what] : OutputPaths(options))
-        if (*output && **output != "-")
-            if (const std::string problem = OutputProblem(**output); !problem.empty())
-                return Fail(ExitUsage, std::string("cannot write ") + what + " to '" + **output + "': " + problem);
+        if (*output) outputs.push_back({what, **output});
+    if (options.ConfigurationPath) inputs.push_back({"the configuration '" + *options.ConfigurationPath + "'", *options.ConfigurationPath});
+    if (options.FromReportPath) inputs.push_back({"the report it renders, '" + *options.FromReportPath + "'", *options.FromReportPath});
+    if (const std::string problem = OutputPathsProblem(outputs, inputs); !problem.empty()) return Fail(ExitUsage, problem);
     return Continue;
 }
 
@@ -296,14 +282,21 @@ int LoadLibrary(Invocation& run) {
 // harmless then (the processor facts are collected by the run's first "System" test).
 int MakeStorageProperties(Invocation& run) {
     run.StoragePath = run.Scan.StorageTestFile;
-    if (!run.Scanned || !run.Scanned->HasTest("StorageSpeed") || run.Scan.NamesStorageTestFile) return Continue;
+    if (!run.Scanned || !run.Scanned->HasTest("StorageSpeed")) return Continue;
+    // The host's own file is measured as it is; one with holes is read from memory, which the
+    // results must say.
+    if (run.Scan.NamesStorageTestFile) {
+        if (std::string warning = SparseFileWarning(run.StoragePath); !warning.empty()) run.Warnings.push_back(std::move(warning));
+        return Continue;
+    }
     std::string& path = run.StoragePath;
-    std::string error;
+    std::string error, rebuilt;
     bool created = false;
     const uint64_t bytes = StorageTestFileBytes();
-    if (!EnsureStorageTestFile(bytes, path, created, error))
+    if (!EnsureStorageTestFile(bytes, path, created, rebuilt, error))
         return Fail(ExitFailure, error + "; " + StorageTestFileAlternatives());
     if (created) Note("created the storage test file " + path + " (" + std::to_string(bytes >> 20) + " MiB)");
+    if (!rebuilt.empty()) Note(rebuilt);
     std::string& properties = run.Properties;
     properties = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<QorvaneHostProperties><PropertyGroup><StorageSpeedTestFile>";
     if (!EscapeXml(path, properties)) return Fail(ExitFailure, "the cache path cannot be written into XML: " + path);
@@ -344,7 +337,8 @@ void NoteAdapters(Invocation& run, uint32_t index) {
         run.Session.SoftwareFallback = false;
     }
     if (index == 0 && outcome.NoAdapter && outcome.FailedAt != Step::Configuration && outcome.FailedAt != Step::Context) {
-        const AdapterDiagnosis why = DiagnoseMissingAdapter(*run.Session.Api, run.Session.ContextFlags, run.Settings.HardwareOnly);
+        const AdapterDiagnosis why = DiagnoseMissingAdapter(*run.Session.Api, run.Session.ContextFlags, run.Settings.HardwareOnly,
+                                                            ListedDisplayDevices);
         Note(why.Message);
         run.DiscoveryFailed = why.DiscoveryFailed;
     }
@@ -361,7 +355,7 @@ int JudgeOutcome(Invocation& run, uint32_t index) {
         return Fail(ExitFailure, DiscoveryFailure(outcome.Status));
     if (outcome.FailedAt == Step::Configuration) {
         const std::string reason = RefusalReason(outcome.Status, run.Document);
-        return Fail(ExitFailure, outcome.Status,
+        return Fail(IsDocumentRefusal(outcome.Status) ? ExitBadInput : ExitFailure, outcome.Status,
                     "the library refused the configuration from " + run.Source + (reason.empty() ? "" : ": " + reason));
     }
     if (outcome.FailedAt == Step::Properties)
@@ -380,6 +374,10 @@ int JudgeOutcome(Invocation& run, uint32_t index) {
         SummaryStream(options).flush();
         if (!run.Scanned && result.NumGroupResults == 0 && outcome.Status == QRV_E_FAIL)
             return Fail(ExitFailure, outcome.Status, "no profile named \"" + run.ProfileName + "\" in " + run.Source);
+        if (outcome.Status == QRV_E_TOO_MANY_GROUP_RUNS)
+            return Fail(ExitFailure, outcome.Status,
+                        "the profile makes more group passes than the " + std::to_string(QRV_MAX_GROUP_RESULTS) +
+                            " its result holds (an adapter group runs once per adapter)");
         return Fail(ExitFailure, outcome.Status,
                     "the profile run failed" + FailedRunReason(result, run.Scanned, run.StoragePath));
     }
@@ -397,7 +395,8 @@ int RunSessions(Invocation& run) {
     facts.AdaptersExcluded = !options.ExcludedAdapters.empty();
     facts.BuiltInConfiguration = !options.ConfigurationPath;
     run.Context = BeginRunContext(run.Library, options.Repeat, options.Warmup);
-    if (const std::string warning = LoadWarning(run.Context); !warning.empty()) Note("warning: " + warning);
+    run.Context.Warnings = run.Warnings;
+    for (const std::string& warning : ContextWarnings(run.Context)) Note("warning: " + warning);
     // Warm-up runs go first, each on a fresh context like every run; only their timings are kept,
     // for the progress line.
     const uint32_t total = options.Warmup + options.Repeat;
@@ -489,7 +488,8 @@ int PrintHelp() {
     for (const ScannedProfile& profile : ScanConfiguration(DocumentAsUtf8(BuiltInDocument())).Profiles)
         names.push_back(profile.Name);
     std::cout << UsageText(names);
-    return ExitSuccess;
+    std::cout.flush();
+    return std::cout ? ExitSuccess : Fail(ExitFailure, "cannot write to standard output");
 }
 
 int RunProfileCommand(const Options& options) {

@@ -44,6 +44,9 @@ configure_file(${CMAKE_SOURCE_DIR}/cmake/qorvane.pc.in ${CMAKE_BINARY_DIR}/qorva
 install(FILES ${CMAKE_BINARY_DIR}/qorvane.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT Development)
 
 # The examples as sources to copy and build against the installed package.
+# The configuration schema, for hosts that check their documents before shipping them.
+install(FILES ${CMAKE_SOURCE_DIR}/src/config/qorvane-configuration.xsd
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/qorvane COMPONENT Development)
 install(FILES ${CMAKE_SOURCE_DIR}/examples/CMakeLists.txt ${CMAKE_SOURCE_DIR}/examples/minimal_host.c
               ${CMAKE_SOURCE_DIR}/examples/first_launch.c ${CMAKE_SOURCE_DIR}/examples/example_host.h
               ${CMAKE_SOURCE_DIR}/examples/host-profile.xml
@@ -57,6 +60,8 @@ if(TARGET qorvane-profile)
   if(QRV_MANUAL_PAGE)
     install(FILES ${QRV_MANUAL_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT Tools)
   endif()
+  install(FILES ${CMAKE_SOURCE_DIR}/cli/completion/qorvane-profile
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions COMPONENT Tools)
 endif()
 
 # Each package carries the copyright file and the changelog in its own documentation directory,

@@ -17,6 +17,7 @@
 #include "compare/CompareOutput.h"
 #include "compare/ComparePage.h"
 #include "export/OutputFile.h"
+#include "read/InputFile.h"
 #include "text/Messages.h"
 
 namespace QorvaneCli {
@@ -24,7 +25,6 @@ namespace QorvaneCli {
 namespace {
 
 constexpr int ExitSlower = ExitBelowLevel;
-constexpr size_t MaxInputBytes = size_t(64) << 20;
 
 struct CompareOptions {
     std::vector<std::string> Inputs;
@@ -101,36 +101,6 @@ bool Parse(const std::vector<std::string>& arguments, CompareOptions& options, s
     return true;
 }
 
-bool ReadInput(const std::string& path, std::string& bytes, std::string& error) {
-    if (path == "-") {
-        bytes.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-        return true;
-    }
-    std::error_code code;
-    if (std::filesystem::is_directory(path, code)) {
-        error = "'" + path + "' is a directory, not a report";
-        return false;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot read the report '" + path + "': " + std::strerror(errno);
-        return false;
-    }
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    if (size > static_cast<std::streamoff>(MaxInputBytes)) {
-        error = "'" + path + "' is larger than 64 MiB, more than any report of this command";
-        return false;
-    }
-    in.seekg(0);
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        error = "cannot read the report '" + path + "'";
-        return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 const char* CompareUsageText() {
@@ -144,8 +114,9 @@ const char* CompareUsageText() {
            "  --markdown FILE           the comparison as Markdown (- for standard output)\n"
            "  --html FILE               the comparison as an HTML page\n"
            "  --fail-if-slower PERCENT  exit status 3 when a test is slower for real by more than PERCENT\n"
-           "Exit status: 0 compared, 1 an output could not be written, 2 bad arguments or an\n"
-           "unreadable or foreign input, 3 --fail-if-slower met.\n";
+           "Exit status: 0 compared, 1 an output could not be written, 2 a bad command line\n"
+           "(outputs on one file or on an input included), 3 --fail-if-slower met, 4 an input\n"
+           "that cannot be read or is no whole report of this command.\n";
 }
 
 int RunCompare(const std::vector<std::string>& arguments) {
@@ -154,19 +125,22 @@ int RunCompare(const std::vector<std::string>& arguments) {
     if (!Parse(arguments, options, error)) return Fail(ExitUsage, error);
     if (options.Help) {
         std::cout << CompareUsageText();
-        return 0;
+        std::cout.flush();
+        return std::cout ? ExitSuccess : Fail(ExitFailure, "cannot write to standard output");
     }
-    for (const std::optional<std::string>* output : {&options.Json, &options.Markdown, &options.Html})
-        if (*output && **output != "-")
-            if (const std::string problem = OutputProblem(**output); !problem.empty())
-                return Fail(ExitUsage, "cannot write '" + **output + "': " + problem);
+    std::vector<NamedPath> outputs, inputs;
+    for (const auto& [output, what] : {std::pair{&options.Json, "the JSON comparison"}, std::pair{&options.Markdown, "the Markdown comparison"},
+                                       std::pair{&options.Html, "the comparison page"}})
+        if (*output) outputs.push_back({what, **output});
+    for (const std::string& input : options.Inputs) inputs.push_back({"the report '" + input + "'", input});
+    if (const std::string problem = OutputPathsProblem(outputs, inputs); !problem.empty()) return Fail(ExitUsage, problem);
 
     Side sides[2];
     for (int i = 0; i < 2; ++i) {
         std::string bytes;
         const std::string& path = options.Inputs[static_cast<size_t>(i)];
-        if (!ReadInput(path, bytes, error)) return Fail(ExitUsage, error);
-        if (!ReadSide(bytes, path == "-" ? "standard input" : path, sides[i], error)) return Fail(ExitUsage, error);
+        if (!ReadInputFile(path, "report", SavedReportBoundBytes, bytes, error)) return Fail(ExitBadInput, error);
+        if (!ReadSide(bytes, path == "-" ? "standard input" : path, sides[i], error)) return Fail(ExitBadInput, error);
     }
     const Comparison comparison = CompareSides(sides[0], sides[1]);
 

@@ -117,7 +117,14 @@ std::string ConfigurationPathProblem(const std::string& path) {
 }
 
 bool IsBlankDocument(std::string_view document) {
-    return FirstSignificant(DocumentAsUtf8(document)) == 0;
+    const std::string utf8 = DocumentAsUtf8(document);
+    std::string_view text = utf8;
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    return text.find_first_not_of(" \t\r\n") == std::string_view::npos;  // a NUL byte is content, not blank
+}
+
+bool IsDocumentRefusal(int32_t hr) {
+    return IsXmlReaderStatus(hr) || hr == QRV_E_INVALIDDATA;
 }
 
 std::string RefusalReason(int32_t hr, std::string_view document) {
@@ -173,7 +180,8 @@ bool VulkanDriverInstalled() {
 #endif
 }
 
-AdapterDiagnosis DiagnoseMissingAdapter(const QorvaneFunctions& api, uint32_t contextFlags, bool hardwareOnly) {
+AdapterDiagnosis DiagnoseMissingAdapter(const QorvaneFunctions& api, uint32_t contextFlags, bool hardwareOnly,
+                                        const std::function<std::optional<uint32_t>()>& listedDevices) {
     if (!VulkanDriverInstalled())
         return {std::string("no Vulkan driver is installed") + kNoAdapterEffect +
                     " (on Debian: apt-get install mesa-vulkan-drivers)",
@@ -186,6 +194,12 @@ AdapterDiagnosis DiagnoseMissingAdapter(const QorvaneFunctions& api, uint32_t co
                                          : "the only adapter is a software one (--software-adapters accepts it)") +
                     kNoAdapterEffect,
                 false};
+    // Devices the loader lists that no context kept, not even one taking software adapters:
+    // they are there, and something stood in the way of using them.
+    if (const std::optional<uint32_t> listed = softwareFound ? std::nullopt : listedDevices(); listed && *listed > 0)
+        return {"the Vulkan loader lists " + std::to_string(*listed) + (*listed == 1 ? " display adapter" : " display adapters") +
+                    ", but none could be used (short of memory, or their driver cannot make a device)" + kNoAdapterEffect,
+                true};
     return {std::string("no usable display adapter found") + kNoAdapterEffect, false};
 }
 

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -21,6 +23,10 @@ std::string ConfigurationPathProblem(const std::string& path);
 
 // True when the document holds nothing but white space (or nothing at all).
 bool IsBlankDocument(std::string_view document);
+
+// Whether the library refused the configuration for what it holds (not well-formed, not a
+// configuration it can use): a bad input document, not a failure of the run.
+bool IsDocumentRefusal(int32_t hr);
 
 // Why the library refused the document, in words, for the status it returned; empty when there
 // is nothing to add to the status itself.
@@ -52,7 +58,10 @@ struct AdapterDiagnosis {
     std::string Message;           // the note to print
     bool DiscoveryFailed = false;  // discovery itself failed (no driver, no memory), beyond finding nothing usable
 };
-AdapterDiagnosis DiagnoseMissingAdapter(const QRVNativeInternal::QorvaneFunctions& api, uint32_t contextFlags, bool hardwareOnly);
+// `listedDevices` counts the devices the platform lists (run/LibraryLoader.h), asked only when
+// no context found any.
+AdapterDiagnosis DiagnoseMissingAdapter(const QRVNativeInternal::QorvaneFunctions& api, uint32_t contextFlags, bool hardwareOnly,
+                                        const std::function<std::optional<uint32_t>()>& listedDevices);
 
 // Whether the Vulkan loader would find a driver manifest where it looks (VK_DRIVER_FILES,
 // VK_ICD_FILENAMES, the XDG directories' vulkan/icd.d). Always true on Windows, where DXGI finds

@@ -38,7 +38,7 @@ std::string ReportsAsCsv(const std::vector<Report>& runs, const ScannedProfile* 
     std::string out = "# qorvane-profile report: one row per test of each group pass; lines starting with # are comments\n";
     if (context) {
         for (const auto& [label, value] : ContextLines(*context)) out += "# " + label + ": " + CommentText(value) + "\n";
-        if (const std::string warning = LoadWarning(*context); !warning.empty()) out += "# warning: " + warning + "\n";
+        for (const std::string& warning : ContextWarnings(*context)) out += "# warning: " + CommentText(warning) + "\n";
     }
     out += CsvColumns;
     out += "\n";

@@ -360,7 +360,8 @@ std::string EscapeHtml(std::string_view raw) {
 void WriteContext(std::ostringstream& out, const HtmlExtras& extras) {
     if (extras.Context.empty()) return;
     out << "<section class=\"machine\"><h2>Run</h2>";
-    if (!extras.ContextWarning.empty()) out << "<p class=\"meta\"><strong>Warning:</strong> " << EscapeHtml(extras.ContextWarning) << "</p>";
+    for (const std::string& warning : extras.ContextWarnings)
+        out << "<p class=\"meta\"><strong>Warning:</strong> " << EscapeHtml(warning) << "</p>";
     out << "<table class=\"facts\">";
     for (const auto& [label, value] : extras.Context)
         out << "<tr><th>" << EscapeHtml(label) << "</th><td>" << EscapeHtml(value) << "</td></tr>";

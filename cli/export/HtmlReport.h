@@ -19,7 +19,7 @@ struct HtmlExtras {
     const RepeatSummary* Repeat = nullptr;
     RunFacts Facts;  // what the run knew of its adapters, for the explanation
     std::vector<std::pair<std::string, std::string>> Context;  // the run's context, label and value; may be empty
-    std::string ContextWarning;                                 // a load warning, or empty
+    std::vector<std::string> ContextWarnings;                   // the load's and the others
     std::string ThresholdsNote;  // set: the configuration lacks the profile; said once, and no charts drawn
 };
 

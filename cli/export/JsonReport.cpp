@@ -125,7 +125,7 @@ Json ContextJson(const RunContext& context) {
     for (const auto& [name, value] : {std::pair{"before", context.LoadBefore}, std::pair{"after", context.LoadAfter}})
         load[name] = value ? JsonNumber(*value) : Json(nullptr);
     Json warnings = Json::array();
-    if (const std::string warning = LoadWarning(context); !warning.empty()) warnings.push_back(JsonString(warning));
+    for (const std::string& warning : ContextWarnings(context)) warnings.push_back(JsonString(warning));
     return Json{{"command", {{"name", "qorvane-profile"}, {"version", JsonString(context.CommandVersion)}}},
                 {"library", std::move(library)},
                 {"os", {{"name", JsonString(context.OperatingSystem)}, {"kernel", JsonString(context.Kernel)}}},

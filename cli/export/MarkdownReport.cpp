@@ -45,7 +45,7 @@ std::string ReportAsMarkdown(const Report& report, const ScannedProfile* configu
     }
     if (context) {
         for (const auto& [label, value] : ContextLines(*context)) out += "- " + Cell(label) + ": " + Cell(value) + "\n";
-        if (const std::string warning = LoadWarning(*context); !warning.empty()) out += "- **Warning**: " + Cell(warning) + "\n";
+        for (const std::string& warning : ContextWarnings(*context)) out += "- **Warning**: " + Cell(warning) + "\n";
         out += "\n";
     }
     for (const ReportProfile& profile : report.Profiles) {

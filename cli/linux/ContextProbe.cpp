@@ -6,8 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include <vulkan/vulkan.h>
-
+#include "linux/VulkanInstance.h"
 #include "run/ContextProbe.h"
 
 namespace QorvaneCli {
@@ -45,15 +44,8 @@ void AddVulkanDrivers(std::vector<std::pair<std::string, std::string>>& stack) {
     stack.emplace_back("Vulkan loader", VulkanVersion(loaderVersion));
     if (loaderVersion < VK_API_VERSION_1_1) return;
 
-    VkApplicationInfo application{};
-    application.sType = VK_STRUCTURE_TYPE_APPLICATION_INFO;
-    application.pApplicationName = "qorvane-profile";
-    application.apiVersion = VK_API_VERSION_1_1;
-    VkInstanceCreateInfo create{};
-    create.sType = VK_STRUCTURE_TYPE_INSTANCE_CREATE_INFO;
-    create.pApplicationInfo = &application;
-    VkInstance instance = VK_NULL_HANDLE;
-    if (createInstance(&create, nullptr, &instance) != VK_SUCCESS) return;
+    const VkInstance instance = CreatePlainInstance(createInstance, VK_API_VERSION_1_1);
+    if (instance == VK_NULL_HANDLE) return;
     const auto destroy = reinterpret_cast<PFN_vkDestroyInstance>(getProc(instance, "vkDestroyInstance"));
     const auto enumerate =
         reinterpret_cast<PFN_vkEnumeratePhysicalDevices>(getProc(instance, "vkEnumeratePhysicalDevices"));

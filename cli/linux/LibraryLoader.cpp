@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <vector>
 
+#define VK_NO_PROTOTYPES
+#include "linux/VulkanInstance.h"
 #include "run/LibraryLoader.h"
 
 namespace QorvaneCli {
@@ -49,7 +51,8 @@ bool LoadedLibrary::Load(std::string& error) {
     candidates.push_back(QRV_LIBRARY_SONAME);
     candidates.push_back(LibraryName);
 
-    std::string lastError;
+    // The reason a file that is there could not be loaded says more than a later name not found.
+    std::string firstError, lastError;
     for (const std::string& candidate : candidates) {
         Handle = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (Handle) {
@@ -58,6 +61,14 @@ bool LoadedLibrary::Load(std::string& error) {
         }
         const char* reason = dlerror();
         lastError = reason ? reason : candidate;
+        if (firstError.empty() && IsRegularFile(candidate)) firstError = lastError;
+    }
+    if (!Handle && !firstError.empty()) {
+        // Mapping fails for want of memory or address space (a ulimit -v); glibc says only "map".
+        const bool memory = firstError.find("map") != std::string::npos || firstError.find("memory") != std::string::npos;
+        error = "cannot load the Qorvane library: " + firstError +
+                (memory ? " (the process is short of memory or address space)" : "");
+        return false;
     }
     if (!Handle) {
         error = "cannot load the Qorvane library: " + lastError + " (set QRV_LIBRARY to its path)";
@@ -83,6 +94,23 @@ std::string LoadedLibrary::FileVersion(std::string& file) const {
     const size_t suffix = name.find(".so.");
     if (suffix == std::string::npos) return "unknown (the file name carries no version)";
     return name.substr(suffix + 4);
+}
+
+std::optional<uint32_t> ListedDisplayDevices() {
+    // The loader stays mapped, as the library's own use of it does.
+    void* loader = dlopen("libvulkan.so.1", RTLD_NOW | RTLD_LOCAL);
+    if (!loader) return std::nullopt;
+    const auto create = reinterpret_cast<PFN_vkCreateInstance>(dlsym(loader, "vkCreateInstance"));
+    const auto enumerate = reinterpret_cast<PFN_vkEnumeratePhysicalDevices>(dlsym(loader, "vkEnumeratePhysicalDevices"));
+    const auto destroy = reinterpret_cast<PFN_vkDestroyInstance>(dlsym(loader, "vkDestroyInstance"));
+    if (!create || !enumerate || !destroy) return std::nullopt;
+    const VkInstance instance = CreatePlainInstance(create, VK_API_VERSION_1_0);
+    if (instance == VK_NULL_HANDLE) return std::nullopt;
+    uint32_t count = 0;
+    const VkResult listed = enumerate(instance, &count, nullptr);
+    destroy(instance, nullptr);
+    if (listed != VK_SUCCESS && listed != VK_INCOMPLETE) return std::nullopt;
+    return count;
 }
 
 }  // namespace QorvaneCli

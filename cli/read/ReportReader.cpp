@@ -1,6 +1,8 @@
 // Reading the library's XML report into the records the outputs are made from.
 #include "read/ReportReader.h"
 
+#include <vector>
+
 #include "read/XmlScan.h"
 
 namespace QorvaneCli {
@@ -14,12 +16,13 @@ std::string Get(const XmlToken& token, std::string_view name) {
 
 }  // namespace
 
-bool ReadReport(std::string_view bytes, Report& report) {
+bool ReadReport(std::string_view bytes, Report& report, std::string* problem) {
     report = Report{};
     XmlScanner scanner(bytes);
     XmlToken token;
-    bool sawReport = false;
+    bool sawReport = false, closedReport = false;
     bool inSystemInformation = false;
+    std::vector<std::string> open;  // the elements not closed yet, outermost first
     // Each element attaches to the latest parent of its kind, so an unexpected layout can
     // only misplace a line of the summary, never read out of bounds.
     while (scanner.Next(token)) {
@@ -29,9 +32,20 @@ bool ReadReport(std::string_view bytes, Report& report) {
         }
         if (token.Type == XmlToken::Kind::End) {
             if (token.Name == "SystemInformation") inSystemInformation = false;
+            if (open.empty() || open.back() != token.Name) {
+                if (problem)
+                    *problem = "is not well-formed XML: </" + token.Name + "> " +
+                               (open.empty() ? std::string("closes nothing") : "closes <" + open.back() + ">");
+                if (problem) return false;
+                continue;
+            }
+            open.pop_back();
+            if (token.Name == "Report" && open.empty()) closedReport = true;
+            if (closedReport) break;
             continue;
         }
         const std::string& name = token.Name;
+        if (!token.SelfClosing) open.push_back(name);
         if (name == "Report") {
             sawReport = true;
             report.Date = Get(token, "Date");
@@ -53,6 +67,11 @@ bool ReadReport(std::string_view bytes, Report& report) {
         } else if (name == "SystemInformation") {
             inSystemInformation = !token.SelfClosing;
         }
+    }
+    if (problem && sawReport && !closedReport) {
+        *problem = "is not a whole report: it ends inside <" + (open.empty() ? std::string("Report") : open.back()) +
+                   "> (no closing </Report>)";
+        return false;
     }
     return sawReport;
 }

@@ -34,7 +34,9 @@ struct Report {
     std::string SystemInformation;
 };
 
-// False when the bytes hold no Report element.
-bool ReadReport(std::string_view bytes, Report& report);
+// False when the bytes hold no Report element. With `problem`, a saved report is read: one that
+// is not well-formed or ends before its Report element closes is refused too, and `problem`
+// says why ("is not a whole report: it ends inside <Test>").
+bool ReadReport(std::string_view bytes, Report& report, std::string* problem = nullptr);
 
 }  // namespace QorvaneCli

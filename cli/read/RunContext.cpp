@@ -38,4 +38,11 @@ std::string LoadWarning(const RunContext& context) {
            " logical processors: results are unreliable while other work runs";
 }
 
+std::vector<std::string> ContextWarnings(const RunContext& context) {
+    std::vector<std::string> warnings;
+    if (std::string load = LoadWarning(context); !load.empty()) warnings.push_back(std::move(load));
+    warnings.insert(warnings.end(), context.Warnings.begin(), context.Warnings.end());
+    return warnings;
+}
+
 }  // namespace QorvaneCli

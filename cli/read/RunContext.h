@@ -25,6 +25,7 @@ struct RunContext {
     std::optional<double> LoadBefore, LoadAfter;  // one-minute load average, where the system has one
     std::string StartTime;                        // UTC, 2020-05-05T14:03:09Z
     uint32_t Repeat = 1, Warmup = 0;
+    std::vector<std::string> Warnings;  // beyond the load: a sparse storage test file
 };
 
 // "label: value" pairs in a fixed order, for the text outputs.
@@ -32,5 +33,8 @@ std::vector<std::pair<std::string, std::string>> ContextLines(const RunContext& 
 
 // A warning when the load before the run exceeds the processors; empty otherwise.
 std::string LoadWarning(const RunContext& context);
+
+// Every warning about the run: the load's, then the others.
+std::vector<std::string> ContextWarnings(const RunContext& context);
 
 }  // namespace QorvaneCli

@@ -10,6 +10,13 @@ namespace {
 
 using Kind = JsonValue::Kind;
 
+// A \u0000 in a JSON text would reach every output as a raw NUL byte: it shows as U+FFFD.
+std::string WithoutNul(const std::string& text) {
+    std::string out;
+    for (char c : text) out += c == '\0' ? std::string("\uFFFD") : std::string(1, c);
+    return out;
+}
+
 // Reads the fields of the command's JSON back into the report's texts; numbers keep the
 // digits they were written with, so a report read back renders as the original did.
 class JsonReportReader {
@@ -60,7 +67,7 @@ public:
     void ReadContext(const JsonValue& object, RunContext& context) {
         const auto text = [&](const JsonValue* parent, const char* name) {
             const JsonValue* value = parent ? parent->Find(name) : nullptr;
-            return value && value->Is(Kind::String) ? value->Text : std::string();
+            return value && value->Is(Kind::String) ? WithoutNul(value->Text) : std::string();
         };
         const auto count = [&](const char* name, auto& field) {
             if (const JsonValue* value = object.Find(name); value && value->Is(Kind::Number) && value->Number >= 0)
@@ -80,6 +87,11 @@ public:
         context.StartTime = text(&object, "startTime");
         count("repeat", context.Repeat);
         count("warmup", context.Warmup);
+        // The load's warning follows from the figures above; the others are kept as they were.
+        const std::string load = LoadWarning(context);
+        if (const JsonValue* warnings = object.Find("warnings"); warnings && warnings->Is(Kind::Array))
+            for (const JsonValue& warning : warnings->Items)
+                if (warning.Is(Kind::String) && warning.Text != load) context.Warnings.push_back(WithoutNul(warning.Text));
     }
 
 private:
@@ -97,7 +109,7 @@ private:
     }
     std::string Text(const JsonValue& object, const char* name, const std::string& path, bool required = true) {
         const JsonValue* value = Field(object, name, Kind::String, path, required);
-        return value ? value->Text : std::string();
+        return value ? WithoutNul(value->Text) : std::string();
     }
     // null stands for a value the report printed but JSON cannot carry.
     std::string Number(const JsonValue& object, const char* name, const std::string& path, bool required = true) {
@@ -127,8 +139,8 @@ bool ReadSavedReport(std::string_view bytes, Report& report, std::optional<RunCo
     report = Report{};
     context.reset();
     if (!LooksLikeJson(bytes)) {
-        if (ReadReport(DocumentAsUtf8(bytes), report)) return true;
-        error = "holds no Qorvane report";
+        if (ReadReport(DocumentAsUtf8(bytes), report, &error)) return true;
+        if (error.empty()) error = "holds no Qorvane report";
         return false;
     }
     JsonValue root;

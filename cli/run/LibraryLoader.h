@@ -2,6 +2,8 @@
 // linux/LibraryLoader.cpp and windows/LibraryLoader.cpp supply the platform half.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include <qorvane/qorvane.h>
@@ -35,6 +37,11 @@ private:
     QorvaneApi Functions;
     std::string LoadedPath;
 };
+
+// How many physical devices the Vulkan loader lists, adapters discovery may still have skipped
+// (a driver short of memory, a device it cannot make); nothing when it cannot tell. Windows
+// counts none this way: DXGI's adapters are the library's.
+std::optional<uint32_t> ListedDisplayDevices();
 
 // Owns one blob reference.
 class BlobHolder {

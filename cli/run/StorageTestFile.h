@@ -13,9 +13,16 @@ namespace QorvaneCli {
 constexpr uint64_t StorageTestFileDefaultBytes = 128ull << 20;
 
 // Makes sure the cache file exists as a regular file of exactly `bytes` bytes of random data,
-// written under a temporary name and renamed into place when complete. A symbolic link or
+// written under a temporary name of its own and linked or renamed into place when complete. A symbolic link or
 // anything but a regular file in its place is refused, never followed or replaced.
-bool EnsureStorageTestFile(uint64_t bytes, std::string& path, bool& created, std::string& error);
+// Runs started together each write a file of their own; the first to finish puts its file in
+// place and the others use it. A file with holes (fewer bytes on disk than its size, which the
+// storage test would read from memory) is made again, and `rebuilt` says so in one line.
+bool EnsureStorageTestFile(uint64_t bytes, std::string& path, bool& created, std::string& rebuilt, std::string& error);
+
+// A warning when the file at `path` is sparse (a file the configuration names, measured as it
+// is); empty otherwise.
+std::string SparseFileWarning(const std::string& path);
 
 // What a person can do instead when the file cannot be made: for the end of the error line.
 const char* StorageTestFileAlternatives();

@@ -10,6 +10,7 @@ constexpr int ExitSuccess = 0;
 constexpr int ExitFailure = 1;
 constexpr int ExitUsage = 2;
 constexpr int ExitBelowLevel = 3;
+constexpr int ExitBadInput = 4;  // a configuration, saved report or compare input that cannot be used
 
 // The command's own failures (the command line, files, the cache) are said in words alone.
 int Fail(int status, const std::string& message);

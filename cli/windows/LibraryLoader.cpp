@@ -94,4 +94,6 @@ std::string LoadedLibrary::FileVersion(std::string& file) const {
            std::to_string(HIWORD(fixed->dwFileVersionLS));
 }
 
+std::optional<uint32_t> ListedDisplayDevices() { return std::nullopt; }
+
 }  // namespace QorvaneCli

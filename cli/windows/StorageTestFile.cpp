@@ -40,8 +40,13 @@ std::string Narrow(const std::wstring& text) {
 
 std::string WindowsError(const std::string& what) { return what + " (Windows error " + std::to_string(GetLastError()) + ")"; }
 
-bool WriteRandomFile(const std::wstring& partial, const std::wstring& final, uint64_t bytes, std::string& error) {
-    DeleteFileW(partial.c_str());
+// Each run writes a partial file of its own; a new file goes in place only when none is there yet,
+// so that of runs started together the first to finish wins and the others use its file.
+bool WriteRandomFile(const std::wstring& final, uint64_t bytes, bool replace, std::string& error) {
+    LARGE_INTEGER now{};
+    QueryPerformanceCounter(&now);
+    const std::wstring partial = final + L"." + std::to_wstring(GetCurrentProcessId()) + L"." +
+                                 std::to_wstring(static_cast<unsigned long long>(now.QuadPart)) + L".partial";
     ScopedHandle file(CreateFileW(partial.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (file.Get() == INVALID_HANDLE_VALUE) {
         error = WindowsError("cannot create the storage test file");
@@ -63,13 +68,37 @@ bool WriteRandomFile(const std::wstring& partial, const std::wstring& final, uin
         }
         left -= size;
     }
-    if (!FlushFileBuffers(file.Get()) || !file.Close() ||
-        !MoveFileExW(partial.c_str(), final.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    if (!FlushFileBuffers(file.Get()) || !file.Close()) {
         error = WindowsError("cannot write the storage test file");
         DeleteFileW(partial.c_str());
         return false;
     }
+    if (!MoveFileExW(partial.c_str(), final.c_str(), MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0))) {
+        const DWORD code = GetLastError();
+        DeleteFileW(partial.c_str());
+        if (!replace && (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS)) return true;  // another run was first
+        SetLastError(code);
+        error = WindowsError("cannot put the storage test file in place");
+        return false;
+    }
     return true;
+}
+
+// Bytes on disk below the size: empty, or how many there are.
+std::string SparseText(const std::wstring& file, uint64_t size) {
+    DWORD high = 0;
+    const DWORD low = GetCompressedFileSizeW(file.c_str(), &high);
+    if (low == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) return {};
+    const uint64_t allocated = (static_cast<uint64_t>(high) << 32) | low;
+    return allocated >= size ? std::string() : std::to_string(allocated) + " of " + std::to_string(size) + " bytes on disk";
+}
+
+std::wstring Widen(const std::string& text) {
+    if (text.empty()) return {};
+    const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring out(static_cast<size_t>(size > 0 ? size : 0), L'\0');
+    if (size > 0) MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size);
+    return out;
 }
 
 }  // namespace
@@ -79,8 +108,19 @@ const char* StorageTestFileAlternatives() {
            "avoids this";
 }
 
-bool EnsureStorageTestFile(uint64_t bytes, std::string& path, bool& created, std::string& error) {
+std::string SparseFileWarning(const std::string& path) {
+    const std::wstring file = Widen(path);
+    WIN32_FILE_ATTRIBUTE_DATA info{};
+    if (!GetFileAttributesExW(file.c_str(), GetFileExInfoStandard, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return {};
+    const std::string holes = SparseText(file, (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
+    return holes.empty() ? std::string()
+                         : "the storage test file " + path + " is sparse (" + holes + "): its reads measure memory, not storage";
+}
+
+bool EnsureStorageTestFile(uint64_t bytes, std::string& path, bool& created, std::string& rebuilt, std::string& error) {
     created = false;
+    rebuilt.clear();
     const wchar_t* localAppData = _wgetenv(L"LOCALAPPDATA");
     if (localAppData == nullptr || *localAppData == 0) {
         error = "no cache directory: LOCALAPPDATA is not set";
@@ -99,6 +139,7 @@ bool EnsureStorageTestFile(uint64_t bytes, std::string& path, bool& created, std
     }
     const std::wstring final = directory + L"\\StorageSpeedTestFile.bin";
     path = Narrow(final);
+    bool replace = false;
     WIN32_FILE_ATTRIBUTE_DATA info{};
     if (GetFileAttributesExW(final.c_str(), GetFileExInfoStandard, &info)) {
         if (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) {
@@ -106,13 +147,16 @@ bool EnsureStorageTestFile(uint64_t bytes, std::string& path, bool& created, std
             return false;
         }
         const uint64_t size = (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-        if (size == bytes) return true;
+        const std::string holes = size == bytes ? SparseText(final, size) : std::string();
+        if (size == bytes && holes.empty()) return true;
+        if (!holes.empty()) rebuilt = "the storage test file " + path + " was sparse (" + holes + "); made it again";
+        replace = true;
     } else if (GetLastError() != ERROR_FILE_NOT_FOUND) {
         error = WindowsError("cannot examine " + path);
         return false;
     }
-    if (!WriteRandomFile(final + L".partial", final, bytes, error)) return false;
-    created = true;
+    if (!WriteRandomFile(final, bytes, replace, error)) return false;
+    created = rebuilt.empty();
     return true;
 }
 

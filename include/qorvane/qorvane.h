@@ -1,4 +1,5 @@
-/*
+/**
+ * \file qorvane.h
  * Qorvane — hardware profiling library, C interface.
  *
  * Seven functions, plain records with a leading StructureVersion, an opaque context and
@@ -34,13 +35,17 @@
 #include <stddef.h>
 #include <stdint.h>
 
-/* The version of this header and of the library built with it. The build refuses to configure
+/** The version of this header and of the library built with it. The build refuses to configure
  * when these differ from the project's version, so the header, the library's file version and the
  * packages always carry one number. The loaded library's version is read from its file (the
  * versioned name of the .so, the DLL's version resource), not asked of the library. */
+/** Major version. */
 #define QRV_VERSION_MAJOR 0
+/** Minor version. */
 #define QRV_VERSION_MINOR 1
+/** Patch version. */
 #define QRV_VERSION_PATCH 0
+/** The version as text. */
 #define QRV_VERSION_STRING "0.1.0"
 
 #if defined(_WIN32)
@@ -50,13 +55,14 @@
 
 /* ---- Basic types ------------------------------------------------------------------------- */
 
+/** A status code, as HRESULT: negative for a failure. */
 #if defined(_WIN32) || defined(__VKD3D_WINDOWS_H)
 typedef HRESULT QRV_HRESULT;
 #else
 typedef int32_t QRV_HRESULT;
 #endif
 
-/* One UTF-16 code unit of the fixed text arrays in the records. */
+/** One UTF-16 code unit of the fixed text arrays in the records. */
 #if defined(_WIN32)
 typedef wchar_t QRV_WCHAR;
 #elif defined(__cplusplus)
@@ -65,10 +71,11 @@ typedef char16_t QRV_WCHAR;
 typedef uint16_t QRV_WCHAR;
 #endif
 
+/// \cond INTERNAL
 #if defined(_WIN32)
 #define QRV_CALL __stdcall
 #elif defined(__x86_64__)
-/* Blob methods use the Windows calling convention on every platform, as vkd3d's COM objects do. */
+/** Blob methods use the Windows calling convention on every platform, as vkd3d's COM objects do. */
 #define QRV_CALL __attribute__((ms_abi))
 #else
 #define QRV_CALL
@@ -83,17 +90,20 @@ typedef uint16_t QRV_WCHAR;
 #else
 #define QRV_API __attribute__((visibility("default")))
 #endif
+/// \endcond
 
-/* The blob interface (ID3DBlob). */
+/** \cond INTERNAL */
+/* The blob interface (ID3DBlob): the vkd3d or Windows one where included, else a declaration
+   with the same layout and calling convention. */
 #if defined(_WIN32) || defined(__ID3D10Blob_INTERFACE_DEFINED__)
 typedef ID3D10Blob QRVBlob;
 typedef GUID QRVGuid;
 #else
 typedef struct QRVGuid {
-    uint32_t Data1;
-    uint16_t Data2;
-    uint16_t Data3;
-    uint8_t Data4[8];
+    uint32_t Data1;  ///< First 32 bits.
+    uint16_t Data2;  ///< Next 16 bits.
+    uint16_t Data3;  ///< Next 16 bits.
+    uint8_t Data4[8];  ///< Last 64 bits.
 } QRVGuid;
 #if defined(__cplusplus)
 struct QRVBlob {
@@ -118,139 +128,168 @@ struct QRVBlob {
 #endif
 #endif
 
-/* Opaque profiling context. */
+/** \endcond */
+
+/** Opaque profiling context. */
 typedef void* QRVContextHandle;
 
 /* ---- Status codes ------------------------------------------------------------------------ */
 
+/** Success. */
 #define QRV_S_OK ((QRV_HRESULT)0)
+/** Success; a test passed on S_FALSE (PixelFillRate does). */
 #define QRV_S_FALSE ((QRV_HRESULT)1)
+/** An unknown profile, or a test that could not measure (StorageSpeed without its file, among them). */
 #define QRV_E_FAIL ((QRV_HRESULT)0x80004005)
+/** An allocation failed, or a resource of the system ran out (threads, among them). */
 #define QRV_E_OUTOFMEMORY ((QRV_HRESULT)0x8007000E)
+/** An argument failed its check; nothing was done. */
 #define QRV_E_INVALIDARG ((QRV_HRESULT)0x80070057)
+/** DXGI_ERROR_NOT_FOUND. */
 #define QRV_DXGI_ERROR_NOT_FOUND ((QRV_HRESULT)0x887A0002)
+/** No usable display adapter, or the adapter lacks what a test needs (8 samples, say). */
 #define QRV_DXGI_ERROR_UNSUPPORTED ((QRV_HRESULT)0x887A0004)
-/* The configuration document carries a DOCTYPE (XmlLite's WC_E_DTDPROHIBITED). */
+/** The configuration document carries a DOCTYPE (XmlLite's WC_E_DTDPROHIBITED). */
 #define QRV_WC_E_DTDPROHIBITED ((QRV_HRESULT)0xC00CEE4F)
-/* A GpuNameMapping number does not parse or lies outside the 32-bit signed range
+/** A GpuNameMapping number does not parse or lies outside the 32-bit signed range
    (HRESULT_FROM_WIN32(ERROR_INVALID_DATA)). */
 #define QRV_E_INVALIDDATA ((QRV_HRESULT)0x8007000D)
-/* A profile run needs more than QRV_MAX_GROUP_RESULTS group passes
+/** A profile run needs more than QRV_MAX_GROUP_RESULTS group passes
    (HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER)). */
 #define QRV_E_TOO_MANY_GROUP_RUNS ((QRV_HRESULT)0x8007007A)
-/* Another call is still running on the same context; this one did nothing
+/** Another call is still running on the same context; this one did nothing
    (HRESULT_FROM_WIN32(ERROR_BUSY)). */
 #define QRV_E_BUSY ((QRV_HRESULT)0x800700AA)
 
 /* ---- Records ----------------------------------------------------------------------------- */
 
+/** A locally unique identifier of an adapter (LUID). */
 typedef struct QRVLuid {
-    uint32_t LowPart;
-    int32_t HighPart;
+    uint32_t LowPart;  ///< Low 32 bits.
+    int32_t HighPart;  ///< High 32 bits.
 } QRVLuid;
 
+/** ContextDesc.StructureVersion. */
 #define QRV_CONTEXT_DESC_VERSION 2u
+/** Ask each device for stable clocks (Windows developer mode; refused elsewhere). */
 #define QRV_CONTEXT_FLAG_STABLE_POWER_STATE 0x1u
-/* Accept software adapters (for example a CPU rasteriser) as display adapters. */
+/** Accept software adapters (for example a CPU rasteriser) as display adapters. */
 #define QRV_CONTEXT_FLAG_ACCEPT_SOFTWARE_ADAPTERS 0x2u
 
+/** How CreateContext sets up a context. */
 typedef struct ContextDesc {
-    uint32_t StructureVersion;
-    uint32_t Flags;
-    uint64_t WindowHandle;
-    void* AgsContext;
-    void* AgsGpuInfo;
-    uint8_t UseAgs;
-    uint8_t Padding[7];
+    uint32_t StructureVersion;  ///< QRV_CONTEXT_DESC_VERSION.
+    uint32_t Flags;  ///< QRV_CONTEXT_FLAG_* bits.
+    uint64_t WindowHandle;  ///< Windows: an HWND for the swap chains (one never shown serves), or 0; unused on Linux.
+    void* AgsContext;  ///< Windows: the host's AMD GPU Services context, or NULL.
+    void* AgsGpuInfo;  ///< Windows: the host's AMD GPU Services GPU information, or NULL.
+    uint8_t UseAgs;  ///< Non-zero: create AMD devices through AMD GPU Services where the driver allows.
+    uint8_t Padding[7];  ///< Zero.
 } ContextDesc;
 
+/** AdapterInformation.StructureVersion. */
 #define QRV_ADAPTER_INFORMATION_VERSION 4u
+/** One display adapter, as discovery found it. */
 typedef struct AdapterInformation {
-    uint32_t StructureVersion;
-    QRVLuid AdapterLuid;
-    QRV_WCHAR Description[128];
-    QRV_WCHAR KnownDeviceName[128];
-    uint32_t VendorId;
-    uint32_t DeviceId;
-    uint32_t SubSysId;
-    uint32_t RevisionId;
-    QRV_WCHAR DriverVersion[64];
-    int32_t DriverVersionMajor;
-    int32_t DriverVersionMinor;
-    int32_t DriverVersionBuild;
-    int32_t DriverVersionRevision;
-    uint32_t FeatureLevel;
-    uint32_t ResourceBindingTier;
-    uint32_t TiledResourcesTier;
-    uint32_t ResourceHeapTier;
-    uint32_t Padding;
-    uint64_t DedicatedVideoMemory;
-    uint64_t DedicatedSystemMemory;
-    uint64_t SharedSystemMemory;
-    double TeraFlops;
+    uint32_t StructureVersion;  ///< QRV_ADAPTER_INFORMATION_VERSION, set by the host before GetSystemInformation.
+    QRVLuid AdapterLuid;  ///< The adapter's LUID, as RunProfileRequest.ExcludedAdapters names it.
+    QRV_WCHAR Description[128];  ///< The adapter's description (DXGI; the Vulkan device name on Linux).
+    QRV_WCHAR KnownDeviceName[128];  ///< The name a GpuNameMapping gives the adapter, else its Description.
+    uint32_t VendorId;  ///< PCI vendor id.
+    uint32_t DeviceId;  ///< PCI device id.
+    uint32_t SubSysId;  ///< PCI subsystem id (subsystem device << 16 | subsystem vendor).
+    uint32_t RevisionId;  ///< PCI revision.
+    QRV_WCHAR DriverVersion[64];  ///< The display driver's version text; empty when the inventory has none.
+    int32_t DriverVersionMajor;  ///< First number of DriverVersion, 9999 when unknown.
+    int32_t DriverVersionMinor;  ///< Second number, 9999 when unknown.
+    int32_t DriverVersionBuild;  ///< Third number, 9999 when unknown.
+    int32_t DriverVersionRevision;  ///< Fourth number, 9999 when unknown.
+    uint32_t FeatureLevel;  ///< The D3D_FEATURE_LEVEL the device was created at.
+    uint32_t ResourceBindingTier;  ///< D3D12_RESOURCE_BINDING_TIER.
+    uint32_t TiledResourcesTier;  ///< D3D12_TILED_RESOURCES_TIER.
+    uint32_t ResourceHeapTier;  ///< D3D12_RESOURCE_HEAP_TIER.
+    uint32_t Padding;  ///< Zero.
+    uint64_t DedicatedVideoMemory;  ///< Bytes of the adapter's own memory.
+    uint64_t DedicatedSystemMemory;  ///< Bytes of system memory set aside for the adapter.
+    uint64_t SharedSystemMemory;  ///< Bytes of system memory the adapter may share.
+    double TeraFlops;  ///< From AMD GPU Services; 0 where it has no figure (always on Linux).
 } AdapterInformation;
 
+/** MonitorInformation.StructureVersion. */
 #define QRV_MONITOR_INFORMATION_VERSION 1u
+/** One monitor of a display adapter. */
 typedef struct MonitorInformation {
-    uint32_t StructureVersion;
-    QRVLuid AdapterLuid;
-    QRV_WCHAR DeviceName[32];
-    uint32_t Width;
-    uint32_t Height;
-    uint32_t Rotation;
-    uint32_t Reserved;
+    uint32_t StructureVersion;  ///< QRV_MONITOR_INFORMATION_VERSION.
+    QRVLuid AdapterLuid;  ///< The adapter the monitor is connected to.
+    QRV_WCHAR DeviceName[32];  ///< The output's device name (a DRM connector such as HDMI-A-1 on Linux).
+    uint32_t Width;  ///< Width in pixels.
+    uint32_t Height;  ///< Height in pixels.
+    uint32_t Rotation;  ///< DXGI_MODE_ROTATION.
+    uint32_t Reserved;  ///< Zero.
 } MonitorInformation;
 
+/** SystemInformation.StructureVersion. */
 #define QRV_SYSTEM_INFORMATION_VERSION 3u
+/** Capacity of SystemInformation.Adapters: discovery keeps at most four adapters. */
 #define QRV_MAX_ADAPTERS 4
+/** Capacity of SystemInformation.Monitors. */
 #define QRV_MAX_MONITORS 6
+/** The machine: processor, memory, display adapters and monitors (GetSystemInformation). */
 typedef struct SystemInformation {
-    uint32_t StructureVersion;
-    uint32_t NumProcessors;
-    uint32_t CPUFlags;
-    uint32_t SIMDInstructions;
-    QRV_WCHAR ProcessorName[64];
-    uint64_t TotalPhysicalMemory;
-    AdapterInformation Adapters[QRV_MAX_ADAPTERS];
-    uint32_t NumAdapters;
-    MonitorInformation Monitors[QRV_MAX_MONITORS];
-    uint32_t NumMonitors;
+    uint32_t StructureVersion;  ///< QRV_SYSTEM_INFORMATION_VERSION, set by the host before GetSystemInformation.
+    uint32_t NumProcessors;  ///< Logical processors; 0 until a profile run ran the "System" test.
+    uint32_t CPUFlags;  ///< Processor feature bits; 0 until then.
+    uint32_t SIMDInstructions;  ///< Vector instruction set bits; 0 until then.
+    QRV_WCHAR ProcessorName[64];  ///< The processor's brand text; empty until then.
+    uint64_t TotalPhysicalMemory;  ///< Bytes of physical memory, filled by ReadConfiguration.
+    AdapterInformation Adapters[QRV_MAX_ADAPTERS];  ///< The usable display adapters, in discovery order.
+    uint32_t NumAdapters;  ///< How many of Adapters are filled.
+    MonitorInformation Monitors[QRV_MAX_MONITORS];  ///< The monitors of those adapters.
+    uint32_t NumMonitors;  ///< How many of Monitors are filled.
 } SystemInformation;
 
+/** RunProfileRequest.StructureVersion. */
 #define QRV_RUN_PROFILE_REQUEST_VERSION 1u
+/** Name only the highest result bit of the mask in ResultName. */
 #define QRV_REQUEST_FLAG_HIGHEST_RESULT_ONLY 0x1u
+/** Keep no per-pass samples (the report lists none). */
 #define QRV_REQUEST_FLAG_NO_SAMPLES 0x2u
-/* Capacity of ExcludedAdapters; a request naming more entries is refused with E_INVALIDARG. */
+/** Capacity of ExcludedAdapters; a request naming more entries is refused with E_INVALIDARG. */
 #define QRV_MAX_EXCLUDED_ADAPTERS 16
+/** What RunProfile runs. */
 typedef struct RunProfileRequest {
-    uint32_t StructureVersion;
-    uint32_t Flags;
-    QRV_WCHAR ProfileName[64];
-    uint32_t NumExcludedAdapters;
-    QRVLuid ExcludedAdapters[QRV_MAX_EXCLUDED_ADAPTERS];
+    uint32_t StructureVersion;  ///< QRV_RUN_PROFILE_REQUEST_VERSION.
+    uint32_t Flags;  ///< QRV_REQUEST_FLAG_* bits.
+    QRV_WCHAR ProfileName[64];  ///< The profile to run, NUL-terminated; letter case does not matter.
+    uint32_t NumExcludedAdapters;  ///< How many of ExcludedAdapters count, at most QRV_MAX_EXCLUDED_ADAPTERS.
+    QRVLuid ExcludedAdapters[QRV_MAX_EXCLUDED_ADAPTERS];  ///< Adapters that no adapter group runs on.
 } RunProfileRequest;
 
+/** One group pass of a profile run: a host group once, an adapter group once per adapter. */
 typedef struct GroupResult {
-    QRV_WCHAR GroupType[64];
-    QRVLuid AdapterLuid;
-    QRV_WCHAR ResultName[128];
-    uint32_t ResultMask;
-    uint32_t Padding;
-    double Score;
-    double TotalScore;
+    QRV_WCHAR GroupType[64];  ///< The Type of the configuration's Group.
+    QRVLuid AdapterLuid;  ///< The adapter of an adapter group's pass; zero for a host group.
+    QRV_WCHAR ResultName[128];  ///< The pass's mask, named by the profile's ResultMapping.
+    uint32_t ResultMask;  ///< The verdicts of the pass's tests, folded by the profile's ResultOperation.
+    uint32_t Padding;  ///< Zero.
+    double Score;  ///< The weighted centre of the tests' scores (0 at a test's lowest floor, 1 at its highest).
+    double TotalScore;  ///< The sum of the tests' scores.
 } GroupResult;
 
+/** RunProfileResult.StructureVersion. */
 #define QRV_RUN_PROFILE_RESULT_VERSION 1u
+/** Capacity of RunProfileResult.GroupResults. */
 #define QRV_MAX_GROUP_RESULTS 16
+/** What a profile run came to. Judge it only after RunProfile returned a success code. */
 typedef struct RunProfileResult {
-    uint32_t StructureVersion;
-    QRV_WCHAR ResultName[128];
-    uint32_t ResultMask;
-    uint32_t NumGroupResults;
-    uint32_t Padding0;
-    GroupResult GroupResults[QRV_MAX_GROUP_RESULTS];
-    int32_t BestGroupResult;
-    uint32_t Padding1;
+    uint32_t StructureVersion;  ///< QRV_RUN_PROFILE_RESULT_VERSION, set by the host.
+    QRV_WCHAR ResultName[128];  ///< The profile's result name; after a failed run partial, no verdict.
+    uint32_t ResultMask;  ///< The profile's result mask; after a failed run partial, no verdict.
+    uint32_t NumGroupResults;  ///< How many of GroupResults are filled: one per group pass.
+    uint32_t Padding0;  ///< Zero.
+    GroupResult GroupResults[QRV_MAX_GROUP_RESULTS];  ///< Each group pass, in the order they ran.
+    int32_t BestGroupResult;  ///< Index into GroupResults of the best adapter's pass, or -1.
+    uint32_t Padding1;  ///< Zero.
 } RunProfileResult;
 
 /* ---- Functions --------------------------------------------------------------------------- */
@@ -272,7 +311,7 @@ typedef struct RunProfileResult {
 extern "C" {
 #endif
 
-/* Creates a profiling context with an empty configuration and a system record in which only the
+/** Creates a profiling context with an empty configuration and a system record in which only the
  * StructureVersion fields are set (discovery runs with ReadConfiguration).
  * Checks: desc not NULL with StructureVersion QRV_CONTEXT_DESC_VERSION, then context not NULL;
  * either fails with QRV_E_INVALIDARG.
@@ -281,17 +320,17 @@ extern "C" {
  * Returns QRV_S_OK or QRV_E_OUTOFMEMORY. */
 QRV_API QRV_HRESULT CreateContext(const ContextDesc* desc, QRVContextHandle* context);
 
-/* Destroys a context and everything it owns (devices, report, configuration). The handle is
+/** Destroys a context and everything it owns (devices, report, configuration). The handle is
  * invalid afterwards; blobs handed out earlier stay valid.
  * Returns QRV_S_OK, or QRV_E_INVALIDARG when context is NULL or not a live context. */
 QRV_API QRV_HRESULT CloseContext(QRVContextHandle context);
 
-/* A blob of `size` bytes (0 allowed) for the host to fill, for example with a configuration
+/** A blob of `size` bytes (0 allowed) for the host to fill, for example with a configuration
  * document; the host releases it.
  * Returns QRV_S_OK, QRV_E_INVALIDARG when blob is NULL, or QRV_E_OUTOFMEMORY. */
 QRV_API QRV_HRESULT CreateBlob(uint32_t size, QRVBlob** blob);
 
-/* Reads an XML configuration document into the context, then discovers the machine again:
+/** Reads an XML configuration document into the context, then discovers the machine again:
  * display drivers, adapters (at most four, each with a device) and monitors, filling the system
  * record afresh. The document blob stays the host's and is not kept. Documents read into one
  * context add to each other. A malformed document keeps what it configured before the fault and
@@ -301,10 +340,20 @@ QRV_API QRV_HRESULT CreateBlob(uint32_t size, QRVBlob** blob);
  * Returns QRV_S_OK; an XmlLite status (0xC00CEExx) for a malformed document, among them
  * QRV_WC_E_DTDPROHIBITED for any DOCTYPE; QRV_E_INVALIDDATA for a GpuNameMapping number that
  * does not parse or fit; or QRV_DXGI_ERROR_UNSUPPORTED when no usable adapter was found, also
- * when the display-driver inventory or the display factory failed (the configuration is kept). */
+ * when the display-driver inventory or the display factory failed (the configuration is kept).
+ *
+ * The document is the host's whole say in what is measured: its Profile elements name the
+ * profiles RunProfile can run, each a list of Group elements (Type "D3DAdapter": once per display
+ * adapter; any other Type: once on the host) of Test elements with floors (Min, Region Start) and
+ * the result names they earn (Passed, Failed), and a ResultMapping that names the result bits.
+ * Its PropertyGroup may set TargetFrameTimeInMilliseconds (the time each timed GPU pass aims at;
+ * 30 ms without it) and StorageSpeedTestFile (the file StorageSpeed reads: see the head of this
+ * header). Unknown elements and attributes are ignored, and a threshold that is no quantity reads
+ * as 0, so check a document against qorvane-configuration.xsd (installed in share/qorvane/)
+ * before shipping it; docs/configuration.md lists every element, attribute and test name. */
 QRV_API QRV_HRESULT ReadConfiguration(QRVContextHandle context, QRVBlob* document);
 
-/* Copies the context's system record (the whole SystemInformation) into *information.
+/** Copies the context's system record (the whole SystemInformation) into *information.
  * Checks: information not NULL with StructureVersion QRV_SYSTEM_INFORMATION_VERSION and each of
  * its Adapters with QRV_ADAPTER_INFORMATION_VERSION, then context a live context; each fails with
  * QRV_E_INVALIDARG. The processor fields are filled by the first profile run that runs the
@@ -312,13 +361,22 @@ QRV_API QRV_HRESULT ReadConfiguration(QRVContextHandle context, QRVBlob* documen
  * Returns QRV_S_OK or QRV_E_INVALIDARG. */
 QRV_API QRV_HRESULT GetSystemInformation(QRVContextHandle context, SystemInformation* information);
 
-/* The system record as a line-oriented identity text, UTF-8 without byte-order mark or
- * terminating NUL, in a new blob. `format` selects optional lines: 0 gives the most.
+/** The system record as a line-oriented identity text, UTF-8 without byte-order mark or
+ * terminating NUL, in a new blob: a "SystemInfo:" head (processor name, processors, CPU flags,
+ * SIMD instructions, physical memory, number of adapters), then per adapter its description,
+ * known device name, PCI ids, feature level, tiers and memory sizes, one "Label: value" line each
+ * (monitors are not part of it). Call it after a profile run for the processor lines, which are
+ * filled by the run. `format` selects optional lines:
+ * - 0: everything, with a "BuildTimeStamp:" first line and each adapter's "Driver Version" line:
+ *   the text changes with a new driver (use it to profile again after a driver update);
+ * - 1: a different BuildTimeStamp line, no driver versions, TeraFlops lines kept;
+ * - 2 to 0x7FFFFFFF: no BuildTimeStamp, driver or TeraFlops lines: the hardware alone;
+ * - 0x80000000 and above (negative as a signed number): as 2, but with the TeraFlops lines.
  * Checks: context a live context and text not NULL, else QRV_E_INVALIDARG.
  * Returns QRV_S_OK, QRV_E_INVALIDARG or QRV_E_OUTOFMEMORY. */
 QRV_API QRV_HRESULT GetSystemIdentityString(QRVContextHandle context, uint32_t format, QRVBlob** text);
 
-/* Runs the configured profile named by request->ProfileName (ignoring case): every group in
+/** Runs the configured profile named by request->ProfileName (ignoring case): every group in
  * order, the host group once and an adapter group once per discovered adapter that the request
  * does not exclude. Blocks for the whole run, seconds to tens of seconds (see the head of this
  * header): not on a UI thread. Fills *result (mask, name, one GroupResult per pass, the best adapter pass),
@@ -341,6 +399,7 @@ QRV_API QRV_HRESULT RunProfile(QRVContextHandle context, const RunProfileRequest
 }
 #endif
 
+/// \cond INTERNAL
 /* ---- Layout checks ----------------------------------------------------------------------- */
 
 #if defined(__cplusplus)
@@ -422,5 +481,7 @@ QRV_CHECK_OFFSET(RunProfileResult, ResultMask, 260);
 QRV_CHECK_OFFSET(RunProfileResult, NumGroupResults, 264);
 QRV_CHECK_OFFSET(RunProfileResult, GroupResults, 272);
 QRV_CHECK_OFFSET(RunProfileResult, BestGroupResult, 6928);
+
+/// \endcond
 
 #endif /* QORVANE_QORVANE_H */

@@ -1,10 +1,12 @@
 #include "CommandRunner.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -24,6 +26,22 @@ TempDirectory::TempDirectory() {
 TempDirectory::~TempDirectory() {
     std::error_code ignored;
     std::filesystem::remove_all(Root, ignored);
+}
+
+std::vector<std::string> ShellArguments(const std::string& setup, const std::string& executable,
+                                        const std::vector<std::string>& arguments) {
+    std::vector<std::string> shell{"-c", setup + "; exec \"$0\" \"$@\"", executable};
+    shell.insert(shell.end(), arguments.begin(), arguments.end());
+    return shell;
+}
+
+bool WaitUntil(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(RunnerTimeoutSeconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        usleep(2000);
+    }
+    return true;
 }
 
 std::string ReadFile(const std::filesystem::path& path) {
@@ -59,6 +77,12 @@ CommandResult RunCommand(const std::string& executable, const std::vector<std::s
     }
     environment["XDG_CACHE_HOME"] = cache.string();
     for (const auto& [name, value] : extra) environment[name] = value;
+    // A run of the stand-in library gets the stand-in Vulkan loader too (no devices unless
+    // QRV_FAKE_VULKAN_DEVICES says otherwise): what this machine's loader lists must not reach it.
+    if (environment["QRV_LIBRARY"] == QRV_FAKE_LIBRARY) {
+        std::string& path = environment["LD_LIBRARY_PATH"];
+        path = QRV_FAKE_VULKAN_DIRECTORY + (path.empty() ? "" : ":" + path);
+    }
     std::vector<std::string> envText;
     for (const auto& [name, value] : environment) envText.push_back(name + "=" + value);
     std::vector<char*> envp;
@@ -87,9 +111,14 @@ CommandResult RunCommand(const std::string& executable, const std::vector<std::s
     if (spawned != 0) throw std::runtime_error("cannot start " + executable);
     if (whileRunning) whileRunning(pid);
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
+    const bool exited = WaitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; });
+    if (!exited) {
+        kill(pid, SIGKILL);
+        while (waitpid(pid, &status, 0) < 0) {
+        }
     }
     CommandResult result;
+    result.TimedOut = !exited;
     result.ExitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     result.Signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     result.Out = ReadFile(out);

@@ -8,53 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "TestSupport.h"
+#include "FakeHost.h"
 
 using namespace CliTest;
 
 namespace {
 
-class HostSide : public ::testing::Test {
-protected:
-    void SetUp() override {
-        // A copy with no libqorvane.so beside it, so that QRV_LIBRARY selects the fake.
-        CommandCopy = Work.Path() / "qorvane-profile";
-        std::filesystem::copy_file(Command, CommandCopy);
-        std::filesystem::permissions(CommandCopy, std::filesystem::perms::owner_all);
-        Cache = Work.Path() / "cache & <co>";  // markup in the path must reach the library escaped
-        Log = Work.Path() / "documents.log";
-        // A driver manifest for the command's own look for a Vulkan driver, whatever this machine has.
-        Driver = Work.Path() / "driver.json";
-        WriteFile(Driver, "{}");
-    }
-
-    CommandResult Run(const std::vector<std::string>& arguments, Environment extra = {}, const std::string& stdinText = {},
-                      const std::function<void(int)>& whileRunning = {}) {
-        std::filesystem::remove(Log);
-        Environment environment = {
-            {"QRV_LIBRARY", QRV_FAKE_LIBRARY}, {"QRV_FAKE_LOG", Log.string()}, {"QRV_STORAGE_FILE_BYTES", "65536"},
-            {"VK_ICD_FILENAMES", Driver.string()}, {"VK_DRIVER_FILES", ""}};
-        environment.insert(environment.end(), extra.begin(), extra.end());  // later entries win
-        return RunCommand(CommandCopy.string(), arguments, Cache, environment, stdinText, whileRunning);
-    }
-
-    // The documents the fake library was given, in order.
-    std::vector<std::string> Documents() const {
-        std::vector<std::string> documents;
-        const std::string log = ReadFile(Log);
-        const std::string end = "<<<END>>>\n";
-        for (size_t start = 0, next; (next = log.find(end, start)) != std::string::npos; start = next + end.size())
-            documents.push_back(log.substr(start, next - start));
-        return documents;
-    }
-
-    std::filesystem::path StorageFile() const { return Cache / "qorvane" / "StorageSpeedTestFile.bin"; }
-
-    TempDirectory Work;
-    std::filesystem::path CommandCopy, Cache, Log, Driver;
-};
-
-const std::vector<std::string> StorageRun = {"--profile", "STORAGE & more", Fixture("Profiles.xml").string()};
+class HostSide : public FakeHost {};
 
 }  // namespace
 
@@ -89,7 +49,8 @@ TEST_F(HostSide, CreatesTheStorageFileOnceAndPassesItsPath) {
     EXPECT_EQ(directory.st_mode & 0777, 0700u);
     EXPECT_GE(file.st_blocks * 512, file.st_size) << "written data, not a sparse file";
     EXPECT_NE(ReadFile(StorageFile()), std::string(65536, '\0'));
-    EXPECT_FALSE(std::filesystem::exists(StorageFile().string() + ".partial"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(StorageFile().parent_path()), {}), 1)
+        << "nothing but the file in its directory";
 
     // The host's document first, so a file it names itself would win; then the property.
     const std::vector<std::string> documents = Documents();
@@ -186,21 +147,25 @@ TEST_F(HostSide, LibraryFailuresNameTheirStatus) {
     struct Case {
         std::string Read, RunResult, Fragment;
         bool PartialResult;
+        int Status;  // 4: the configuration is a bad input document
     };
     const Case cases[] = {
         {"c00cee4f", "", "refused the configuration from '" + Fixture("Profiles.xml").string() +
-                             "': document type declarations (<!DOCTYPE ...>) are refused (0xc00cee4f WC_E_DTDPROHIBITED)", false},
-        {"8007000d", "", "(0x8007000d ERROR_INVALID_DATA)", false},
-        {"c00cee2d", "", "(0xc00cee2d XML reader error)", false},
-        {"0", "80004005", "the profile run failed in group System (host) (0x80004005 E_FAIL)", true},
-        {"0", "8007007a", "(0x8007007a ERROR_INSUFFICIENT_BUFFER)", true},
-        {"0", "8007000e", "(0x8007000e E_OUTOFMEMORY)", true},
-        {"0", "81234567", "(0x81234567 unknown)", true},
+                             "': document type declarations (<!DOCTYPE ...>) are refused (0xc00cee4f WC_E_DTDPROHIBITED)", false, 4},
+        {"8007000d", "", "(0x8007000d ERROR_INVALID_DATA)", false, 4},
+        {"c00cee2d", "", "(0xc00cee2d XML reader error)", false, 4},
+        {"0", "80004005", "the profile run failed in group System (host) (0x80004005 E_FAIL)", true, 1},
+        {"0", "8007007a",
+         "the profile makes more group passes than the 16 its result holds (an adapter group runs once per adapter) "
+         "(0x8007007a ERROR_INSUFFICIENT_BUFFER)",
+         true, 1},
+        {"0", "8007000e", "(0x8007000e E_OUTOFMEMORY)", true, 1},
+        {"0", "81234567", "(0x81234567 unknown)", true, 1},
     };
     for (const Case& c : cases) {
         const CommandResult result =
             Run({Fixture("Profiles.xml").string()}, {{"QRV_FAKE_READ", c.Read}, {"QRV_FAKE_RUN", c.RunResult}});
-        ExpectErrorLine(result, 1, c.Fragment, c.Read + "/" + c.RunResult);
+        ExpectErrorLine(result, c.Status, c.Fragment, c.Read + "/" + c.RunResult);
         // The record of a failed run holds a mask folded so far, which is no result.
         EXPECT_EQ(result.Out.find("Medium"), std::string::npos) << result.Out;
         EXPECT_EQ(result.Out.find("Run failed: no result (stopped in group System (host))\n  System (host): did not finish\n") !=
@@ -226,20 +191,25 @@ TEST_F(HostSide, AnUnusableCacheDirectorySaysWhatAvoidsIt) {
 }
 
 TEST_F(HostSide, InterruptedCreationOfTheStorageFileLeavesNoPartialFile) {
-    const std::filesystem::path partial = StorageFile().string() + ".partial";
+    // Each run writes under a name of its own, ending in ".partial".
+    const auto partials = [&] {
+        size_t n = 0;
+        std::error_code error;
+        for (std::filesystem::directory_iterator entry(StorageFile().parent_path(), error), end; !error && entry != end;
+             entry.increment(error))
+            n += entry->path().extension() == ".partial" ? 1 : 0;
+        return n;
+    };
     for (const int signal : {SIGINT, SIGTERM}) {
         std::filesystem::remove_all(Cache);
         bool seen = false;
         const CommandResult result = Run(StorageRun, {{"QRV_STORAGE_FILE_BYTES", "4294967296"}}, {}, [&](int pid) {
-            for (int i = 0; i < 2000 && !seen; ++i) {
-                seen = std::filesystem::exists(partial);
-                if (!seen) usleep(5000);
-            }
+            seen = WaitUntil([&] { return partials() > 0; });
             kill(pid, signal);
         });
         EXPECT_TRUE(seen) << "the partial file never appeared";
         EXPECT_EQ(result.Signal, signal) << result.Err;
-        EXPECT_FALSE(std::filesystem::exists(partial)) << "signal " << signal;
+        EXPECT_EQ(partials(), 0u) << "signal " << signal;
         EXPECT_FALSE(std::filesystem::exists(StorageFile()));
     }
 }
@@ -292,6 +262,10 @@ TEST_F(HostSide, MissingAdaptersAreExplainedByTheirCause) {
          "qorvane-profile: device creation failed: out of memory (E_OUTOFMEMORY); adapter groups will report no adapter\n",
          1},
         {"nothing at all", {}, "qorvane-profile: no usable display adapter found; adapter groups will report no adapter\n", 0},
+        {"devices listed, none kept", {{"QRV_FAKE_VULKAN_DEVICES", "2"}},
+         "qorvane-profile: the Vulkan loader lists 2 display adapters, but none could be used (short of memory, or "
+         "their driver cannot make a device); adapter groups will report no adapter\n",
+         1},
     };
     for (const Case& c : cases) {
         const CommandResult result = Run({Fixture("Profiles.xml").string()}, c.Extra);

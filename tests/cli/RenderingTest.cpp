@@ -127,8 +127,8 @@ TEST(Rendering, SavedReportErrors) {
     const Case cases[] = {
         {{"--from", "r.xml"}, 2, "give --html FILE, --json FILE, --csv FILE or --markdown FILE"},
         {{"--html", page, "--from", "r.xml", "--repeat", "2"}, 2, "do not apply"},
-        {{"--html", page, "--from", (work.Path() / "absent.xml").string()}, 1, "cannot read the report"},
-        {{"--html", page, "--from", (work.Path() / "not-a-report.xml").string()}, 1, "holds no Qorvane report"},
+        {{"--html", page, "--from", (work.Path() / "absent.xml").string()}, 4, "cannot read the report"},
+        {{"--html", page, "--from", (work.Path() / "not-a-report.xml").string()}, 4, "holds no Qorvane report"},
         {{"--repeat", "0"}, 2, "from 1 to 1000"},
         {{"--repeat", "1e3"}, 2, "from 1 to 1000"},
     };

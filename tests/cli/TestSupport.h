@@ -23,6 +23,7 @@ inline std::filesystem::path Fixture(const std::string& name) {
 inline void ExpectErrorLine(const CommandResult& result, int status, const std::string& fragment,
                             const std::string& label) {
     SCOPED_TRACE(label);
+    EXPECT_FALSE(result.TimedOut) << "the command hung";
     EXPECT_EQ(result.ExitStatus, status) << result.Err;
     const std::vector<std::string> lines = Lines(result.Err);
     ASSERT_FALSE(lines.empty());

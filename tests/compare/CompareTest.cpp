@@ -251,9 +251,9 @@ TEST(Compare, InputsThatAreNoReportsAreRefused) {
         std::string Bytes;
         const char* Message;
     } cases[] = {
-        {"empty", "", "holds neither a Qorvane report nor the JSON of one"},
-        {"plain text", "hello", "holds neither a Qorvane report nor the JSON of one"},
-        {"foreign XML", "<?xml version=\"1.0\"?><Configuration/>", "holds neither a Qorvane report"},
+        {"empty", "", "holds no Qorvane report (neither its XML nor the JSON of one)"},
+        {"plain text", "hello", "holds no Qorvane report (neither its XML nor the JSON of one)"},
+        {"foreign XML", "<?xml version=\"1.0\"?><Configuration/>", "holds no Qorvane report"},
         {"broken JSON", "{\"Format\": \"qorvane-report\",\n \"Version\": }", "is not valid JSON (line 2, column 13: unexpected character '}')"},
         {"foreign JSON", "{\"name\": \"x\"}", "is JSON but no Qorvane report"},
         {"a comparison", "{\"Format\": \"qorvane-compare\", \"Version\": 1}", "is a comparison, not a report"},

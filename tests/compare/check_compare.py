@@ -129,13 +129,14 @@ def main():
         run([command, "compare", a, b, "--fail-if-slower", "15"], status=0, env=environment)
         foreign = os.path.join(work, "foreign.json")
         open(foreign, "w").write('{"name": "something else"}')
-        for arguments, message in (([foreign, b], "is JSON but no Qorvane report"),
-                                   ([os.path.join(work, "missing.json"), b], "cannot read the report"),
-                                   ([work, b], "is a directory"),
-                                   ([document, b], "is a comparison, not a report"),
-                                   ([a], "compare needs two reports"),
-                                   ([a, b, "--fail-if-slower", "x"], "--fail-if-slower needs a percentage")):
-            result = run([command, "compare"] + arguments, status=2, env=environment)
+        # A bad input document ends with 4, a bad command line with 2.
+        for arguments, message, status in (([foreign, b], "is JSON but no Qorvane report", 4),
+                                           ([os.path.join(work, "missing.json"), b], "cannot read the report", 4),
+                                           ([work, b], "is a directory", 4),
+                                           ([document, b], "is a comparison, not a report", 4),
+                                           ([a], "compare needs two reports", 2),
+                                           ([a, b, "--fail-if-slower", "x"], "--fail-if-slower needs a percentage", 2)):
+            result = run([command, "compare"] + arguments, status=status, env=environment)
             lines = result.stderr.strip().splitlines()
             if len(lines) != 1 or "error:" not in lines[0] or message not in lines[0] or result.stdout:
                 fail(f"compare {arguments}: expected one error line with {message!r}, got {result.stderr!r}")

@@ -40,8 +40,8 @@ set(allowed_cli/run ${host} cli/text/ cli/read/)
 set(allowed_cli/export ${host} cli/text/ cli/read/ cli/explain/ cli/run/)
 set(allowed_cli/compare ${host} cli/text/ cli/read/ cli/export/)
 # The command's platform halves see the headers of running and text, never each other.
-set(allowed_cli/linux ${host} cli/text/ cli/run/)
-set(allowed_cli/windows ${host} cli/text/ cli/run/)
+set(allowed_cli/linux ${host} cli/text/ cli/run/ cli/export/)
+set(allowed_cli/windows ${host} cli/text/ cli/run/ cli/export/)
 # Benchmarks and tests stand above the library; neither reaches into an operating system's half
 # unless its folder is that half's.
 set(library include/ src/base/ src/config/ src/framework/ ${platform_api} src/report/ src/host/ src/gpu/
