@@ -134,11 +134,11 @@ private:
             Refuse(Read - 1, "more than " + std::to_string(Limits.MaxValues) + " values");
             return nullptr;
         }
-        if (Open_.empty()) {
+        if (Containers.empty()) {
             Root = std::move(item);
             return &Root;
         }
-        JsonValue& parent = *Open_.back();
+        JsonValue& parent = *Containers.back();
         if (parent.Is(JsonValue::Kind::Array)) {
             parent.Items.push_back(std::move(item));
             return &parent.Items.back();
@@ -149,20 +149,20 @@ private:
 
     // The containers being filled stay where they are: a parent gains no item while a child is open.
     bool Open(JsonValue::Kind kind) {
-        if (Open_.size() >= Limits.MaxDepth)
+        if (Containers.size() >= Limits.MaxDepth)
             return Refuse(Read - 1, "nested deeper than " + std::to_string(Limits.MaxDepth) + " levels");
         JsonValue item;
         item.Type = kind;
         JsonValue* added = Add(std::move(item));
         if (!added) return false;
-        Open_.push_back(added);
+        Containers.push_back(added);
         if (kind == JsonValue::Kind::Object) Names.emplace_back();
         return true;
     }
 
     bool Close() {
-        if (Open_.back()->Is(JsonValue::Kind::Object)) Names.pop_back();
-        Open_.pop_back();
+        if (Containers.back()->Is(JsonValue::Kind::Object)) Names.pop_back();
+        Containers.pop_back();
         LastEnd = Read;
         return true;
     }
@@ -197,7 +197,7 @@ private:
     const JsonLimits& Limits;
     const size_t& Read;
     size_t Values = 0;
-    std::vector<JsonValue*> Open_;
+    std::vector<JsonValue*> Containers;
     std::vector<std::unordered_set<std::string>> Names;  // of each open object
     std::string PendingName;
 };
