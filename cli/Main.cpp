@@ -1,6 +1,6 @@
 // qorvane-profile: profiles this machine through the Qorvane library, as a host application
 // would, and prints what it measured. This file only parses and dispatches; a subcommand's
-// work lives in its folder (compare/) or, for profiling itself, in ProfileCommand.cpp.
+// work lives in its folder (compare/, table/) or, for profiling itself, in ProfileCommand.cpp.
 #include <csignal>
 #include <cstring>
 #include <exception>
@@ -11,6 +11,7 @@
 #include "Options.h"
 #include "ProfileCommand.h"
 #include "compare/CompareCommand.h"
+#include "table/TableCommand.h"
 #include "text/Messages.h"
 
 namespace QorvaneCli {
@@ -18,6 +19,7 @@ namespace {
 
 int Run(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "compare") == 0) return RunCompare(std::vector<std::string>(argv + 2, argv + argc));
+    if (argc >= 2 && std::strcmp(argv[1], "table") == 0) return RunTable(std::vector<std::string>(argv + 2, argv + argc));
     Options options;
     std::string error;
     if (!ParseOptions(argc, argv, options, error)) return Fail(ExitUsage, error);

@@ -1,9 +1,12 @@
 // The command line of the profile command: one table of options, its parser and its help.
 #include "Options.h"
 
+#include <cctype>
 #include <cstdio>
 #include <algorithm>
 #include <functional>
+
+#include "text/TextUtil.h"
 
 namespace QorvaneCli {
 
@@ -47,6 +50,47 @@ bool ParseCount(std::string_view text, uint32_t low, uint32_t high, uint32_t& co
     if (text.find_first_not_of("0123456789") != std::string_view::npos || !ParseFormat(text, value)) return false;
     if (value < low || value > high) return false;
     count = value;
+    return true;
+}
+
+constexpr size_t MaxLabelKey = 32, MaxLabelValue = 200;
+
+// A key is a short identifier (a letter, then letters, digits, '.', '-', '_'), so that it can be a
+// CSV comment's word, a JSON member and a heading; a value is printable UTF-8 without control
+// characters, so that every output keeps it on one line.
+bool ParseLabel(Options& options, std::string_view text, std::string& error) {
+    const size_t eq = text.find('=');
+    if (eq == std::string_view::npos || eq == 0) {
+        error = "--label '" + std::string(text) + "' is not KEY=VALUE";
+        return false;
+    }
+    const std::string key(text.substr(0, eq)), value(text.substr(eq + 1));
+    const auto identifier = [](unsigned char c) { return std::isalnum(c) || c == '.' || c == '-' || c == '_'; };
+    if (key.size() > MaxLabelKey || !std::isalpha(static_cast<unsigned char>(key[0])) ||
+        !std::all_of(key.begin(), key.end(), identifier)) {
+        error = "--label key '" + key + "' is not an identifier of up to 32 letters, digits, '.', '-' and '_' starting with a letter";
+        return false;
+    }
+    if (value.empty()) {
+        error = "--label " + key + " has no value";
+        return false;
+    }
+    if (value.size() > MaxLabelValue) {
+        error = "--label " + key + ": the value is longer than 200 bytes";
+        return false;
+    }
+    bool printable = ValidUtf8(value) == value;
+    for (unsigned char c : value) printable = printable && c >= 0x20 && c != 0x7F;
+    if (!printable) {
+        error = "--label " + key + ": the value is not printable text (UTF-8 without control characters)";
+        return false;
+    }
+    for (const auto& [existing, ignored] : options.Labels)
+        if (existing == key) {
+            error = "--label " + key + " is given twice";
+            return false;
+        }
+    options.Labels.emplace_back(key, value);
     return true;
 }
 
@@ -108,6 +152,10 @@ const std::vector<OptionRow>& OptionTable() {
          Path(&Options::CsvPath)},
         {"--markdown", "", Takes::Value, "FILE", "write the report as Markdown, one table per group pass, to FILE",
          Path(&Options::MarkdownPath)},
+        {"--label", "", Takes::Value, "KEY=VALUE",
+         "record who or what measured, beside the host name, in every\noutput the command renders (not the XML report or raw values);\n"
+         "KEY is an identifier, VALUE printable text; repeatable",
+         ParseLabel},
         {"--from", "", Takes::Value, "REPORT",
          "run nothing: render the saved report REPORT (the XML report, or\nthe JSON of this command) with --html, --json, "
          "--csv or\n--markdown; CONFIGURATION (or the built-in one) supplies the\nthresholds the page draws",
@@ -238,11 +286,16 @@ bool CheckCombinations(const Options& options, std::string& error) {
             return false;
         }
         if (options.ReportPath || options.RawPath || options.IdentityFormat || options.Repeat != 1 || options.ListProfiles ||
-            options.Warmup != 0 || options.FailBelow) {
+            options.Warmup != 0 || options.FailBelow || !options.Labels.empty()) {
             error = "--from renders a saved report without running: --report, --raw, --identity, --repeat, --warmup, "
-                    "--fail-below and --list-profiles do not apply";
+                    "--fail-below, --label and --list-profiles do not apply";
             return false;
         }
+    }
+    // The listing is text, and JSON with --json; no other output has anything to hold.
+    if (options.ListProfiles && (options.ReportPath || options.RawPath || options.HtmlPath || options.CsvPath || options.MarkdownPath)) {
+        error = "--list-profiles prints the profiles and exits: of the outputs only --json FILE goes with it";
+        return false;
     }
     if (options.JsonCompact && !options.JsonPath) {
         error = "--json-compact applies to --json FILE";
@@ -349,6 +402,7 @@ std::string UsageText(const std::vector<std::string>& builtInProfiles) {
     for (const std::string& name : builtInProfiles) profiles += (profiles.empty() ? "" : ", ") + ("\"" + name + "\"");
     return R"(Usage: qorvane-profile [OPTIONS] [CONFIGURATION]
        qorvane-profile compare A B [OPTIONS]   (two saved runs side by side: compare --help)
+       qorvane-profile table REPORT... [OPTIONS] (many machines side by side: table --help)
 
 Profiles this machine with the Qorvane library: reads a configuration document, runs one of
 its profiles and prints the result, every group pass and every test with its value, verdict,

@@ -38,6 +38,7 @@ struct Options {
     bool SoftwareFallback = false;  // software adapters only when no other adapter is usable
     bool HardwareOnly = false;
     bool Help = false;
+    std::vector<std::pair<std::string, std::string>> Labels;  // --label KEY=VALUE, in the order given
 };
 
 // False with a one-line reason when the command line is not usable.

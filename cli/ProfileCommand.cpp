@@ -209,8 +209,15 @@ int CheckOutputs(const Options& options) {
     return Continue;
 }
 
+// The listing as text, and with --json as JSON too (alone on standard output with --json -).
 int ListProfiles(const Invocation& run) {
+    const Options& options = run.Settings;
     if (run.Scan.Profiles.empty()) return Fail(ExitFailure, "no profile found in " + run.Source);
+    std::string error;
+    if (options.JsonPath &&
+        !WriteOutput(*options.JsonPath, ProfileListingAsJson(run.Scan, run.Source, options.JsonCompact), error))
+        return Fail(ExitFailure, error);
+    if (options.JsonPath && *options.JsonPath == "-") return ExitSuccess;
     PrintProfileListing(std::cout, run.Scan);
     std::cout.flush();
     return std::cout ? 0 : Fail(ExitFailure, "cannot write to standard output");
@@ -394,7 +401,7 @@ int RunSessions(Invocation& run) {
     facts.HardwareOnly = options.HardwareOnly;
     facts.AdaptersExcluded = !options.ExcludedAdapters.empty();
     facts.BuiltInConfiguration = !options.ConfigurationPath;
-    run.Context = BeginRunContext(run.Library, options.Repeat, options.Warmup);
+    run.Context = BeginRunContext(run.Library, options.Repeat, options.Warmup, options.Labels);
     run.Context.Warnings = run.Warnings;
     for (const std::string& warning : ContextWarnings(run.Context)) Note("warning: " + warning);
     // Warm-up runs go first, each on a fresh context like every run; only their timings are kept,
@@ -431,6 +438,7 @@ int WriteOutputsAndPrint(const Invocation& run) {
     if (!WriteRenderings(options, rendering, writeError) && outputError.empty()) outputError = writeError;
 
     std::ostream& out = SummaryStream(options);
+    if (const std::string host = HostLine(run.Context); !host.empty()) out << "Host: " << host << "\n";
     if (outcome.HaveSystem) PrintMachine(out, outcome.System);
     if (!run.Runs.back().Profiles.empty()) PrintReportSummary(out, run.Runs.back(), outcome.Result, run.Scanned, run.Facts);
     else PrintRecordSummary(out, outcome.Result);

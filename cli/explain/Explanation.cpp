@@ -189,6 +189,8 @@ const ScannedTest* FindConfiguredTest(const ScannedProfile& profile, const std::
     return nullptr;
 }
 
+int ResultLevel(const ScannedMapping& mapping, const std::string& name) { return LevelOf(mapping, MaskNamed(mapping, name, 0u)); }
+
 int LevelAt(const ScannedTest& test, const ScannedMapping& mapping, double value) {
     return LevelOf(mapping, Verdict(ReadBands(test), value));
 }

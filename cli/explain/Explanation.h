@@ -76,6 +76,10 @@ struct ProfileFinding {
 
 ProfileFinding ExplainProfile(const ReportProfile& profile, const ScannedProfile* configured, const RunFacts& facts);
 
+// The level of a result name (a profile's or a group's): its mask's highest result bit, counted
+// from 1; 0 for a name the mapping does not know.
+int ResultLevel(const ScannedMapping& mapping, const std::string& name);
+
 // The level a value reaches on a configured test: the highest result bit of the library's verdict
 // for it, counted from 1.
 int LevelAt(const ScannedTest& test, const ScannedMapping& mapping, double value);

@@ -10,10 +10,8 @@ const char* const CsvColumns =
     "run,profile,profile_result,group,group_type,adapter_id,adapter,group_result,test,status,result,value,unit,"
     "value_text,score,duration_s,samples,description";
 
-namespace {
-
 // RFC 4180: a field with a comma, quote or line break is quoted, its quotes doubled.
-std::string Field(std::string_view raw) {
+std::string CsvField(std::string_view raw) {
     const std::string text = ValidUtf8(raw);
     if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
     std::string out = "\"";
@@ -23,6 +21,8 @@ std::string Field(std::string_view raw) {
     }
     return out + '"';
 }
+
+namespace {
 
 // A comment line stays one line whatever the text holds.
 std::string CommentText(std::string text) {
@@ -67,7 +67,7 @@ std::string ReportsAsCsv(const std::vector<Report>& runs, const ScannedProfile* 
                     for (const std::string& field : fields) {
                         if (!first) out += ',';
                         first = false;
-                        out += Field(field);
+                        out += CsvField(field);
                     }
                     out += "\n";
                 }

@@ -15,6 +15,9 @@ namespace QorvaneCli {
 std::string ReportsAsCsv(const std::vector<Report>& runs, const ScannedProfile* configured, const RunFacts& facts,
                          const RunContext* context);
 
+// A field as RFC 4180 has it: quoted when it holds a comma, a quote or a line break.
+std::string CsvField(std::string_view raw);
+
 // The columns of the header row, in order.
 extern const char* const CsvColumns;
 

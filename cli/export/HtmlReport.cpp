@@ -52,9 +52,9 @@ svg{display:block;margin:4px 0 12px;max-width:100%;height:auto}
 // Bands and dots take the colour of their level: none reached, then the first, second and third
 // level of the mapping (Low, Medium, High in the built-in configuration); further levels repeat.
 const char* const LevelFill[] = {"#f2c9c4", "#f5c26b", "#8cc2ea", "#7cc995"};
-const char* const LevelInk[] = {"#b3261e", "#9a6200", "#1f5f99", "#1f7a34"};
+const char* const LevelInks[] = {"#b3261e", "#9a6200", "#1f5f99", "#1f7a34"};
 const char* Fill(int level) { return level < 0 ? "#d5d9e0" : LevelFill[level == 0 ? 0 : 1 + (level - 1) % 3]; }
-const char* Ink(int level) { return level < 0 ? "#4a5a6a" : LevelInk[level == 0 ? 0 : 1 + (level - 1) % 3]; }
+const char* Ink(int level) { return LevelInk(level); }
 
 std::string Number(double value) {
     char text[32];
@@ -336,6 +336,8 @@ void WriteRepeat(std::ostringstream& out, const RepeatSummary& repeat) {
 }  // namespace
 
 const char* PageStyle() { return SharedStyle; }
+
+const char* LevelInk(int level) { return level < 0 ? "#4a5a6a" : LevelInks[level == 0 ? 0 : 1 + (level - 1) % 3]; }
 
 std::string EscapeHtml(std::string_view raw) {
     const std::string text = ValidUtf8(raw);

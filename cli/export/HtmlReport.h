@@ -28,6 +28,10 @@ std::string ReportAsHtml(const Report& report, const HtmlExtras& extras);
 // Text for HTML character data and quoted attribute values.
 std::string EscapeHtml(std::string_view text);
 
+// The text colour of a level (levels reached: 0 none, 1 the first, ...; -1 unknown), as the
+// report page draws it.
+const char* LevelInk(int level);
+
 // The style rules the report page and the compare page share: layout, header, sections, tables.
 const char* PageStyle();
 

@@ -45,11 +45,6 @@ Json TestJson(const ReportTest& test, const TestFinding* finding) {
     return out;
 }
 
-Json VerdictCountsJson(const VerdictCounts& counts) {
-    Json out = Json::array();
-    for (const auto& [verdict, count] : counts) out.push_back({{"Result", JsonString(verdict)}, {"Count", count}});
-    return out;
-}
 
 // The group pass a figure belongs to: its place in run order, its type and its adapter.
 Json PassJson(size_t index, const std::string& type, const std::string& adapter) {
@@ -124,6 +119,8 @@ Json ContextJson(const RunContext& context) {
     Json load = Json::object();
     for (const auto& [name, value] : {std::pair{"before", context.LoadBefore}, std::pair{"after", context.LoadAfter}})
         load[name] = value ? JsonNumber(*value) : Json(nullptr);
+    Json labels = Json::object();
+    for (const auto& [key, value] : context.Labels) labels[ValidUtf8(key)] = JsonString(value);
     Json warnings = Json::array();
     for (const std::string& warning : ContextWarnings(context)) warnings.push_back(JsonString(warning));
     return Json{{"command", {{"name", "qorvane-profile"}, {"version", JsonString(context.CommandVersion)}}},
@@ -135,7 +132,9 @@ Json ContextJson(const RunContext& context) {
                 {"startTime", JsonString(context.StartTime)},
                 {"repeat", context.Repeat},
                 {"warmup", context.Warmup},
-                {"warnings", std::move(warnings)}};
+                {"warnings", std::move(warnings)},
+                {"hostName", JsonString(context.HostName)},
+                {"labels", std::move(labels)}};
 }
 
 Json GroupJson(const ReportGroup& group, const GroupFinding* finding) {
@@ -155,6 +154,12 @@ Json GroupJson(const ReportGroup& group, const GroupFinding* finding) {
 }
 
 }  // namespace
+
+Json VerdictCountsJson(const VerdictCounts& counts) {
+    Json out = Json::array();
+    for (const auto& [verdict, count] : counts) out.push_back({{"Result", JsonString(verdict)}, {"Count", count}});
+    return out;
+}
 
 std::string ReportAsJson(const Report& report, const RepeatSummary* repeat, const ScannedProfile* configured,
                          const RunFacts& facts, const RunContext* context, bool compact) {

@@ -9,9 +9,13 @@
 #include "read/ConfigurationScan.h"
 #include "read/ReportReader.h"
 #include "read/RunContext.h"
+#include "export/JsonText.h"
 #include "read/SavedReport.h"
 
 namespace QorvaneCli {
+
+// [{"Result", "Count"}, ...]: the "Verdicts" of the Repeat figures and of the fleet table.
+Json VerdictCountsJson(const VerdictCounts& counts);
 
 // `repeat` (may be null) adds the stability figures of repeated runs; `configured` (may be null)
 // and `facts` give each test its status and each group and profile its explanation.

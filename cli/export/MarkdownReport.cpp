@@ -5,10 +5,8 @@
 
 namespace QorvaneCli {
 
-namespace {
-
 // Table cells and list items: no line breaks, and nothing the renderer would take as markup.
-std::string Cell(std::string_view raw) {
+std::string MarkdownCell(std::string_view raw) {
     std::string out;
     for (char c : ValidUtf8(raw)) {
         switch (c) {
@@ -33,19 +31,17 @@ std::string Cell(std::string_view raw) {
     return out;
 }
 
-}  // namespace
-
 std::string ReportAsMarkdown(const Report& report, const ScannedProfile* configured, const RunFacts& facts,
                              const RunContext* context) {
     std::string out;
     if (report.Profiles.empty()) out += "# Qorvane report\n\nThe report holds no profile run.\n";
     for (const ReportProfile& profile : report.Profiles) {
-        out += "# Qorvane report: profile " + Cell(profile.Name) + "\n\n";
-        out += "Result: **" + Cell(profile.Result) + "**, measured " + Cell(report.Date) + "\n\n";
+        out += "# Qorvane report: profile " + MarkdownCell(profile.Name) + "\n\n";
+        out += "Result: **" + MarkdownCell(profile.Result) + "**, measured " + MarkdownCell(report.Date) + "\n\n";
     }
     if (context) {
-        for (const auto& [label, value] : ContextLines(*context)) out += "- " + Cell(label) + ": " + Cell(value) + "\n";
-        for (const std::string& warning : ContextWarnings(*context)) out += "- **Warning**: " + Cell(warning) + "\n";
+        for (const auto& [label, value] : ContextLines(*context)) out += "- " + MarkdownCell(label) + ": " + MarkdownCell(value) + "\n";
+        for (const std::string& warning : ContextWarnings(*context)) out += "- **Warning**: " + MarkdownCell(warning) + "\n";
         out += "\n";
     }
     for (const ReportProfile& profile : report.Profiles) {
@@ -53,11 +49,11 @@ std::string ReportAsMarkdown(const Report& report, const ScannedProfile* configu
         for (size_t g = 0; g < profile.Groups.size(); ++g) {
             const ReportGroup& group = profile.Groups[g];
             const GroupFinding* groupFinding = g < finding.Groups.size() ? &finding.Groups[g] : nullptr;
-            out += "## " + Cell(group.Type) + " (" +
+            out += "## " + MarkdownCell(group.Type) + " (" +
                    (group.Id.empty() ? std::string("host")
-                                     : "adapter " + Cell(group.Id) + (group.Description.empty() ? "" : ": " + Cell(group.Description))) +
-                   "): " + Cell(group.Result) + "\n\n";
-            if (groupFinding && !groupFinding->Line.empty()) out += Cell(groupFinding->Line) + "\n\n";
+                                     : "adapter " + MarkdownCell(group.Id) + (group.Description.empty() ? "" : ": " + MarkdownCell(group.Description))) +
+                   "): " + MarkdownCell(group.Result) + "\n\n";
+            if (groupFinding && !groupFinding->Line.empty()) out += MarkdownCell(groupFinding->Line) + "\n\n";
             if (group.Tests.empty()) {
                 out += "No tests ran in this pass.\n\n";
                 continue;
@@ -71,8 +67,8 @@ std::string ReportAsMarkdown(const Report& report, const ScannedProfile* configu
                                                  : (test.TextRawResult.empty() ? test.RawResult : test.TextRawResult);
                 std::string note = testFinding && testFinding->Status == TestStatus::Reported ? "reported, not judged" : "";
                 if (!test.Description.empty()) note += (note.empty() ? "" : "; ") + test.Description;
-                out += "| " + Cell(test.Name) + " | " + Cell(value) + " | " + Cell(test.Result) + " | " + Cell(test.Score) +
-                       " | " + Cell(test.Duration) + " | " + Cell(note) + " |\n";
+                out += "| " + MarkdownCell(test.Name) + " | " + MarkdownCell(value) + " | " + MarkdownCell(test.Result) + " | " + MarkdownCell(test.Score) +
+                       " | " + MarkdownCell(test.Duration) + " | " + MarkdownCell(note) + " |\n";
             }
             out += "\n";
         }

@@ -13,4 +13,7 @@ namespace QorvaneCli {
 std::string ReportAsMarkdown(const Report& report, const ScannedProfile* configured, const RunFacts& facts,
                              const RunContext* context);
 
+// Text for a table cell or list item: one line, nothing the renderer would take as markup.
+std::string MarkdownCell(std::string_view raw);
+
 }  // namespace QorvaneCli

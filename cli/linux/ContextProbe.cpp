@@ -89,6 +89,11 @@ std::string KernelName() {
     return std::string(names.sysname) + " " + names.release + " " + names.machine;
 }
 
+std::string HostName() {
+    utsname names{};
+    return uname(&names) == 0 ? std::string(names.nodename) : std::string();
+}
+
 std::optional<double> LoadAverage() {
     double load[1] = {0};
     if (getloadavg(load, 1) != 1) return std::nullopt;

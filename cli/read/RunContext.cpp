@@ -15,13 +15,23 @@ std::string LoadText(double load) {
 
 }  // namespace
 
+std::string HostLine(const RunContext& context) {
+    if (context.HostName.empty() && context.Labels.empty()) return {};
+    std::string labels;
+    for (const auto& [key, value] : context.Labels) labels += (labels.empty() ? "" : ", ") + key + "=" + value;
+    return (context.HostName.empty() ? std::string("unknown") : context.HostName) + (labels.empty() ? "" : " (" + labels + ")");
+}
+
 std::vector<std::pair<std::string, std::string>> ContextLines(const RunContext& context) {
-    std::vector<std::pair<std::string, std::string>> lines = {
+    std::vector<std::pair<std::string, std::string>> lines;
+    if (!context.HostName.empty()) lines.emplace_back("host", context.HostName);
+    for (const auto& [key, value] : context.Labels) lines.emplace_back("label " + key, value);
+    lines.insert(lines.end(), {
         {"command", "qorvane-profile " + context.CommandVersion},
         {"library", context.LibraryVersion + (context.LibraryFile.empty() ? "" : " (" + context.LibraryFile + ")")},
         {"operating system", context.OperatingSystem},
         {"kernel", context.Kernel},
-    };
+    });
     for (const auto& [component, what] : context.DriverStack) lines.emplace_back(component, what);
     lines.emplace_back("logical processors", std::to_string(context.LogicalProcessors));
     if (context.LoadBefore || context.LoadAfter)

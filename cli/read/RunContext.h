@@ -26,9 +26,15 @@ struct RunContext {
     std::string StartTime;                        // UTC, 2020-05-05T14:03:09Z
     uint32_t Repeat = 1, Warmup = 0;
     std::vector<std::string> Warnings;  // beyond the load: a sparse storage test file
+    // Who measured: this machine's name and the --label KEY=VALUE pairs, in the order given.
+    std::string HostName;
+    std::vector<std::pair<std::string, std::string>> Labels;
 };
 
-// "label: value" pairs in a fixed order, for the text outputs.
+// "name (rack=r1, os=debian)" as the text summary shows it; empty when the context knows neither.
+std::string HostLine(const RunContext& context);
+
+// "label: value" pairs in a fixed order, for the text outputs: the host and its labels first.
 std::vector<std::pair<std::string, std::string>> ContextLines(const RunContext& context);
 
 // A warning when the load before the run exceeds the processors; empty otherwise.

@@ -87,6 +87,10 @@ public:
         context.StartTime = text(&object, "startTime");
         count("repeat", context.Repeat);
         count("warmup", context.Warmup);
+        context.HostName = text(&object, "hostName");
+        if (const JsonValue* labels = object.Find("labels"); labels && labels->Is(Kind::Object))
+            for (const auto& [key, value] : labels->Members)
+                if (value.Is(Kind::String)) context.Labels.emplace_back(WithoutNul(key), WithoutNul(value.Text));
         // The load's warning follows from the figures above; the others are kept as they were.
         const std::string load = LoadWarning(context);
         if (const JsonValue* warnings = object.Find("warnings"); warnings && warnings->Is(Kind::Array))

@@ -25,8 +25,11 @@ std::string UtcNow() {
 
 }  // namespace
 
-RunContext BeginRunContext(const LoadedLibrary& library, uint32_t repeat, uint32_t warmup) {
+RunContext BeginRunContext(const LoadedLibrary& library, uint32_t repeat, uint32_t warmup,
+                           const std::vector<std::pair<std::string, std::string>>& labels) {
     RunContext context;
+    context.HostName = HostName();
+    context.Labels = labels;
     context.LibraryVersion = library.FileVersion(context.LibraryFile);
     context.OperatingSystem = OperatingSystemName();
     context.Kernel = KernelName();

@@ -14,8 +14,10 @@
 
 namespace QorvaneCli {
 
-// Taken before the first run: versions, system, processors, load, start time.
-RunContext BeginRunContext(const LoadedLibrary& library, uint32_t repeat, uint32_t warmup);
+// Taken before the first run: versions, system, processors, load, start time, and who measured
+// (this machine's name and the --label pairs).
+RunContext BeginRunContext(const LoadedLibrary& library, uint32_t repeat, uint32_t warmup,
+                           const std::vector<std::pair<std::string, std::string>>& labels = {});
 
 // Taken after the last run: the load then, and the driver stack the library loaded.
 void FinishRunContext(RunContext& context, const SystemInformation* system);
@@ -23,6 +25,7 @@ void FinishRunContext(RunContext& context, const SystemInformation* system);
 // The platform half (linux/ContextProbe.cpp, windows/ContextProbe.cpp).
 std::string OperatingSystemName();
 std::string KernelName();
+std::string HostName();  // empty when the system does not say
 std::optional<double> LoadAverage();
 void AddDriverStack(std::vector<std::pair<std::string, std::string>>& stack);
 

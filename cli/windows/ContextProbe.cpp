@@ -4,6 +4,7 @@
 #include <string>
 
 #include "run/ContextProbe.h"
+#include "text/TextUtil.h"
 
 namespace QorvaneCli {
 
@@ -36,6 +37,13 @@ std::string OperatingSystemName() {
 std::string KernelName() {
     const std::string wine = WineVersion();
     return wine.empty() ? std::string("Windows NT") : "wine " + wine;
+}
+
+std::string HostName() {
+    wchar_t name[256] = {};
+    DWORD size = 256;
+    if (!GetComputerNameExW(ComputerNameDnsHostname, name, &size)) return {};
+    return Utf8FromRecord(name, size);  // QRV_WCHAR is wchar_t here
 }
 
 std::optional<double> LoadAverage() { return std::nullopt; }

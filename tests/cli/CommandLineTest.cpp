@@ -78,7 +78,7 @@ TEST(CommandLine, BadPipelineOptionsAreRefusedBeforeAnything) {
         {{"--csv", dir + "/sub"}, "cannot write the CSV report to '" + dir + "/sub': it is a directory"},
         {{"--markdown", dir + "/none/m.md"}, "cannot write the Markdown report to '" + dir + "/none/m.md'"},
         {{"--csv"}, "option --csv needs a value"},
-        {{"--from", "r.json", "--warmup", "1", "--csv", "-"}, "--warmup, --fail-below and --list-profiles do not apply"},
+        {{"--from", "r.json", "--warmup", "1", "--csv", "-"}, "--warmup, --fail-below, --label and --list-profiles do not apply"},
         {{"--from", "r.json", "--fail-below", "Low", "--csv", "-"}, "do not apply"},
         {{"--verbose=yes"}, "option --verbose takes no value"},
         {{"--version=1"}, "option --version takes no value"},

@@ -54,6 +54,9 @@ absent qorvane-profile "$work/c.xml" --profile "" -- Default
 # A subcommand's own options.
 expect qorvane-profile compare a.json b.json --fail -- --fail-if-slower
 absent qorvane-profile compare a.json b.json --rep -- --repeat
+expect qorvane-profile ta -- table
+expect qorvane-profile table lab/ --or -- --order
+expect qorvane-profile table lab/ --order "" -- level
 # Files after an output option.
 touch "$work/saved-report.xml"
 expect qorvane-profile --from "$work/saved" -- "$work/saved-report.xml"

@@ -32,4 +32,5 @@ check() {  # check PAGE [SUBCOMMAND]
 
 check qorvane-profile.1
 check qorvane-profile-compare.1 compare
+check qorvane-profile-table.1 table
 exit $fail

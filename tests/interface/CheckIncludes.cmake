@@ -39,6 +39,7 @@ set(allowed_cli/explain ${host} cli/text/ cli/read/)
 set(allowed_cli/run ${host} cli/text/ cli/read/)
 set(allowed_cli/export ${host} cli/text/ cli/read/ cli/explain/ cli/run/)
 set(allowed_cli/compare ${host} cli/text/ cli/read/ cli/export/)
+set(allowed_cli/table ${host} cli/text/ cli/read/ cli/explain/ cli/export/)
 # The command's platform halves see the headers of running and text, never each other.
 set(allowed_cli/linux ${host} cli/text/ cli/run/ cli/export/)
 set(allowed_cli/windows ${host} cli/text/ cli/run/ cli/export/)
