@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "export/JsonText.h"
+#include "text/TextUtil.h"
 #include "text/UnitText.h"
 
 namespace QorvaneCli {
