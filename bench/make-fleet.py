@@ -97,30 +97,44 @@ def report(index, rng, *, profile, labels, host_name, repeat=1, lacks=(), adapte
         runs.append(({k: (v if k in ("NumProcessors", "SystemMemory") else jitter(v)) for k, v in host.items()},
                      {k: (v if k in ("FeatureLevel", "DedicatedVideoMemory", "DrawBundlePerformance", "DriverVersion")
                           else jitter(v)) for k, v in adapter.items()}))
-    last_host, last_adapter = runs[-1]
-    groups, levels = [], []
-    tests, reached = [], []
-    for name, value in last_host.items():
-        if name in lacks:
-            continue
-        test, r = make_test(name, value, HOST_BANDS, samples)
-        tests.append(test)
-        reached.append(r)
-    groups.append({"Result": NAMES[min(reached)], "Type": "System", "Duration": 1.0, "Tests": tests})
-    levels.append(min(reached))
-    if profile == "Default":
+
+    def passes(values_host, values_adapter):
+        """The group passes of one run and the level the profile reached."""
+        groups, levels = [], []
         tests, reached = [], []
-        for name in ADAPTER_BANDS:
-            test, r = make_test(name, last_adapter[name], ADAPTER_BANDS, samples)
+        for name, value in values_host.items():
+            if name in lacks:
+                continue
+            test, r = make_test(name, value, HOST_BANDS, samples)
             tests.append(test)
             reached.append(r)
-        groups.append({"Result": NAMES[min(reached)], "Type": "D3DAdapter", "Id": "0", "Description": adapter_name,
-                       "Duration": 4.0, "Tests": tests})
+        groups.append({"Result": NAMES[min(reached)], "Type": "System", "Duration": 1.0, "Tests": tests})
         levels.append(min(reached))
-    document = {"Format": "qorvane-report", "Version": 1, "Date": f"2026-12-{1 + index % 28:02d}T10:00:00Z",
-                "Profiles": [{"Name": profile, "Result": NAMES[min(levels)], "Groups": groups}],
-                "SystemInformation": f"SystemInfo:\n     Processor Name: Example CPU {index}\n"}
+        if profile == "Default":
+            tests, reached = [], []
+            for name in ADAPTER_BANDS:
+                test, r = make_test(name, values_adapter[name], ADAPTER_BANDS, samples)
+                tests.append(test)
+                reached.append(r)
+            groups.append({"Result": NAMES[min(reached)], "Type": "D3DAdapter", "Id": "0", "Description": adapter_name,
+                           "Duration": 4.0, "Tests": tests})
+            levels.append(min(reached))
+        return groups, min(levels)
+
+    date = f"2026-12-{1 + index % 28:02d}T10:00:00Z"
+    system = f"SystemInfo:\n     Processor Name: Example CPU {index}\n"
+    groups, reached_level = passes(*runs[-1])
+    document = {"Format": "qorvane-report", "Version": 1, "Date": date,
+                "Profiles": [{"Name": profile, "Result": NAMES[reached_level], "Groups": groups}],
+                "SystemInformation": system}
     if repeat > 1:
+        # Every run whole, with the result record the library returned for it.
+        document["Runs"] = []
+        for h, a in runs:
+            run_groups, run_level = passes(h, a)
+            document["Runs"].append({"ResultName": NAMES[run_level], "ResultMask": [0, 1, 3, 7][run_level], "Date": date,
+                                     "Profiles": [{"Name": profile, "Result": NAMES[run_level], "Groups": run_groups}],
+                                     "SystemInformation": system})
         stability = []
         for g, group in enumerate(groups):
             for test in group["Tests"]:
@@ -143,7 +157,7 @@ def report(index, rng, *, profile, labels, host_name, repeat=1, lacks=(), adapte
     document["context"] = {
         "command": {"name": "qorvane-profile", "version": "0.1.0"}, "library": {"version": "0.1.0"},
         "os": {"name": "Debian GNU/Linux 12 (bookworm)", "kernel": "Linux 6.1.0 x86_64"}, "driverStack": [],
-        "logicalProcessors": int(last_host["NumProcessors"]), "loadAverage": {"before": 0.5, "after": 0.6},
+        "logicalProcessors": int(runs[-1][0]["NumProcessors"]), "loadAverage": {"before": 0.5, "after": 0.6},
         "startTime": document["Date"], "repeat": repeat, "warmup": 0, "warnings": [],
         "hostName": host_name, "labels": labels}
     return document
