@@ -176,6 +176,11 @@ const std::vector<OptionRow>& OptionTable() {
              error = "--warmup '" + std::string(value) + "' is not a number of runs from 0 to 100";
              return false;
          }},
+        {"--cached", "", Takes::Nothing, "",
+         "answer with the result an earlier --cached run stored while the\nsystem identity text, the configuration, the "
+         "profile and the\nlibrary's version are unchanged; otherwise profile and store\nthe result (in "
+         "$XDG_CACHE_HOME/qorvane/cached-result.txt)",
+         Flag(&Options::Cached)},
         {"--fail-below", "", Takes::Value, "LEVEL",
          "exit with status 3 when the profile's result is below LEVEL (a\nresult name of the profile, e.g. Medium)",
          [](Options& options, std::string_view value, std::string& error) {
@@ -289,6 +294,21 @@ bool CheckCombinations(const Options& options, std::string& error) {
             options.Warmup != 0 || options.FailBelow || !options.Labels.empty()) {
             error = "--from renders a saved report without running: --report, --raw, --identity, --repeat, --warmup, "
                     "--fail-below, --label and --list-profiles do not apply";
+            return false;
+        }
+    }
+    if (options.Cached && (options.Repeat != 1 || options.Warmup != 0)) {
+        error = "--cached stores the result of one run: --repeat and --warmup do not apply to it yet";
+        return false;
+    }
+    if (options.Cached) {
+        for (const auto& [path, what] : OutputPaths(options)) {
+            if (!*path) continue;
+            error = std::string("--cached answers with the stored result alone: ") + what + " needs a run";
+            return false;
+        }
+        if (options.FromReportPath || options.ListProfiles || options.IdentityFormat) {
+            error = "--cached answers with the stored result alone: --identity, --from and --list-profiles do not apply";
             return false;
         }
     }

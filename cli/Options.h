@@ -32,6 +32,7 @@ struct Options {
     std::optional<uint32_t> IdentityFormat;
     std::vector<QRVLuid> ExcludedAdapters;
     bool ListProfiles = false;
+    bool Cached = false;  // answer from the result store while nothing that changes the answer changed
     bool HighestOnly = false;
     bool NoSamples = false;
     bool SoftwareAdapters = false;

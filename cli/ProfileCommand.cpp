@@ -12,6 +12,7 @@
 #include <iostream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -35,6 +36,7 @@
 #include "run/ContextProbe.h"
 #include "run/LibraryLoader.h"
 #include "run/Progress.h"
+#include "run/ResultCache.h"
 #include "run/Session.h"
 #include "run/StorageTestFile.h"
 #include "text/Messages.h"
@@ -173,6 +175,8 @@ struct Invocation {
     RunFacts Facts;
     RunContext Context;
     uint32_t FailBelowMask = 0;
+    std::optional<CacheKey> CacheKeyNow;  // --cached: what the result is stored under
+    std::string CachePath;                // and where; empty: not kept
     std::vector<std::string> Warnings;  // found before the run, for its context
     bool DiscoveryFailed = false;  // the run went on without adapters, but the command ends non-zero
 };
@@ -279,6 +283,47 @@ int LoadLibrary(Invocation& run) {
     session.IdentityFormat = options.IdentityFormat;
     session.SoftwareFallback = options.SoftwareFallback && !options.SoftwareAdapters && !options.HardwareOnly;
     return Continue;
+}
+
+// --cached: the identity is taken on a context of its own, after the configuration was read and
+// before any run (a run fills the processor fields), the same way each time, so that it compares.
+// A probe that fails answers nothing: the run then says what is wrong.
+int AnswerFromCache(Invocation& run) {
+    if (!run.Settings.Cached || !run.Session.Run) return Continue;
+    SessionRequest probe = run.Session;
+    probe.Run = false;
+    probe.Properties = nullptr;
+    probe.IdentityFormat = 0u;
+    const SessionOutcome outcome = RunSession(probe);
+    if (outcome.FailedAt != SessionOutcome::Step::Done) return Continue;
+    std::string file;
+    CacheKey key{outcome.Identity, run.Document, run.ProfileName, run.Library.FileVersion(file)};
+    const CacheLookup lookup = LookUpCachedResult(key);
+    run.CachePath = lookup.Path;
+    if (!lookup.Found) {
+        run.CacheKeyNow = std::move(key);
+        return Continue;
+    }
+    Note("cached result from " + lookup.Path + ": nothing changed since it was stored (--cached)");
+    const std::string name = lookup.Result.Name.empty() ? "(none)" : lookup.Result.Name;
+    std::cout << "Result: " << name << " (mask " << Hex32(lookup.Result.Mask) << ")\n";
+    std::cout.flush();
+    if (!std::cout) return Fail(ExitFailure, "cannot write to standard output");
+    if (run.Settings.FailBelow && (lookup.Result.Mask & run.FailBelowMask) != run.FailBelowMask) {
+        Note("the result " + name + " is below " + *run.Settings.FailBelow + " (--fail-below): exit status 3");
+        return ExitBelowLevel;
+    }
+    return ExitSuccess;
+}
+
+// After a run that --cached asked for: its result goes to the store. A result below a
+// --fail-below level is a result too; a failed run is none.
+void StoreResult(const Invocation& run, int status) {
+    if (!run.CacheKeyNow || run.CachePath.empty() || (status != ExitSuccess && status != ExitBelowLevel)) return;
+    std::string error;
+    const CachedResult result{Utf8FromRecord(run.Outcome.Result.ResultName), run.Outcome.Result.ResultMask};
+    if (StoreCachedResult(run.CachePath, *run.CacheKeyNow, result, error)) Note("stored the result in " + run.CachePath);
+    else Note("warning: " + error);
 }
 
 // The storage test file goes to the library as a second, one-property document read after
@@ -509,12 +554,14 @@ int RunProfileCommand(const Options& options) {
     if (options.ListProfiles) return ListProfiles(*run);
     if (options.FromReportPath) return RenderSavedReport(options, run->Scan, run->Source);
 
-    for (int (*stage)(Invocation&) : {BuildRequest, LoadLibrary, MakeStorageProperties})
+    for (int (*stage)(Invocation&) : {BuildRequest, LoadLibrary, AnswerFromCache, MakeStorageProperties})
         if (const int status = stage(*run); status != Continue) return status;
     AnnounceRun(*run);
     if (const int status = RunSessions(*run); status != Continue) return status;
-    const int status = WriteOutputsAndPrint(*run);
-    return status == 0 && run->DiscoveryFailed ? ExitFailure : status;
+    int status = WriteOutputsAndPrint(*run);
+    status = status == 0 && run->DiscoveryFailed ? ExitFailure : status;
+    StoreResult(*run, status);
+    return status;
 }
 
 }  // namespace QorvaneCli

@@ -62,7 +62,15 @@ SessionOutcome RunSession(const SessionRequest& request) {
         if (hr == QRV_DXGI_ERROR_UNSUPPORTED) outcome.NoAdapter = true;
         else if (hr < 0) return fail(Step::Properties, hr);
     }
-    if (!request.Run) return outcome;
+    if (!request.Run) {
+        if (request.IdentityFormat) {
+            BlobHolder identity;
+            hr = api.GetSystemIdentityString(context->Get(), *request.IdentityFormat, identity.Out());
+            if (hr < 0) return fail(Step::Identity, hr);
+            outcome.Identity = identity.Bytes();
+        }
+        return outcome;
+    }
 
     outcome.Result.StructureVersion = QRV_RUN_PROFILE_RESULT_VERSION;
     BlobHolder report, raw;

@@ -19,13 +19,13 @@ struct SessionRequest {
     uint32_t ContextFlags = 0;
     const std::string* Document = nullptr;
     const std::string* Properties = nullptr;  // a second document read after the first; may be null
-    bool Run = true;                          // false: stop after reading the documents
+    bool Run = true;                          // false: stop after reading the documents (and the identity)
     // When the configuration finds no usable adapter, a context that accepts software adapters
     // replaces the first one if it finds one (the choice is made when a context is created).
     bool SoftwareFallback = false;
     RunProfileRequest Request{};
     bool WantRaw = false;
-    std::optional<uint32_t> IdentityFormat;
+    std::optional<uint32_t> IdentityFormat;   // without a run: taken before it, as --cached needs
 };
 
 struct SessionOutcome {

@@ -17,6 +17,20 @@
  *   15-thread machine, depending on its load. Call it from a worker thread, never from a UI or
  *   render thread, and keep the result (examples/first_launch.c profiles once and again only when
  *   GetSystemIdentityString changes).
+ * - The storage test ("StorageSpeed", in the Host and Default profiles of qorvane-profile's
+ *   DefaultConfiguration.xml) reads the first 128 MiB of the file that the configuration property
+ *   StorageSpeedTestFile names, unbuffered, and measures the drive that holds it. The library never
+ *   creates or writes that file: the host provides it, a regular file of at least 128 MiB
+ *   (134217728 bytes) of real data (written, not sparse: the holes of a sparse file are never
+ *   read from the drive), on the drive to be measured. Without the property, with a file that
+ *   cannot be opened or with a shorter one, the test fails with QRV_E_FAIL and ends the run (see
+ *   RunProfile). A document read after the host's may carry just the property: a property keeps
+ *   the first value read, so the configuration's own file wins. examples/example_host.h writes
+ *   the file once, with random data, in the user's cache folder, as qorvane-profile does.
+ * - A failed RunProfile hands out no report, so the reason (kept in the failed test's Description)
+ *   does not reach the host; the result record then holds the passes made before the failure:
+ *   its ResultMask and ResultName are partial, folded over the tests that ran, and no verdict.
+ *   Judge only the record of a run that returned a success code.
  * - Threads: any thread may call any function, and separate contexts are independent; one context
  *   takes one call at a time (see "Threads" below).
  * - On Linux, vkd3d and its shader compiler print "fixme:" lines on standard error. Setting
@@ -389,9 +403,11 @@ QRV_API QRV_HRESULT GetSystemIdentityString(QRVContextHandle context, uint32_t f
  * each fails with QRV_E_INVALIDARG and touches nothing.
  * Returns QRV_S_OK (or another success code an instrument passed on); QRV_E_FAIL for an unknown
  * profile, leaving *result untouched; QRV_E_TOO_MANY_GROUP_RUNS when the run needs more than
- * QRV_MAX_GROUP_RESULTS group passes; or the first failure of a test, which ends the run. After a
- * failing run *result holds the passes made so far and no blob is written; the report stays in
- * *report when only the raw-values blob fails. */
+ * QRV_MAX_GROUP_RESULTS group passes; or the first failure of a test, which ends the run (for
+ * StorageSpeed: no usable StorageSpeedTestFile, see the head of this header). After a failing run
+ * *result holds the passes made so far and no blob is written: ResultMask and ResultName are then
+ * partial, not the profile's verdict. The report stays in *report when only the raw-values blob
+ * fails. */
 QRV_API QRV_HRESULT RunProfile(QRVContextHandle context, const RunProfileRequest* request,
                                RunProfileResult* result, QRVBlob** report, QRVBlob** rawValues);
 

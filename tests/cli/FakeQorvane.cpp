@@ -9,7 +9,8 @@
 // by one with every run of the process. QRV_FAKE_REPORT: a file whose bytes RunProfile returns as
 // the report instead of the canned one. QRV_FAKE_MASK: the profile's result mask (hex, default 3).
 // QRV_FAKE_ENVIRONMENT_LOG: file that receives, for every context created, the values of
-// VKD3D_DEBUG and VKD3D_SHADER_DEBUG ("-" when unset or empty).
+// VKD3D_DEBUG and VKD3D_SHADER_DEBUG ("-" when unset or empty). QRV_FAKE_IDENTITY: the identity
+// text (default "SystemInfo:\n  Format: N\n").
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -120,7 +121,8 @@ QRV_API QRV_HRESULT GetSystemInformation(QRVContextHandle context, SystemInforma
 }
 
 QRV_API QRV_HRESULT GetSystemIdentityString(QRVContextHandle, uint32_t format, QRVBlob** text) {
-    *text = TextBlob("SystemInfo:\n  Format: " + std::to_string(format) + "\n");
+    const char* identity = std::getenv("QRV_FAKE_IDENTITY");
+    *text = TextBlob(identity ? std::string(identity) : "SystemInfo:\n  Format: " + std::to_string(format) + "\n");
     return QRV_S_OK;
 }
 

@@ -278,3 +278,70 @@ TEST_F(HostSide, MissingAdaptersAreExplainedByTheirCause) {
     const CommandResult result = Run({Fixture("Profiles.xml").string()}, {{"QRV_FAKE_READ", "8007000e"}});
     ExpectErrorLine(result, 1, "device creation failed: out of memory (E_OUTOFMEMORY)", "read out of memory");
 }
+
+// --cached answers from its store exactly while the identity text, the configuration, the profile
+// and the library's file version are those it was stored with; any change profiles again, says
+// which, and stores anew. One row per launch, in order, on one store.
+TEST_F(HostSide, CachedAnswersUntilSomethingChanges) {
+    const std::filesystem::path configuration = Work.Path() / "profiles.xml", changed = Work.Path() / "changed.xml";
+    std::filesystem::copy_file(Fixture("Profiles.xml"), configuration);
+    WriteFile(changed, ReadFile(configuration) + "<!-- new thresholds -->\n");
+    // The library's file version is what follows ".so." in its file's name.
+    const std::filesystem::path newer = Work.Path() / "libqorvane.so.9.9.9";
+    std::filesystem::copy_file(QRV_FAKE_LIBRARY, newer);
+    const std::string a = "SystemInfo:\n     Processor Name: A\n             Adapter#: 0\n       Driver Version: 1\n";
+    const std::string b = "SystemInfo:\n     Processor Name: A\n             Adapter#: 0\n       Driver Version: 2\n";
+    struct Launch {
+        std::vector<std::string> Arguments;
+        Environment Extra;
+        int Status;
+        bool FromStore;
+        const char* Says;
+    };
+    const std::string config = configuration.string(), other = changed.string();
+    const std::vector<Launch> launches = {
+        {{"--cached", "--profile", "Quick", config}, {{"QRV_FAKE_IDENTITY", a}}, 0, false, "no stored result in "},
+        {{"--cached", "--profile", "Quick", config}, {{"QRV_FAKE_IDENTITY", a}}, 0, true, "nothing changed since it was stored"},
+        {{"--cached", "--profile", "quick", config}, {{"QRV_FAKE_IDENTITY", a}}, 0, true, "nothing changed"},
+        {{"--cached", "--profile", "Quick", config}, {{"QRV_FAKE_IDENTITY", b}}, 0, false,
+         "the adapter line changed: \"Driver Version: 2\", was \"Driver Version: 1\" (--cached: profiling again)"},
+        {{"--cached", "--profile", "Quick", config}, {{"QRV_FAKE_IDENTITY", b}}, 0, true, "nothing changed"},
+        {{"--cached", "--profile", "Quick", other}, {{"QRV_FAKE_IDENTITY", b}}, 0, false, "the configuration changed"},
+        {{"--cached", "--profile", "Storage & More", other}, {{"QRV_FAKE_IDENTITY", b}}, 0, false,
+         "the profile changed: Storage & More, was Quick"},
+        {{"--cached", "--profile", "Storage & More", other}, {{"QRV_FAKE_IDENTITY", b}, {"QRV_LIBRARY", newer.string()}}, 0,
+         false, "the library changed: version 9.9.9, was unknown"},
+        {{"--cached", "--profile", "Storage & More", other}, {{"QRV_FAKE_IDENTITY", b}, {"QRV_LIBRARY", newer.string()}}, 0,
+         true, "nothing changed"},
+        // A failed run stores nothing: the stored result stays.
+        {{"--cached", "--profile", "Storage & More", other}, {{"QRV_FAKE_IDENTITY", a}, {"QRV_FAKE_RUN", "80004005"},
+          {"QRV_LIBRARY", newer.string()}}, 1, false, "the adapter line changed"},
+        {{"--cached", "--profile", "Storage & More", other}, {{"QRV_FAKE_IDENTITY", b}, {"QRV_LIBRARY", newer.string()}}, 0,
+         true, "nothing changed"},
+        // The stored mask meets --fail-below like a run's.
+        {{"--cached", "--profile", "Quick", config}, {{"QRV_FAKE_IDENTITY", b}, {"QRV_FAKE_MASK", "1"}}, 0, false,
+         "the profile changed: Quick, was Storage & More"},
+        {{"--cached", "--fail-below", "High", "--profile", "Quick", config}, {{"QRV_FAKE_IDENTITY", b}}, 3, true,
+         "(--fail-below): exit status 3"},
+        {{"--cached", "--repeat", "3", config}, {}, 2, false,
+         "--cached stores the result of one run: --repeat and --warmup do not apply to it yet"},
+        {{"--cached", "--json", "out.json", config}, {}, 2, false, "--cached answers with the stored result alone"},
+    };
+    for (size_t i = 0; i < launches.size(); ++i) {
+        const Launch& launch = launches[i];
+        const CommandResult result = Run(launch.Arguments, launch.Extra);
+        SCOPED_TRACE("launch " + std::to_string(i + 1) + ": " + result.Err);
+        EXPECT_EQ(result.ExitStatus, launch.Status);
+        EXPECT_NE(result.Err.find(launch.Says), std::string::npos);
+        // From the store: the one result line on standard output.
+        EXPECT_EQ(result.Out.rfind("Result: Medium (mask 0x0000000", 0) == 0 && result.Out.size() == 33, launch.FromStore)
+            << result.Out;
+        if (launch.Status < 2 && !launch.FromStore) {
+            EXPECT_EQ(result.Err.find("stored the result in ") != std::string::npos, launch.Status == 0);
+        }
+    }
+    const std::string store = ReadFile(Cache / "qorvane" / "cached-result.txt");
+    EXPECT_EQ(store.rfind("Qorvane result store 1\nResult: Medium\nMask: 0x00000001\nProfile: Quick\nLibrary: unknown", 0),
+              0u) << store;
+    EXPECT_EQ(store.substr(store.size() - b.size()), b);
+}

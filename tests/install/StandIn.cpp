@@ -4,8 +4,11 @@
 //   QRV_STANDIN_DOCUMENT  file that receives the last document handed to ReadConfiguration
 //   QRV_STANDIN_RUNS      file that gets one line "run PROFILE" per RunProfile
 //   QRV_STANDIN_RESULT    the result name of a run (default "Medium"); its mask is the name's length
-//   QRV_STANDIN_FAIL      a run fails with E_FAIL when set
+//   QRV_STANDIN_FAIL      a run fails with E_FAIL when set, after one pass of "System" that
+//                         leaves the result's name and mask in the record, as a real failed run does
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <cstdlib>
 #include <string>
 
@@ -75,7 +78,6 @@ QRV_API QRV_HRESULT RunProfile(QRVContextHandle context, const RunProfileRequest
             std::fclose(file);
         }
     }
-    if (std::getenv("QRV_STANDIN_FAIL")) return QRV_E_FAIL;
     const std::string name = Environment("QRV_STANDIN_RESULT", "Medium");
     size_t i = 0;
     for (; i < name.size() && i + 1 < 128; ++i) result->ResultName[i] = static_cast<QRV_WCHAR>(name[i]);
@@ -83,6 +85,14 @@ QRV_API QRV_HRESULT RunProfile(QRVContextHandle context, const RunProfileRequest
     result->ResultMask = static_cast<uint32_t>(name.size());  // a mask that follows the name
     result->NumGroupResults = 0;
     result->BestGroupResult = -1;
+    if (std::getenv("QRV_STANDIN_FAIL")) {
+        GroupResult& pass = result->GroupResults[result->NumGroupResults++];
+        const char16_t type[] = u"System";
+        std::copy(std::begin(type), std::end(type), pass.GroupType);
+        std::copy(result->ResultName, result->ResultName + 128, pass.ResultName);
+        pass.ResultMask = result->ResultMask;
+        return QRV_E_FAIL;
+    }
     return QRV_S_OK;
 }
 

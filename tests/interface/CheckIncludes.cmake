@@ -36,7 +36,8 @@ set(allowed_cli ${host} cli/)
 set(allowed_cli/text ${host})
 set(allowed_cli/read ${host} cli/text/)
 set(allowed_cli/explain ${host} cli/text/ cli/read/)
-set(allowed_cli/run ${host} cli/text/ cli/read/)
+# The result store of --cached is the one the first-launch example keeps.
+set(allowed_cli/run ${host} cli/text/ cli/read/ examples/result_store.h)
 set(allowed_cli/export ${host} cli/text/ cli/read/ cli/explain/ cli/run/)
 set(allowed_cli/compare ${host} cli/text/ cli/read/ cli/export/)
 set(allowed_cli/table ${host} cli/text/ cli/read/ cli/explain/ cli/export/)
@@ -63,7 +64,7 @@ set(allowed_tests/cli include/ tests/support/ src/base/HostBinding.h src/base/Xm
 set(allowed_tests/fuzz ${library} tests/support/)
 
 # Where a quoted include is looked for after the including file's own folder.
-set(roots src src/gpu/shaders tests cli tests/support include tools/dxbc bench)
+set(roots src src/gpu/shaders tests cli tests/support include tools/dxbc bench examples)
 # Headers the build generates: what they stand for in the tree.
 set(generated_ShaderNames.h src/gpu/shaders/ShaderNames.h)
 
