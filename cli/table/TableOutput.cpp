@@ -1,3 +1,4 @@
+// The fleet table as aligned text, Markdown, CSV and JSON ("qorvane-table").
 #include "table/TableOutput.h"
 
 #include <algorithm>
