@@ -213,6 +213,14 @@ int CheckOutputs(const Options& options) {
     return Continue;
 }
 
+// The scan reads the document with the library's reader and rules, so a document it refuses is
+// one the library refuses: said before the library is loaded or anything is listed or made.
+int RefuseConfiguration(const Invocation& run) {
+    const std::string reason = RefusalReason(run.Scan.Status, run.Document);
+    return Fail(IsDocumentRefusal(run.Scan.Status) ? ExitBadInput : ExitFailure, run.Scan.Status,
+                "the library's reader refused the configuration from " + run.Source + (reason.empty() ? "" : ": " + reason));
+}
+
 // The listing as text, and with --json as JSON too (alone on standard output with --json -).
 int ListProfiles(const Invocation& run) {
     const Options& options = run.Settings;
@@ -241,8 +249,8 @@ int BuildRequest(Invocation& run) {
     request.NumExcludedAdapters = static_cast<uint32_t>(options.ExcludedAdapters.size());
     for (size_t i = 0; i < options.ExcludedAdapters.size(); ++i) request.ExcludedAdapters[i] = options.ExcludedAdapters[i];
     run.Scanned = FindScannedProfile(run.Scan, run.ProfileName);
-    // An unknown profile is refused before discovery, which takes seconds. A document the scan
-    // finds no profile in goes to the library, whose reader says what is wrong with it.
+    // An unknown profile is refused before discovery, which takes seconds. A document without
+    // profiles goes to the library, which says so.
     if (!run.Scanned && options.ProfileName && !run.Scan.Profiles.empty())
         return Fail(ExitUsage, "no profile named \"" + run.ProfileName + "\" in " + run.Source + "; its profiles: " +
                                    ProfileNames(run.Scan));
@@ -538,7 +546,7 @@ int PrintVersions() {
 
 int PrintHelp() {
     std::vector<std::string> names;
-    for (const ScannedProfile& profile : ScanConfiguration(DocumentAsUtf8(BuiltInDocument())).Profiles)
+    for (const ScannedProfile& profile : ScanConfiguration(BuiltInDocument()).Profiles)
         names.push_back(profile.Name);
     std::cout << UsageText(names);
     std::cout.flush();
@@ -550,7 +558,8 @@ int RunProfileCommand(const Options& options) {
     run->Settings = options;
     if (const int status = ReadDocument(*run); status != Continue) return status;
     if (const int status = CheckOutputs(options); status != Continue) return status;
-    run->Scan = ScanConfiguration(DocumentAsUtf8(run->Document));
+    run->Scan = ScanConfiguration(run->Document);
+    if (run->Scan.Status < 0) return RefuseConfiguration(*run);
     if (options.ListProfiles) return ListProfiles(*run);
     if (options.FromReportPath) return RenderSavedReport(options, run->Scan, run->Source);
 

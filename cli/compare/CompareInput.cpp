@@ -55,7 +55,7 @@ std::vector<size_t> Occurrences(const std::vector<std::string>& types) {
 
 bool ReadXmlSide(std::string_view bytes, Side& side, std::string& error) {
     Report report;
-    if (!ReadReport(DocumentAsUtf8(bytes), report, &error) || report.Profiles.empty()) {
+    if (!ReadReport(bytes, report, &error) || report.Profiles.empty()) {
         if (error.empty()) error = "holds no Qorvane report (neither its XML nor the JSON of one)";
         return false;
     }

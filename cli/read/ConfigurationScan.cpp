@@ -1,114 +1,233 @@
-// The scan of a configuration document: its profiles, groups, tests, bands and result names.
+// The scan of a configuration document: its profiles, groups, tests, bands and result names,
+// read step for step as the library reads them (src/config/ConfigurationReader.cpp), with the
+// library's own XML reader and number readers.
 #include "read/ConfigurationScan.h"
 
 #include <algorithm>
+#include <unordered_set>
 
-#include "read/XmlScan.h"
+#include "base/Text.h"
+#include "read/XmlDocument.h"
 #include "text/TextUtil.h"
 
 namespace QorvaneCli {
 
 namespace {
 
-using Kind = XmlToken::Kind;
+constexpr int32_t kOk = 0;
+constexpr bool Failed(int32_t status) { return status < 0; }
 
-bool IsStart(const XmlToken& t, std::string_view name) { return t.Type == Kind::Start && t.Name == name; }
-bool IsEnd(const XmlToken& t, std::string_view name) { return t.Type == Kind::End && t.Name == name; }
+// One pass over the document. Each section reads up to the end tag of its own name; written in
+// the empty form it has none and runs on to the next end tag of that name, or to the end of the
+// document. Nothing recurses with the document's nesting.
+class ConfigurationWalk {
+public:
+    ConfigurationWalk(std::string_view bytes, ScannedConfiguration& out) : Document(bytes), Out(out) {}
 
-std::optional<std::string> OptionalAttribute(const XmlToken& token, std::string_view name) {
-    const std::string* value = token.Attribute(name);
-    return value ? std::optional<std::string>(*value) : std::nullopt;
-}
-
-ScannedRange ScanRange(const XmlToken& token, std::string_view low, std::string_view high, const ScannedMapping& mapping) {
-    ScannedRange range{OptionalAttribute(token, low), OptionalAttribute(token, high), OptionalAttribute(token, "Passed"),
-                       OptionalAttribute(token, "Failed")};
-    if (range.Passed) range.PassedMask = mapping.MaskOf(*range.Passed);
-    if (range.Failed) range.FailedMask = mapping.MaskOf(*range.Failed);
-    return range;
-}
-
-// _wtoi: blanks, a sign, digits up to the first other character; 0 without digits.
-int LeadingInteger(const std::string& text) {
-    size_t i = text.find_first_not_of(" \t\n\r\f\v");
-    if (i == std::string::npos) return 0;
-    bool negative = false;
-    if (text[i] == '+' || text[i] == '-') negative = text[i++] == '-';
-    long long value = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9' && value < (1ll << 32); ++i) value = value * 10 + (text[i] - '0');
-    return static_cast<int>(negative ? -value : value);
-}
-
-void ScanMapping(XmlScanner& scanner, const XmlToken& start, ScannedMapping& mapping) {
-    if (const std::string* operation = start.Attribute("ResultOperation")) {
-        if (EqualsIgnoringCase(*operation, "And")) mapping.Or = false;
-        else if (EqualsIgnoringCase(*operation, "Or")) mapping.Or = true;
-    }
-    if (start.SelfClosing) return;
-    XmlToken token;
-    while (scanner.Next(token) && !IsEnd(token, "ResultMapping")) {
-        if (!IsStart(token, "Result")) continue;
-        const std::string name = OptionalAttribute(token, "Name").value_or(std::string());
-        if (const std::string* bitText = token.Attribute("Bit")) {
-            const int bit = LeadingInteger(*bitText);
-            if (bit < 0 || bit > 31) continue;  // the library adds nothing for these
-            if (static_cast<size_t>(bit) >= mapping.BitNames.size()) mapping.BitNames.resize(static_cast<size_t>(bit) + 1);
-            mapping.BitNames[static_cast<size_t>(bit)] = name;
-            bool known = false;
-            for (const auto& entry : mapping.MaskByName) known = known || entry.first == name;
-            if (!known) mapping.MaskByName.emplace_back(name, 1u << bit);
-            mapping.MaxBit = std::max(mapping.MaxBit, bit);
-        } else if (const std::string* valueText = token.Attribute("Value")) {
-            const uint32_t value = static_cast<uint32_t>(LeadingInteger(*valueText));
-            bool known = false;
-            for (const auto& entry : mapping.NameByValue) known = known || entry.first == value;
-            if (!known) mapping.NameByValue.emplace_back(value, name);
+    int32_t Run() {
+        for (;;) {
+            XmlNode node;
+            int32_t status = NextTag(node);
+            if (Failed(status)) return status;
+            if (node == XmlNode::EndOfDocument) return kOk;
+            if (node != XmlNode::Start) continue;
+            const std::u16string name = Document.LocalName();
+            if (name == u"PropertyGroup") status = ReadPropertyGroup();
+            else if (name == u"TestOverwrites") status = ForEachItem(u"TestOverwrites", u"TestOverwrite", [] { return kOk; });
+            else if (name == u"GpuDeviceNameMappings") status = ReadGpuDeviceNameMappings();
+            else if (name == u"Profile") status = ReadProfile();
+            if (Failed(status)) return status;
         }
     }
-}
 
-// A Region belongs to the last Test before it, as child or as a following sibling.
-void ScanTests(XmlScanner& scanner, ScannedGroup& group, const ScannedMapping& mapping) {
-    XmlToken token;
-    while (scanner.Next(token) && !IsEnd(token, "Tests")) {
-        if (IsStart(token, "Test")) {
-            ScannedTest test;
-            test.Name = OptionalAttribute(token, "Name").value_or(std::string());
-            test.Limits = ScanRange(token, "Min", "Max", mapping);
-            test.Vendor = OptionalAttribute(token, "Vendor");
-            test.Version = OptionalAttribute(token, "Version");
-            group.Tests.push_back(test.Name);
-            group.Details.push_back(std::move(test));
-        } else if (IsStart(token, "Region") && !group.Details.empty()) {
-            group.Details.back().Regions.push_back(ScanRange(token, "Start", "End", mapping));
+private:
+    // The next start, end or end of the document, text passed over; the end of the document stays.
+    int32_t NextTag(XmlNode& node) {
+        for (;;) {
+            if (Ended) {
+                node = XmlNode::EndOfDocument;
+                return kOk;
+            }
+            const int32_t status = Document.Next(node);
+            if (Failed(status)) return status;
+            if (node == XmlNode::EndOfDocument) Ended = true;
+            if (node != XmlNode::Text) return kOk;
         }
     }
-}
 
-// A profile extends to the next end tag "Profile", even when its own start tag is empty.
-void ScanProfile(XmlScanner& scanner, const XmlToken& start, ScannedProfile& profile) {
-    const std::string* name = start.Attribute("Name");
-    profile.Name = name ? *name : std::string();
-    XmlToken token;
-    while (scanner.Next(token) && !IsEnd(token, "Profile")) {
-        if (IsStart(token, "ResultMapping")) {
-            ScanMapping(scanner, token, profile.Mapping);
-            continue;
+    template <typename ReadItem>
+    int32_t ForEachItem(std::u16string_view section, std::u16string_view item, ReadItem&& read) {
+        for (;;) {
+            XmlNode node;
+            int32_t status = NextTag(node);
+            if (Failed(status) || node == XmlNode::EndOfDocument) return status;
+            if (Document.Is(node, XmlNode::End, section)) return kOk;
+            if (Document.Is(node, XmlNode::Start, item) && Failed(status = read())) return status;
         }
-        if (!IsStart(token, "Group")) continue;
+    }
+
+    // Only the storage test file matters here; the rules are those of every property.
+    int32_t ReadPropertyGroup() {
+        std::u16string name;
+        std::string value;
+        for (;;) {
+            XmlNode node;
+            int32_t status = Document.Next(node);
+            if (Failed(status)) return status;
+            switch (node) {
+            case XmlNode::EndOfDocument:
+                Ended = true;
+                return kOk;
+            case XmlNode::Start:
+                name = Document.LocalName();
+                break;
+            case XmlNode::Text:
+                if (!name.empty() && Failed(status = Document.AppendText(value))) return status;
+                break;
+            case XmlNode::End:
+                if (Document.LocalName() == u"PropertyGroup") return kOk;
+                if (name == u"StorageSpeedTestFile" && !Out.NamesStorageTestFile) {  // the first value stays
+                    Out.NamesStorageTestFile = true;
+                    Out.StorageTestFile = value;
+                }
+                name.clear();
+                value.clear();
+                break;
+            }
+        }
+    }
+
+    // wcstol with base 0 into 32 bits; a number that does not parse or fit ends the reading.
+    int32_t ReadGpuDeviceNameMappings() {
+        return ForEachItem(u"GpuDeviceNameMappings", u"GpuNameMapping", [&] {
+            for (const char16_t* name : {u"VendorId", u"DeviceId", u"RevisionId"}) {
+                std::optional<std::u16string> text;
+                const int32_t status = Document.Attribute(name, text);
+                if (Failed(status)) return status;
+                if (text && !QRVNativeInternal::ReadLong(*text)) return static_cast<int32_t>(QRV_E_INVALIDDATA);
+            }
+            return kOk;
+        });
+    }
+
+    // A profile is kept at its end tag; one still open at the end of the document is not.
+    int32_t ReadProfile() {
+        ScannedProfile profile;
+        std::optional<std::string> name;
+        int32_t status = Document.Attribute(u"Name", name);
+        if (Failed(status)) return status;
+        profile.Name = name.value_or(std::string());
+        Values.clear();
+        for (;;) {
+            XmlNode node;
+            if (Failed(status = NextTag(node)) || node == XmlNode::EndOfDocument) return status;
+            if (Document.Is(node, XmlNode::End, u"Profile")) {
+                Out.Profiles.push_back(std::move(profile));
+                return kOk;
+            }
+            if (Document.Is(node, XmlNode::Start, u"ResultMapping")) {
+                if (Failed(status = ReadResultMapping(profile.Mapping))) return status;
+            } else if (Document.Is(node, XmlNode::Start, u"Group")) {
+                if (Failed(status = ReadGroup(profile))) return status;
+            }
+        }
+    }
+
+    // A Group must be followed at once by Tests; whatever tag comes instead goes with the group,
+    // even the end of the profile.
+    int32_t ReadGroup(ScannedProfile& profile) {
         ScannedGroup group;
-        const std::string* type = token.Attribute("Type");
-        group.Type = type ? *type : std::string();
+        std::optional<std::string> type;
+        int32_t status = Document.Attribute(u"Type", type);
+        if (Failed(status)) return status;
+        group.Type = type.value_or(std::string());
         group.IsAdapterGroup = group.Type == "D3DAdapterProfile" || group.Type == "D3DAdapter";
-        // A group counts only when Tests follows at once; text between them is not a tag.
-        do {
-            if (!scanner.Next(token)) return;
-        } while (token.Type == Kind::Text);
-        if (!IsStart(token, "Tests")) continue;
-        ScanTests(scanner, group, profile.Mapping);
+        XmlNode node;
+        if (Failed(status = NextTag(node)) || !Document.Is(node, XmlNode::Start, u"Tests")) return status;
+        if (Failed(status = ReadTests(group, profile.Mapping))) return status;
         profile.Groups.push_back(std::move(group));
+        return kOk;
     }
-}
+
+    int32_t ReadResultMapping(ScannedMapping& mapping) {
+        std::optional<std::u16string> operation;
+        const int32_t status = Document.Attribute(u"ResultOperation", operation);
+        if (Failed(status)) return status;
+        if (operation) {
+            if (QRVNativeInternal::EqualsIgnoreCase(*operation, u"And")) mapping.Or = false;
+            else if (QRVNativeInternal::EqualsIgnoreCase(*operation, u"Or")) mapping.Or = true;
+        }
+        return ForEachItem(u"ResultMapping", u"Result", [&] { return ReadResult(mapping); });
+    }
+
+    // Bit and Value as _wtoi reads them; a Bit outside 0..31 adds nothing.
+    int32_t ReadResult(ScannedMapping& mapping) {
+        std::optional<std::string> name;
+        std::optional<std::u16string> number;
+        int32_t status = Document.Attribute(u"Name", name);
+        if (Failed(status) || Failed(status = Document.Attribute(u"Bit", number))) return status;
+        const std::string resultName = name.value_or(std::string());
+        if (number) {
+            const int32_t bit = QRVNativeInternal::ReadLeadingInt(*number);
+            if (bit < 0 || bit > 31) return kOk;
+            const size_t at = static_cast<size_t>(bit);
+            if (at >= mapping.BitNames.size()) mapping.BitNames.resize(at + 1);
+            mapping.BitNames[at] = resultName;
+            if (mapping.MaskIndex.emplace(resultName, 1u << bit).second) mapping.MaskByName.emplace_back(resultName, 1u << bit);
+            mapping.MaxBit = std::max(mapping.MaxBit, bit);
+            return kOk;
+        }
+        if (Failed(status = Document.Attribute(u"Value", number))) return status;
+        if (number) {
+            const auto value = static_cast<uint32_t>(QRVNativeInternal::ReadLeadingInt(*number));
+            if (Values.insert(value).second) mapping.NameByValue.emplace_back(value, resultName);
+        }
+        return kOk;
+    }
+
+    // A Region belongs to the last Test before it in its Tests, as child or following sibling.
+    int32_t ReadTests(ScannedGroup& group, const ScannedMapping& mapping) {
+        for (;;) {
+            XmlNode node;
+            int32_t status = NextTag(node);
+            if (Failed(status) || node == XmlNode::EndOfDocument) return status;
+            if (Document.Is(node, XmlNode::End, u"Tests")) return kOk;
+            if (Document.Is(node, XmlNode::Start, u"Test")) {
+                ScannedTest test;
+                std::optional<std::string> name;
+                if (Failed(status = Document.Attribute(u"Name", name)) ||
+                    Failed(status = ReadRange(test.Limits, u"Min", u"Max", mapping)) ||
+                    Failed(status = Document.Attribute(u"Version", test.Version)) ||
+                    Failed(status = Document.Attribute(u"Vendor", test.Vendor)))
+                    return status;
+                test.Name = name.value_or(std::string());
+                group.Tests.push_back(test.Name);
+                group.Details.push_back(std::move(test));
+            } else if (Document.Is(node, XmlNode::Start, u"Region") && !group.Details.empty()) {
+                ScannedRange region;
+                if (Failed(status = ReadRange(region, u"Start", u"End", mapping))) return status;
+                group.Details.back().Regions.push_back(std::move(region));
+            }
+        }
+    }
+
+    // The masks from the Result names the profile has declared so far.
+    int32_t ReadRange(ScannedRange& range, std::u16string_view low, std::u16string_view high, const ScannedMapping& mapping) {
+        int32_t status;
+        if (Failed(status = Document.Attribute(low, range.Low)) || Failed(status = Document.Attribute(high, range.High)) ||
+            Failed(status = Document.Attribute(u"Passed", range.Passed)) ||
+            Failed(status = Document.Attribute(u"Failed", range.Failed)))
+            return status;
+        if (range.Passed) range.PassedMask = mapping.MaskOf(*range.Passed);
+        if (range.Failed) range.FailedMask = mapping.MaskOf(*range.Failed);
+        return kOk;
+    }
+
+    XmlDocument Document;
+    ScannedConfiguration& Out;
+    bool Ended = false;
+    std::unordered_set<uint32_t> Values;  // the profile's NameByValue, looked up
+};
 
 }  // namespace
 
@@ -119,11 +238,7 @@ uint32_t ScannedMapping::MaskOf(std::string_view names) const {
         const size_t comma = std::min(names.find(',', start), names.size());
         const std::string_view piece = names.substr(start, comma - start);
         if (!piece.empty())
-            for (const auto& entry : MaskByName)
-                if (entry.first == piece) {
-                    mask |= entry.second;
-                    break;
-                }
+            if (const auto found = MaskIndex.find(std::string(piece)); found != MaskIndex.end()) mask |= found->second;
         start = comma + 1;
     }
     return mask;
@@ -158,25 +273,7 @@ bool ScannedProfile::HasTest(std::string_view name) const {
 
 ScannedConfiguration ScanConfiguration(std::string_view document) {
     ScannedConfiguration result;
-    XmlScanner scanner(document);
-    XmlToken token;
-    bool inPropertyGroup = false;
-    while (scanner.Next(token)) {
-        if (IsStart(token, "PropertyGroup")) {
-            inPropertyGroup = true;  // like every section, even an empty one reads to its end tag
-        } else if (IsEnd(token, "PropertyGroup")) {
-            inPropertyGroup = false;
-        } else if (inPropertyGroup) {
-            if (IsStart(token, "StorageSpeedTestFile") && !result.NamesStorageTestFile) {
-                result.NamesStorageTestFile = true;
-                if (!token.SelfClosing && scanner.Next(token) && token.Type == Kind::Text) result.StorageTestFile = token.Text;
-            }
-        } else if (IsStart(token, "Profile")) {
-            ScannedProfile profile;
-            ScanProfile(scanner, token, profile);
-            result.Profiles.push_back(std::move(profile));
-        }
-    }
+    result.Status = ConfigurationWalk(document, result).Run();
     return result;
 }
 

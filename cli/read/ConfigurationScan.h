@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -41,6 +42,7 @@ struct ScannedMapping {
     std::vector<std::string> BitNames;  // by Bit; a bit without a Result has an empty name
     std::vector<std::pair<std::string, uint32_t>> MaskByName;  // first kept
     std::vector<std::pair<uint32_t, std::string>> NameByValue;  // first kept
+    std::unordered_map<std::string, uint32_t> MaskIndex;        // MaskByName, looked up
     int MaxBit = -1;
 
     uint32_t MaskOf(std::string_view names) const;  // a Passed/Failed list: pieces OR-ed
@@ -57,13 +59,18 @@ struct ScannedProfile {
 };
 
 struct ScannedConfiguration {
+    // 0, or the status the library's reading of the document ends with (the XML reader's
+    // failure, or QRV_E_INVALIDDATA for a GpuNameMapping number); what came before it stays.
+    int32_t Status = 0;
     std::vector<ScannedProfile> Profiles;
     bool NamesStorageTestFile = false;  // a PropertyGroup holds StorageSpeedTestFile
     std::string StorageTestFile;        // the text of the first one
 };
 
-// Follows the library's reading rules closely enough for listing and counting; the document
-// is expected as UTF-8 (see DocumentAsUtf8).
+// Reads the document as the library's ReadConfiguration does, with the library's XML reader and
+// its reading rules (sections in the empty form run on to the next end of their name, a profile
+// still open at the end is not kept, a Group not followed at once by Tests is dropped), so both
+// find the same profiles and accept or refuse the same documents.
 ScannedConfiguration ScanConfiguration(std::string_view document);
 
 // The first profile whose name matches ignoring letter case, as the library looks it up.

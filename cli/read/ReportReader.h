@@ -34,9 +34,10 @@ struct Report {
     std::string SystemInformation;
 };
 
-// False when the bytes hold no Report element. With `problem`, a saved report is read: one that
-// is not well-formed or ends before its Report element closes is refused too, and `problem`
-// says why ("is not a whole report: it ends inside <Test>").
+// Read with the library's XML reader. False when the bytes hold no Report element. With
+// `problem`, a saved report is read: one that the reader finds not well-formed, or that ends
+// before its Report element closes, is refused too, and `problem` says why ("is not a whole
+// report: it ends before its closing </Report>").
 bool ReadReport(std::string_view bytes, Report& report, std::string* problem = nullptr);
 
 }  // namespace QorvaneCli

@@ -143,7 +143,7 @@ bool ReadSavedReport(std::string_view bytes, Report& report, std::optional<RunCo
     report = Report{};
     context.reset();
     if (!LooksLikeJson(bytes)) {
-        if (ReadReport(DocumentAsUtf8(bytes), report, &error)) return true;
+        if (ReadReport(bytes, report, &error)) return true;
         if (error.empty()) error = "holds no Qorvane report";
         return false;
     }

@@ -17,7 +17,7 @@ p{overflow-wrap:anywhere}
 table.fleet{width:auto;min-width:100%;border-collapse:separate;border-spacing:0}
 table.fleet th,table.fleet td{white-space:nowrap;min-width:96px;background:#fff}
 table.fleet th.run{vertical-align:bottom;text-transform:none;font-size:13px;color:#1d2330}
-table.fleet th.run small{display:block;font-weight:400;color:#5b6475}
+table.fleet th.run small{display:block;font-weight:400;color:#5b6475;white-space:normal}
 table.fleet .name,table.fleet th.corner{position:sticky;left:0;z-index:1;min-width:200px;
   border-right:1px solid #e7e9ee;white-space:normal}
 table.fleet tr.group td,table.fleet tr.group th{border-top:2px solid #d5d9e0;font-weight:600}
@@ -36,7 +36,9 @@ std::string LevelStyle(int level) {
 
 std::string Labels(const FleetRun& run) {
     std::string text;
-    for (const auto& [key, value] : run.Labels) text += (text.empty() ? "" : " \u00b7 ") + key + "=" + value;
+    // The label that heads the column is not said twice.
+    for (const auto& [key, value] : run.Labels)
+        if (value != run.Heading) text += (text.empty() ? "" : " \u00b7 ") + key + "=" + value;
     if (!run.HostName.empty() && run.Heading != run.HostName) text = run.HostName + (text.empty() ? "" : " \u00b7 ") + text;
     if (run.Runs > 1) text += (text.empty() ? "" : " \u00b7 ") + ("median of " + RunCount(run.Runs));
     return text;

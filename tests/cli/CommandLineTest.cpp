@@ -134,8 +134,12 @@ TEST(CommandLine, ListsProfilesWithoutRunningAnything) {
     EXPECT_EQ(result.ExitStatus, 0) << result.Err;
     EXPECT_EQ(ProfileLines(result.Out), (std::vector<std::string>{"Quick", "Storage & More"}));
 
-    result = RunCommand(Command, {"--list-profiles", "-"}, cache.Path(), {}, "<P><Profile Name='FromStdin'/></P>");
+    result = RunCommand(Command, {"--list-profiles", "-"}, cache.Path(), {}, "<P><Profile Name='FromStdin'></Profile></P>");
     EXPECT_EQ(Lines(result.Out), (std::vector<std::string>{"FromStdin", "  (no groups)"}));
+    // In the empty form a profile runs on to the next end of a Profile; here there is none, so
+    // the library has no profile, and neither has the listing.
+    result = RunCommand(Command, {"--list-profiles", "-"}, cache.Path(), {}, "<P><Profile Name='FromStdin'/></P>");
+    ExpectErrorLine(result, 1, "no profile found", "an empty-form profile");
 
     result = RunCommand(Command, {"--list-profiles", "-"}, cache.Path(), {}, "<P/>");
     ExpectErrorLine(result, 1, "no profile found", "no profiles");

@@ -92,7 +92,6 @@ TEST(Rendering, HostileTextNeverBecomesMarkup) {
         "<svg/onload=alert(1)>",
         "\\\" back\\slash \"quote",
         "<!-- comment --><![CDATA[x]]>",
-        "bad \xFF\xC0\xAF UTF-8 <b>",  // broken sequences must not swallow the markup after them
     };
     TempDirectory work;
     for (const std::string& text : hostile) {
@@ -106,13 +105,19 @@ TEST(Rendering, HostileTextNeverBecomesMarkup) {
         const std::string page = ReadFile(html);
         for (const std::string& name : TagNames(page)) EXPECT_TRUE(markup.count(name)) << "markup <" << name << "> in the page";
         EXPECT_FALSE(std::regex_search(page, std::regex("<[^>]*\\son[a-z]+\\s*=", std::regex::icase)));
-        std::string shown = text;
-        for (size_t at; (at = shown.find_first_of("\xFF\xC0\xAF")) != std::string::npos;) shown.replace(at, 1, "\uFFFD");
-        EXPECT_NE(page.find(HtmlText(shown)), std::string::npos) << "the text is shown, escaped";
+        EXPECT_NE(page.find(HtmlText(text)), std::string::npos) << "the text is shown, escaped";
         std::string field = "\"Name\": \"";
-        field.append(JsonText(shown)).push_back('"');
+        field.append(JsonText(text)).push_back('"');
         EXPECT_NE(ReadFile(json).find(field), std::string::npos) << ReadFile(json);
     }
+    // Bytes that are no UTF-8 make the report no XML document: the library's reader refuses it,
+    // and so does the command, which reads reports with that reader; nothing is written.
+    WriteFile(work.Path() / "report.xml", HostileReport("bad \xFF\xC0\xAF UTF-8 <b>"));
+    const auto page = work.Path() / "broken.html";
+    const CommandResult result =
+        RunCommand(Command, {"--html", page.string(), "--from", (work.Path() / "report.xml").string()}, work.Path());
+    ExpectErrorLine(result, 4, "is not well-formed XML", "broken UTF-8");
+    EXPECT_FALSE(std::filesystem::exists(page));
 }
 
 TEST(Rendering, SavedReportErrors) {

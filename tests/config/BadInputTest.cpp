@@ -5,6 +5,7 @@
 #include <fstream>
 #include <string>
 
+#include "ConfigurationDocuments.h"
 #include "ConfigurationTestSupport.h"
 #include "base/HResult.h"
 #include "interface/ProfileRunner.h"
@@ -19,50 +20,10 @@
 
 using namespace QRVNativeInternal;
 using namespace QRVNativeInternal::Testing;
-
-namespace {
-
-std::string Utf16(std::u16string_view text, bool bigEndian, bool byteOrderMark) {
-    std::string bytes;
-    if (byteOrderMark) bytes += bigEndian ? "\xFE\xFF" : "\xFF\xFE";
-    for (char16_t c : text) {
-        const char high = static_cast<char>(c >> 8), low = static_cast<char>(c & 0xFF);
-        bytes += bigEndian ? std::string{high, low} : std::string{low, high};
-    }
-    return bytes;
-}
-
-std::string Nested(size_t levels) {
-    std::string document;
-    document.reserve(levels * 7);
-    for (size_t i = 0; i < levels; ++i) document += "<a>";
-    for (size_t i = 0; i < levels; ++i) document += "</a>";
-    return document;
-}
-
-const char kGoodProfile[] = R"(<Profile Name="Kept"><Group><Tests><Test Name="T" Min="1" /></Tests></Group></Profile>)";
-
-}  // namespace
+using namespace QRVNativeInternal::Testing::Documents;
 
 TEST(BadInput, MalformedDocumentsFailAndKeepWhatCameBefore) {
-    struct Case {
-        const char* Label;
-        std::string Document;
-        bool KeepsProfile;
-    };
-    const Case cases[] = {
-        {"empty", "", false},
-        {"white space", " \r\n\t", false},
-        {"not XML", "this is not a document", false},
-        {"binary", std::string("\x00\x01\x02\xFF\xFE\x00", 6), false},
-        {"truncated after a profile", std::string("<Root>") + kGoodProfile + "<Profile Name=\"Cut\"><Gro", true},
-        {"truncated in a property", std::string("<Root>") + kGoodProfile + "<PropertyGroup><A>12", true},
-        {"mismatched end after a profile", std::string("<Root>") + kGoodProfile + "</Wrong>", true},
-        {"second root", std::string(kGoodProfile) + "<Other/>", true},
-        {"undeclared entity", std::string("<Root>") + kGoodProfile + "<Profile Name=\"&x;\"></Profile></Root>", true},
-        {"deep after a profile", std::string("<Root>") + kGoodProfile + Nested(100000) + "</Root>", true},
-    };
-    for (const Case& c : cases) {
+    for (const MalformedCase& c : MalformedDocuments()) {
         ConfigurationModel model;
         const HRESULT hr = Read(model, c.Document);
         EXPECT_TRUE(IsXmlLiteStatus(hr)) << c.Label << ": " << std::hex << hr;
@@ -77,7 +38,7 @@ TEST(BadInput, EmptyAndTruncatedDocumentsEndTheInputEarly) {
     ConfigurationModel model;
     EXPECT_EQ(ReadConfigurationDocument(model, nullptr, 0), kXmlInputEnd);
     EXPECT_EQ(Read(model, ""), kXmlInputEnd);
-    EXPECT_EQ(Read(model, "<Root><Profile Name=\"x\">"), kXmlInputEnd);
+    EXPECT_EQ(Read(model, kTruncatedInAProfile), kXmlInputEnd);
 }
 
 TEST(BadInput, DeepNestingFailsCleanlyAtXmlLitesDepth) {
@@ -86,16 +47,14 @@ TEST(BadInput, DeepNestingFailsCleanlyAtXmlLitesDepth) {
     EXPECT_EQ(Read(model, Nested(257)), kXmlMaxElementDepth);
     EXPECT_EQ(Read(model, Nested(100000)), kXmlMaxElementDepth);
     // Deep inside a profile as well: the walk itself does not recurse.
-    EXPECT_EQ(Read(model, "<Profile><Group><Tests>" + Nested(100000) + "</Tests></Group></Profile>"), kXmlMaxElementDepth);
+    EXPECT_EQ(Read(model, DeepInsideAProfile()), kXmlMaxElementDepth);
     EXPECT_TRUE(model.Profiles.empty());
 }
 
 TEST(BadInput, Utf16WithByteOrderMarkIsRead) {
-    const std::u16string noDeclaration = u"<R><PropertyGroup><K>\u00e9\u20ac</K></PropertyGroup></R>";
-    const std::u16string document = u"<?xml version=\"1.0\" encoding=\"UTF-16\"?>" + noDeclaration;
     for (bool bigEndian : {false, true}) {
         if (bigEndian && RunningUnderWine()) continue;  // wine's XmlLite reads UTF-16 little-endian only
-        for (const std::u16string* text : {&document, &noDeclaration}) {
+        for (const std::u16string* text : {&kUtf16Declared, &kUtf16NoDeclaration}) {
             ConfigurationModel model;
             ASSERT_EQ(Read(model, Utf16(*text, bigEndian, true)), S_OK) << bigEndian;
             ASSERT_NE(model.FindProperty(u"K"), nullptr);
@@ -108,7 +67,7 @@ TEST(BadInput, Utf16WithoutByteOrderMarkIsReadOrRefusedCleanly) {
     // Without a mark and without a declaration the bytes read as UTF-8 with NULs: a clear failure.
     for (bool bigEndian : {false, true}) {
         ConfigurationModel model;
-        const HRESULT hr = Read(model, Utf16(u"<R><PropertyGroup><K>v</K></PropertyGroup></R>", bigEndian, false));
+        const HRESULT hr = Read(model, Utf16(kUtf16Bare, bigEndian, false));
         // Wine's XmlLite tells little-endian UTF-16 from its first bytes even so.
         if (!bigEndian && RunningUnderWine() && SUCCEEDED(hr)) continue;
         EXPECT_TRUE(IsXmlLiteStatus(hr)) << bigEndian << " " << std::hex << hr;
@@ -117,8 +76,7 @@ TEST(BadInput, Utf16WithoutByteOrderMarkIsReadOrRefusedCleanly) {
     // A declaration lets the encoding be told from its first characters.
     for (bool bigEndian : {false, true}) {
         ConfigurationModel model;
-        const HRESULT hr =
-            Read(model, Utf16(u"<?xml version=\"1.0\"?><R><PropertyGroup><K>v</K></PropertyGroup></R>", bigEndian, false));
+        const HRESULT hr = Read(model, Utf16(kUtf16VersionOnly, bigEndian, false));
         if (SUCCEEDED(hr)) {
             ASSERT_NE(model.FindProperty(u"K"), nullptr);
             EXPECT_EQ(*model.FindProperty(u"K"), u"v");
@@ -127,9 +85,7 @@ TEST(BadInput, Utf16WithoutByteOrderMarkIsReadOrRefusedCleanly) {
         }
     }
     // Odd lengths, lone surrogates and stray bytes never crash.
-    for (const std::string& bytes : {std::string("\xFF\xFE<\0R\0>", 7), std::string("\xFF\xFE<\0R\0>\0\x00\xD8<\0/\0R\0>\0", 17),
-                                     std::string("\xFE\xFF", 2), std::string("\xFF\xFE", 2),
-                                     std::string("\0<\0\0a<\0/", 8) /* looks like UCS-4 */}) {
+    for (const std::string& bytes : kBrokenUtf16) {
         ConfigurationModel model;
         const HRESULT hr = Read(model, bytes);
         // Wine's XmlLite takes a lone surrogate for a character.
@@ -139,25 +95,15 @@ TEST(BadInput, Utf16WithoutByteOrderMarkIsReadOrRefusedCleanly) {
 }
 
 TEST(BadInput, DocumentTypeIsRefusedWithTheDtdProhibitedCode) {
-    const char* documents[] = {
-        "<!DOCTYPE Root><Root><PropertyGroup><K>v</K></PropertyGroup></Root>",
-        "<?xml version=\"1.0\"?>\n<!-- before --><!DOCTYPE Root [<!ELEMENT Root ANY>]><Root/>",
-        "\xEF\xBB\xBF<!DOCTYPE Root PUBLIC \"-//x//y\" \"http://example.invalid/x.dtd\"><Root/>",
-        "<!DOCTYPE Root [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
-        "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\"><!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">]>"
-        "<Root><PropertyGroup><K>&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;</K></PropertyGroup></Root>",
-        "<!DOCTYPE>",
-        "<!DOCTYPE Root",
-    };
-    for (const char* document : documents) {
+    for (const std::string& document : kDocumentTypes) {
         ConfigurationModel model;
         EXPECT_EQ(Read(model, document), kXmlDtdProhibited) << document;
         EXPECT_TRUE(model.Properties.empty());
     }
     ConfigurationModel model;
-    EXPECT_EQ(Read(model, Utf16(u"<!DOCTYPE R><R/>", false, true)), kXmlDtdProhibited);
+    EXPECT_EQ(Read(model, Utf16(kUtf16DocumentType, false, true)), kXmlDtdProhibited);
     if (!RunningUnderWine()) {
-        EXPECT_EQ(Read(model, Utf16(u"<!DOCTYPE R><R/>", true, true)), kXmlDtdProhibited);
+        EXPECT_EQ(Read(model, Utf16(kUtf16DocumentType, true, true)), kXmlDtdProhibited);
     }
 }
 
@@ -195,21 +141,7 @@ TEST(BadInput, ExternalReferencesAreNeverFollowed) {
         GTEST_SKIP() << "needs inotify to see whether the file is opened";
     }
 
-    struct Case {
-        const char* Label;
-        std::string Document;
-        HRESULT Expected;
-    };
-    const Case cases[] = {
-        {"external subset", "<!DOCTYPE Root SYSTEM \"" + uri + "\"><Root/>", kXmlDtdProhibited},
-        {"external general entity", "<!DOCTYPE Root [<!ENTITY x SYSTEM \"" + uri + "\">]><Root>&x;</Root>", kXmlDtdProhibited},
-        {"external parameter entity", "<!DOCTYPE Root [<!ENTITY % x SYSTEM \"" + uri + "\"> %x;]><Root/>", kXmlDtdProhibited},
-        {"plain file path", "<!DOCTYPE Root SYSTEM \"" + target.string() + "\"><Root/>", kXmlDtdProhibited},
-        {"XInclude is not processed",
-         "<Root xmlns:xi=\"http://www.w3.org/2001/XInclude\"><xi:include href=\"" + uri + "\" parse=\"xml\"/></Root>", S_OK},
-        {"entity without a declaration", "<Root>&x;</Root>", kXmlUndeclaredEntity},
-    };
-    for (const Case& c : cases) {
+    for (const ExternalReferenceCase& c : ExternalReferences(uri, target.string())) {
         ConfigurationModel model;
         EXPECT_EQ(Read(model, c.Document), c.Expected) << c.Label;
         EXPECT_TRUE(model.Profiles.empty()) << c.Label;
@@ -225,17 +157,7 @@ TEST(BadInput, ExternalReferencesAreNeverFollowed) {
 TEST(BadInput, AbsurdNumbersStayHarmless) {
     ConfigurationModel model;
     const std::string longDigits(100000, '9');
-    ASSERT_EQ(Read(model, R"(<Profile Name="P"><ResultMapping>
-        <Result Name="Forty" Bit="40" />
-        <Result Name="Minus" Bit="-1" />
-        <Result Name="Huge" Bit="99999999999999999999" />
-        <Result Name="Last" Bit="31" />
-        <Result Name="Big" Value="99999999999999999999" />
-      </ResultMapping><Group><Tests>
-        <Test Name="A" Min="1e400" Max="99999999999999999999T" Passed="Forty,Minus,Huge,Last" />
-        <Test Name="B" Min=")" + longDigits + R"(" Max="-99999999999999999999T" />
-      </Tests></Group></Profile>)"),
-              S_OK);
+    ASSERT_EQ(Read(model, AbsurdNumbersDocument(longDigits)), S_OK);
     const ProfileSpec& profile = model.Profiles.at(0);
     const ResultMapping& mapping = profile.Mapping;
     EXPECT_EQ(mapping.MaskByName.size(), 1u);  // only Last
@@ -257,23 +179,9 @@ TEST(BadInput, AbsurdNumbersStayHarmless) {
 }
 
 TEST(BadInput, GpuNameMappingNumberOutOfRangeStopsTheReading) {
-    struct Case {
-        const char* Attribute;
-        bool Fails;
-    };
-    const Case cases[] = {
-        {R"(VendorId="4294967296")", true}, {R"(DeviceId="2147483648")", true}, {R"(RevisionId="0x80000000")", true},
-        {R"(VendorId="-2147483649")", true}, {R"(VendorId="abc")", true},      {R"(VendorId="")", true},
-        {R"(DeviceId=" -")", true},         {R"(VendorId="2147483647")", false}, {R"(VendorId="-2147483648")", false},
-        {R"(VendorId=" 12abc")", false},    {R"(VendorId="0x")", false},       {R"(VendorId="09")", false},
-    };
-    for (const Case& c : cases) {
+    for (const GpuNameNumberCase& c : kGpuNameNumbers) {
         ConfigurationModel model;
-        const std::string document = std::string(R"(<R><GpuDeviceNameMappings>
-            <GpuNameMapping DeviceName="Before" VendorId="1" />
-            <GpuNameMapping DeviceName="This" )") + c.Attribute + R"( />
-            <GpuNameMapping DeviceName="After" />
-          </GpuDeviceNameMappings><Profile Name="Later"></Profile></R>)";
+        const std::string document = GpuNameNumberDocument(c);
         const HRESULT hr = Read(model, document);
         if (c.Fails) {
             EXPECT_EQ(hr, kInvalidData) << c.Attribute;
@@ -290,11 +198,7 @@ TEST(BadInput, GpuNameMappingNumberOutOfRangeStopsTheReading) {
 
 TEST(BadInput, NamesLongerThanEveryFixedFieldAreKeptAndCutOnlyInRecords) {
     const std::string longName(5000, 'N');
-    const std::string document = R"(<R><Profile Name="Long"><ResultMapping>
-        <Result Name=")" + longName + R"(" Bit="0" /><Result Name=")" + longName + R"(" Bit="1" />
-      </ResultMapping><Group Type=")" + longName + R"("><Tests></Tests></Group></Profile>
-      <Profile Name=")" + longName + R"("></Profile>
-      <PropertyGroup><)" + longName + ">" + longName + "</" + longName + "></PropertyGroup></R>";
+    const std::string document = LongNamesDocument(longName);
 
     QRVContext context;
     ASSERT_EQ(context.BuildInstrumentTables(), S_OK);

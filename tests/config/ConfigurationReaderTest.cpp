@@ -3,10 +3,12 @@
 #include <limits>
 #include <string>
 
+#include "ConfigurationDocuments.h"
 #include "ConfigurationTestSupport.h"
 
 using namespace QRVNativeInternal;
 using namespace QRVNativeInternal::Testing;
+using namespace QRVNativeInternal::Testing::Documents;
 
 namespace {
 
@@ -21,42 +23,7 @@ const ProfileSpec& OnlyProfile(const ConfigurationModel& model) {
 
 TEST(ConfigurationReader, ReadsEverySectionOfADocument) {
     ConfigurationModel model;
-    ASSERT_EQ(Read(model, R"(<?xml version="1.0" encoding="utf-8"?>
-<Configuration>
-  <PropertyGroup>
-    <TargetFrameTimeInMilliseconds>16.6</TargetFrameTimeInMilliseconds>
-    <StorageSpeedTestFile>C:\data\file.bin</StorageSpeedTestFile>
-  </PropertyGroup>
-  <TestOverwrites>
-    <TestOverwrite Group="D3DAdapter" DeviceName="Model X" Result="Fair" />
-    <Other Group="ignored" />
-  </TestOverwrites>
-  <GpuDeviceNameMappings>
-    <GpuNameMapping DeviceName="Card" VendorId="0x10DE" DeviceId="010" RevisionId="-3" />
-    <GpuNameMapping DeviceName="Bare" />
-  </GpuDeviceNameMappings>
-  <Profile Name="Main">
-    <ResultMapping ResultOperation="Or">
-      <Result Name="Low" Bit="0" />
-      <Result Name="High" Bit="2" />
-      <Result Name="Both" Value="5" />
-      <Result Name="Nothing" />
-    </ResultMapping>
-    <Group Type="D3DAdapterProfile">
-      <Tests>
-        <Test Name="PixelFillRate" Min="1G" Max="2G" Passed="High" Failed="Low">
-          <Region Start="1.5G" Passed="High,Low" />
-        </Test>
-        <Region End="3G" Failed="Low" />
-        <Test Name="DriverVersion" Vendor="V" Version="27.21.14.5000" Min="7" />
-      </Tests>
-    </Group>
-    <Group>
-      <Tests><Test Name="CPUPerformance" /></Tests>
-    </Group>
-  </Profile>
-</Configuration>)"),
-              S_OK);
+    ASSERT_EQ(Read(model, kEverySection), S_OK);
 
     ASSERT_EQ(model.Properties.size(), 2u);
     EXPECT_EQ(*model.FindProperty(u"TargetFrameTimeInMilliseconds"), u"16.6");
@@ -127,14 +94,7 @@ TEST(ConfigurationReader, ReadsEverySectionOfADocument) {
 
 TEST(ConfigurationReader, FindsSectionsInsideWrappersOfAnyName) {
     ConfigurationModel model;
-    ASSERT_EQ(Read(model, R"(<Anything><Level><Deeper>
-        <Profile Name="Wrapped"><Group Type="D3DAdapter"><Tests><Test Name="A" /></Tests></Group></Profile>
-        <PropertyGroup><Key>v</Key></PropertyGroup>
-      </Deeper></Level>
-      <Profile Name="Second" />
-      <Other></Other>
-      </Anything>)"),
-              S_OK);
+    ASSERT_EQ(Read(model, kWrappers), S_OK);
     ASSERT_EQ(model.Profiles.size(), 1u);  // the empty-form Second never closes
     EXPECT_EQ(model.Profiles[0].Name, u"Wrapped");
     ASSERT_EQ(model.Profiles[0].Groups.size(), 1u);
@@ -144,15 +104,7 @@ TEST(ConfigurationReader, FindsSectionsInsideWrappersOfAnyName) {
 
 TEST(ConfigurationReader, EmptyFormProfileRunsOnToTheNextProfileEnd) {
     ConfigurationModel model;
-    ASSERT_EQ(Read(model, R"(<Root>
-      <Profile Name="First" />
-      <Profile Name="Second">
-        <ResultMapping><Result Name="Good" Bit="1" /></ResultMapping>
-        <Group Type="T"><Tests><Test Name="X" Passed="Good" /></Tests></Group>
-      </Profile>
-      <Profile Name="Third"></Profile>
-    </Root>)"),
-              S_OK);
+    ASSERT_EQ(Read(model, kEmptyFormProfile), S_OK);
     ASSERT_EQ(model.Profiles.size(), 2u);
     EXPECT_EQ(model.Profiles[0].Name, u"First");
     EXPECT_EQ(MaskOf(model.Profiles[0], u"Good"), 2u);
@@ -165,16 +117,7 @@ TEST(ConfigurationReader, EmptyFormProfileRunsOnToTheNextProfileEnd) {
 
 TEST(ConfigurationReader, ResultNamesAreKnownOnlyFromWhereTheyStand) {
     ConfigurationModel model;
-    ASSERT_EQ(Read(model, R"(<Profile Name="P">
-        <ResultMapping><Result Name="Good" Bit="0" /><Result Name="Fair" Bit="3" /></ResultMapping>
-        <Group><Tests>
-          <Test Name="Early" Passed="Good,Later" Failed=",Good,,Fair," Min="1" />
-          <Test Name="Blank" Passed=" Good,Fair " Min="1" />
-        </Tests></Group>
-        <ResultMapping><Result Name="Later" Bit="5" /><Result Name="Good" Bit="7" /></ResultMapping>
-        <Group><Tests><Test Name="Late" Passed="Later,Good" /></Tests></Group>
-      </Profile>)"),
-              S_OK);
+    ASSERT_EQ(Read(model, kResultNamesWhereTheyStand), S_OK);
     const ProfileSpec& profile = OnlyProfile(model);
     ASSERT_EQ(profile.Groups.size(), 2u);
     const TestSpec& early = profile.Groups[0].Tests[0];
@@ -189,38 +132,20 @@ TEST(ConfigurationReader, ResultNamesAreKnownOnlyFromWhereTheyStand) {
 }
 
 TEST(ConfigurationReader, ResultOperationIgnoresCaseAndUnknownWords) {
-    struct Case {
-        const char* Attribute;
-        ResultOperation Expected;
-    };
-    const Case cases[] = {
-        {"", ResultOperation::And},          {R"( ResultOperation="or")", ResultOperation::Or},
-        {R"( ResultOperation="OR")", ResultOperation::Or}, {R"( ResultOperation="oR")", ResultOperation::Or},
-        {R"( ResultOperation="AND")", ResultOperation::And}, {R"( ResultOperation="Xor")", ResultOperation::And},
-        {R"( ResultOperation=" Or")", ResultOperation::And},
-    };
-    for (const Case& c : cases) {
+    for (const ResultOperationCase& c : kResultOperations) {
         ConfigurationModel model;
-        const std::string document = std::string("<Profile><ResultMapping") + c.Attribute + "></ResultMapping></Profile>";
+        const std::string document = ResultOperationDocument(c);
         ASSERT_EQ(Read(model, document), S_OK) << document;
         EXPECT_EQ(OnlyProfile(model).Mapping.Operation, c.Expected) << document;
     }
     ConfigurationModel model;
-    ASSERT_EQ(Read(model, R"(<Profile><ResultMapping ResultOperation="Or"></ResultMapping>
-                               <ResultMapping ResultOperation="maybe"></ResultMapping></Profile>)"),
-              S_OK);
+    ASSERT_EQ(Read(model, kUnknownResultOperation), S_OK);
     EXPECT_EQ(OnlyProfile(model).Mapping.Operation, ResultOperation::Or);  // an unknown word changes nothing
 }
 
 TEST(ConfigurationReader, GroupMustBeFollowedAtOnceByTests) {
     ConfigurationModel model;
-    ASSERT_EQ(Read(model, R"(<R><Profile Name="P">
-        <Group Type="Dropped"><Other /><Tests><Test Name="Lost" /></Tests></Group>
-        <Group Type="Kept"><Tests><Test Name="Here" /></Tests></Group>
-        <Group Type="Last" />
-      </Profile>
-      <Profile Name="Q"></Profile></R>)"),
-              S_OK);
+    ASSERT_EQ(Read(model, kGroupWithoutTests), S_OK);
     // The empty-form Group used up `</Profile>`, so P ran on to Q's end.
     ASSERT_EQ(model.Profiles.size(), 1u);
     EXPECT_EQ(model.Profiles[0].Name, u"P");
@@ -230,26 +155,9 @@ TEST(ConfigurationReader, GroupMustBeFollowedAtOnceByTests) {
 }
 
 TEST(ConfigurationReader, RangesFromLimitsAndRegions) {
-    struct Case {
-        const char* Attributes;
-        const char* Regions;
-        double Origin;
-        double Scale;
-    };
-    const Case cases[] = {
-        {R"(Min="1G" Max="2G")", "", 1e9, 1e-9},
-        {R"(Max="5")", "", 5.0, 0.0},
-        {R"(Min="3" Max="3")", "", 3.0, 0.0},  // no span
-        {R"(Min="3.000001")", "", 0.0, 0.0},   // too many decimals: present, read as 0
-        {"", R"(<Region Start="10" />)", 10.0, 0.0},
-        {R"(Min="-1k")", R"(<Region End="1k" /><Region Start="500" End="250" />)", -1000.0, 1.0 / 2000},
-        {R"(Min="junk")", "", 0.0, 0.0},  // present, read as 0
-        {"", "", kLargest, 0.0},
-    };
-    for (const Case& c : cases) {
+    for (const RangeCase& c : kRanges) {
         ConfigurationModel model;
-        const std::string document = std::string("<Profile><Group><Tests><Test Name=\"T\" ") + c.Attributes + ">" +
-                                     c.Regions + "</Test></Tests></Group></Profile>";
+        const std::string document = RangeDocument(c);
         ASSERT_EQ(Read(model, document), S_OK) << document;
         const TestSpec& test = OnlyProfile(model).Groups.at(0).Tests.at(0);
         EXPECT_EQ(test.RangeOrigin, c.Origin) << document;
@@ -259,10 +167,7 @@ TEST(ConfigurationReader, RangesFromLimitsAndRegions) {
 
 TEST(ConfigurationReader, RegionBeforeAnyTestIsPassedOver) {
     ConfigurationModel model;
-    ASSERT_EQ(Read(model, R"(<Profile><Group><Tests>
-        <Region Start="1" /><Test Name="T" /><Region Start="2" />
-      </Tests></Group><Group><Tests><Region Start="3" /></Tests></Group></Profile>)"),
-              S_OK);
+    ASSERT_EQ(Read(model, kRegionBeforeAnyTest), S_OK);
     const ProfileSpec& profile = OnlyProfile(model);
     ASSERT_EQ(profile.Groups.size(), 2u);
     ASSERT_EQ(profile.Groups[0].Tests.at(0).Regions.size(), 1u);
@@ -272,15 +177,7 @@ TEST(ConfigurationReader, RegionBeforeAnyTestIsPassedOver) {
 
 TEST(ConfigurationReader, ResultsReadBitAndValueAsWtoiDoes) {
     ConfigurationModel model;
-    ASSERT_EQ(Read(model, R"(<Profile><ResultMapping>
-        <Result Name="Spaced" Bit=" +3xyz" />
-        <Result Name="NoDigits" Bit="x" />
-        <Result Name="Also" Value="12abc" Bit="4" />
-        <Result Name="Minus" Value="-1" />
-        <Result Name="Zero" Value="" />
-        <Result Name="ZeroAgain" Value="0" />
-      </ResultMapping></Profile>)"),
-              S_OK);
+    ASSERT_EQ(Read(model, kBitAndValueAsWtoi), S_OK);
     const ResultMapping& mapping = OnlyProfile(model).Mapping;
     EXPECT_EQ(mapping.MaskByName.at(u"Spaced"), 8u);
     EXPECT_EQ(mapping.MaskByName.at(u"NoDigits"), 1u);  // no digit reads as 0
@@ -293,11 +190,7 @@ TEST(ConfigurationReader, ResultsReadBitAndValueAsWtoiDoes) {
 TEST(ConfigurationReader, PropertyGroupKeepsTheFirstValueAndReadsTextInChunks) {
     ConfigurationModel model;
     const std::string longValue(1000, 'v');
-    ASSERT_EQ(Read(model, "<Root><PropertyGroup><A>first</A><A>second</A><Long>" + longValue +
-                              "</Long><Split>one<!--c-->two<![CDATA[cdata]]>three</Split>"
-                              "<Empty/><Next>n</Next><Attr x=\"1\">t</Attr></PropertyGroup>"
-                              "<PropertyGroup><A>third</A><Outer><Inner>i</Inner></Outer></PropertyGroup></Root>"),
-              S_OK);
+    ASSERT_EQ(Read(model, PropertyGroupsDocument(longValue)), S_OK);
     EXPECT_EQ(*model.FindProperty(u"A"), u"first");
     EXPECT_EQ(*model.FindProperty(u"Long"), FromAscii(longValue));
     EXPECT_EQ(*model.FindProperty(u"Split"), u"onetwothree");
@@ -312,10 +205,8 @@ TEST(ConfigurationReader, PropertyGroupKeepsTheFirstValueAndReadsTextInChunks) {
 
 TEST(ConfigurationReader, SecondDocumentAddsToTheModel) {
     ConfigurationModel model;
-    ASSERT_EQ(Read(model, R"(<R><PropertyGroup><K>1</K></PropertyGroup><Profile Name="P"></Profile></R>)"), S_OK);
-    ASSERT_EQ(Read(model, R"(<R><PropertyGroup><K>2</K><L>3</L></PropertyGroup>
-                             <Profile Name="p"><Group><Tests></Tests></Group></Profile></R>)"),
-              S_OK);
+    ASSERT_EQ(Read(model, kFirstOfTwo), S_OK);
+    ASSERT_EQ(Read(model, kSecondOfTwo), S_OK);
     EXPECT_EQ(*model.FindProperty(u"K"), u"1");
     EXPECT_EQ(*model.FindProperty(u"L"), u"3");
     ASSERT_EQ(model.Profiles.size(), 2u);
@@ -338,13 +229,7 @@ TEST(ConfigurationReader, MaskFromNamesSplitsAtCommas) {
 
 TEST(ConfigurationReader, EverySectionInTheEmptyFormRunsOnToItsNextEnd) {
     ConfigurationModel model;
-    ASSERT_EQ(Read(model, R"(<R>
-      <Profile Name="A"><ResultMapping ResultOperation="Or" /></Profile>
-      <Profile Name="B"><ResultMapping><Result Name="Taken" Bit="1" /></ResultMapping></Profile>
-      <TestOverwrites /><TestOverwrite Group="G" /><GpuNameMapping VendorId="1" />
-      <Profile Name="C"></Profile>
-    </R>)"),
-              S_OK);
+    ASSERT_EQ(Read(model, kEverySectionInTheEmptyForm), S_OK);
     // A's mapping took B's Result and B's end of ResultMapping; A then closed at B's end.
     ASSERT_EQ(model.Profiles.size(), 1u);
     EXPECT_EQ(model.Profiles[0].Name, u"A");

@@ -9,7 +9,8 @@
 # half); any other entry allows that one file. So the GPU half stacks kit < imaging < instruments
 # under the adapter group and the interface, and the two platform halves never see each other.
 # A new folder of src/ or cli/ needs a row before it builds. cli/ is a host: besides the public
-# header it may take only the header-only files listed. Its folders stack text < read < explain,
+# header it may take only the header-only files listed, and read/ the headers of the library's XML
+# reader, a static target of its own that the command links. Its folders stack text < read < explain,
 # run < export < compare: explain/ and run/ never see each other, compare/ nothing of running,
 # and nothing includes the top level (Main.cpp, the options, the profile command).
 cmake_minimum_required(VERSION 3.25)
@@ -34,7 +35,9 @@ set(allowed_src/interface src/base/ src/config/ src/framework/ ${platform_api} s
 set(host include/ src/base/XmlStatus.h src/base/HostBinding.h src/base/Utf8.h src/base/UnitTexts.h)
 set(allowed_cli ${host} cli/)
 set(allowed_cli/text ${host})
-set(allowed_cli/read ${host} cli/text/)
+# Reading uses the library's XML reader (the qorvane_xml target: the reader's interface and the
+# text helpers it is built with), so that the command and the library read a document one way.
+set(allowed_cli/read ${host} cli/text/ src/platform/XmlReader.h src/base/Text.h)
 set(allowed_cli/explain ${host} cli/text/ cli/read/)
 # The result store of --cached is the one the first-launch example keeps.
 set(allowed_cli/run ${host} cli/text/ cli/read/ examples/result_store.h)
