@@ -182,7 +182,7 @@ const std::vector<OptionRow>& OptionTable() {
          "$XDG_CACHE_HOME/qorvane/cached-result.txt)",
          Flag(&Options::Cached)},
         {"--fail-below", "", Takes::Value, "LEVEL",
-         "exit with status 3 when the profile's result is below LEVEL (a\nresult name of the profile, e.g. Medium)",
+         "exit with status 3 when the profile's result is below LEVEL (a\nresult name of the profile, e.g. Medium); with --repeat, the\nresult most runs gave",
          [](Options& options, std::string_view value, std::string& error) {
              if (value.empty()) {
                  error = "--fail-below needs a level";
@@ -192,7 +192,7 @@ const std::vector<OptionRow>& OptionTable() {
              return true;
          }},
         {"--quiet", "-q", Takes::Nothing, "",
-         "no progress on standard error (by default a live line on a\nterminal, else one line per test after each run)",
+         "nothing on standard error but errors and the gate's line, and\nthe summary only when no output is asked for (by default\nprogress: a live line on a terminal, else one line per test)",
          Flag(&Options::Quiet)},
         {"--identity", "", Takes::OptionalNumber, "[FORMAT]",
          "after the run, print the system identity text in FORMAT\n(a number, default 0; 2 leaves out build and driver lines)",

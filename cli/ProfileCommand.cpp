@@ -21,6 +21,7 @@
 #include <qorvane/qorvane.h>
 
 #include "explain/Diagnosis.h"
+#include "explain/Judgement.h"
 #include "explain/Repeat.h"
 #include "export/CsvReport.h"
 #include "export/HtmlReport.h"
@@ -80,6 +81,13 @@ std::vector<std::string> MonitorLines(const SystemInformation& system) {
     return lines;
 }
 
+// An output of the command's own or the library's is asked for.
+bool HasRendering(const Options& options) {
+    for (const auto& [path, what] : OutputPaths(options))
+        if (*path) return true;
+    return false;
+}
+
 // With an output on standard output, what the command prints for people goes to standard error.
 bool OutputOnStandardOutput(const Options& options) {
     for (const auto& [path, what] : OutputPaths(options))
@@ -92,7 +100,7 @@ std::ostream& SummaryStream(const Options& options) { return OutputOnStandardOut
 // What the renderings of a report are made from.
 struct Rendering {
     const Report* Last = nullptr;                // the report the outputs hold
-    const std::vector<Report>* Runs = nullptr;   // every measured run, for the CSV; may be null
+    const JudgedSeries* Series = nullptr;        // every measured run, the judged result, the margins
     const ScannedProfile* Configured = nullptr;
     const SystemInformation* System = nullptr;
     const RepeatSummary* Repeat = nullptr;
@@ -103,25 +111,25 @@ struct Rendering {
 
 bool WriteRenderings(const Options& options, const Rendering& rendering, std::string& error) {
     const Report& report = *rendering.Last;
+    const JudgedSeries& series = *rendering.Series;
     if (options.JsonPath &&
         !WriteOutput(*options.JsonPath,
-              ReportAsJson(report, rendering.Repeat, rendering.Configured, rendering.Facts, rendering.Context, options.JsonCompact),
+              ReportAsJson(report, rendering.Repeat, rendering.Configured, rendering.Facts, rendering.Context, options.JsonCompact,
+                           &series),
               error))
         return false;
-    if (options.CsvPath) {
-        const std::vector<Report> one{report};
-        if (!WriteOutput(*options.CsvPath,
-                  ReportsAsCsv(rendering.Runs ? *rendering.Runs : one, rendering.Configured, rendering.Facts, rendering.Context),
-                  error))
-            return false;
-    }
+    if (options.CsvPath &&
+        !WriteOutput(*options.CsvPath, ReportsAsCsv(series, rendering.Configured, rendering.Facts, rendering.Context), error))
+        return false;
     if (options.MarkdownPath &&
-        !WriteOutput(*options.MarkdownPath, ReportAsMarkdown(report, rendering.Configured, rendering.Facts, rendering.Context), error))
+        !WriteOutput(*options.MarkdownPath,
+                     ReportAsMarkdown(report, rendering.Configured, rendering.Facts, rendering.Context, &series), error))
         return false;
     if (options.HtmlPath) {
         HtmlExtras extras;
         extras.Configured = rendering.Configured;
         extras.Repeat = rendering.Repeat;
+        extras.Series = &series;
         extras.Facts = rendering.Facts;
         extras.ThresholdsNote = rendering.ThresholdsNote;
         if (rendering.Context) {
@@ -145,12 +153,19 @@ int RenderSavedReport(const Options& options, const ScannedConfiguration& scan, 
     if (!ReadInputFile(*options.FromReportPath, "report", SavedReportBoundBytes, bytes, error)) return Fail(ExitBadInput, error);
     Report report;
     std::optional<RunContext> context;
-    if (!ReadSavedReport(bytes, report, context, error)) return Fail(ExitBadInput, "'" + *options.FromReportPath + "' " + error);
+    JudgedSeries series;
+    if (!ReadSavedReport(bytes, report, context, error, &series))
+        return Fail(ExitBadInput, "'" + *options.FromReportPath + "' " + error);
     Rendering rendering;
-    rendering.Last = &report;
+    rendering.Last = &series.Reports.back();
+    rendering.Series = &series;
     rendering.Configured = report.Profiles.empty() ? nullptr : FindScannedProfile(scan, report.Profiles.front().Name);
     rendering.Facts.BuiltInConfiguration = !options.ConfigurationPath;
     rendering.Context = context ? &*context : nullptr;
+    // A saved repeat gets its figures again from its runs, as the live run made them.
+    const RepeatSummary repeat = SummariseRuns(series.Reports, rendering.Configured);
+    if (series.Reports.size() > 1) rendering.Repeat = &repeat;
+    JudgeSeries(series, rendering.Repeat, rendering.Configured, rendering.Facts);
     if (!report.Profiles.empty() && !rendering.Configured) {
         rendering.ThresholdsNote = source + " has no profile \"" + report.Profiles.front().Name +
                                    "\": the values are shown without thresholds (give the configuration the report was made with)";
@@ -170,7 +185,7 @@ struct Invocation {
     LoadedLibrary Library;
     SessionRequest Session;
     std::string Properties, StoragePath;
-    std::vector<Report> Runs;
+    JudgedSeries Series;  // the measured runs, their records, the judged result and the margins
     SessionOutcome Outcome;
     RunFacts Facts;
     RunContext Context;
@@ -398,8 +413,10 @@ void NoteAdapters(Invocation& run, uint32_t index) {
     }
     if (index == 0 && outcome.NoAdapter && outcome.FailedAt != Step::Configuration && outcome.FailedAt != Step::Context) {
         const AdapterDiagnosis why = DiagnoseMissingAdapter(*run.Session.Api, run.Session.ContextFlags, run.Settings.HardwareOnly,
-                                                            ListedDisplayDevices);
-        Note(why.Message);
+                                                            {ListedDisplayDevices, UnmappableLibrary});
+        // A failed discovery ends the command non-zero: that is an error, said under --quiet too.
+        if (why.DiscoveryFailed) std::cerr << "qorvane-profile: " << why.Message << "\n";
+        else Note(why.Message);
         run.DiscoveryFailed = why.DiscoveryFailed;
     }
 }
@@ -448,14 +465,20 @@ int RunSessions(Invocation& run) {
     const Options& options = run.Settings;
     Progress progress(Progress::ModeFor(options.Quiet), run.Scanned ? run.Scanned->Name : run.ProfileName, run.Scanned,
                       options.Repeat, options.Warmup, Progress::SummaryShares(OutputOnStandardOutput(options)));
+    if (const ScannedProfile* scanned = run.Scanned)
+        for (const ScannedGroup& group : scanned->Groups)
+            for (const ScannedTest& test : group.Details)
+                if (IsReportOnly(test, scanned->Mapping)) progress.ReportedTests.emplace_back(group.Type, test.Name);
     RunFacts& facts = run.Facts;
     facts.Live = true;
     facts.SoftwareAccepted = options.SoftwareAdapters;
     facts.HardwareOnly = options.HardwareOnly;
     facts.AdaptersExcluded = !options.ExcludedAdapters.empty();
     facts.BuiltInConfiguration = !options.ConfigurationPath;
-    run.Context = BeginRunContext(run.Library, options.Repeat, options.Warmup, options.Labels);
-    run.Context.Warnings = run.Warnings;
+    const bool measuresStorage = run.Scanned ? run.Scanned->HasTest("StorageSpeed") : !run.StoragePath.empty();
+    run.Context = BeginRunContext(run.Library, options.Repeat, options.Warmup, options.Labels,
+                                  measuresStorage ? run.StoragePath : std::string());
+    run.Context.Warnings.insert(run.Context.Warnings.begin(), run.Warnings.begin(), run.Warnings.end());
     for (const std::string& warning : ContextWarnings(run.Context)) Note("warning: " + warning);
     // Warm-up runs go first, each on a fresh context like every run; only their timings are kept,
     // for the progress line.
@@ -466,36 +489,49 @@ int RunSessions(Invocation& run) {
         Report parsed;
         ReadReport(run.Outcome.Report, parsed);
         progress.Finished(parsed, index);
-        if (index >= options.Warmup) run.Runs.push_back(std::move(parsed));
+        if (index >= options.Warmup) {
+            run.Series.Reports.push_back(std::move(parsed));
+            run.Series.Results.push_back({run.Outcome.Result.ResultMask, Utf8FromRecord(run.Outcome.Result.ResultName)});
+        }
     }
-    FinishRunContext(run.Context, run.Outcome.HaveSystem ? &run.Outcome.System : nullptr);
+    for (const std::string& warning : FinishRunContext(run.Context, run.Outcome.HaveSystem ? &run.Outcome.System : nullptr))
+        Note("warning: " + warning);
     return Continue;
 }
 
 // The summary is printed even when an output cannot be written after all.
-int WriteOutputsAndPrint(const Invocation& run) {
+int WriteOutputsAndPrint(Invocation& run) {
     const Options& options = run.Settings;
     const SessionOutcome& outcome = run.Outcome;
-    const RepeatSummary repeat = SummariseRuns(run.Runs, run.Scanned);
+    JudgedSeries& series = run.Series;
+    const RepeatSummary repeat = SummariseRuns(series.Reports, run.Scanned);
     Rendering rendering;
-    rendering.Last = &run.Runs.back();
-    rendering.Runs = &run.Runs;
+    rendering.Last = &series.Reports.back();
+    rendering.Series = &series;
     rendering.Configured = run.Scanned;
     rendering.System = outcome.HaveSystem ? &outcome.System : nullptr;
     rendering.Repeat = options.Repeat > 1 ? &repeat : nullptr;
     rendering.Facts = run.Facts;
     rendering.Context = &run.Context;
+    JudgeSeries(series, rendering.Repeat, run.Scanned, run.Facts);
     std::string outputError, writeError;
     if (options.ReportPath && !WriteOutput(*options.ReportPath, outcome.Report, writeError)) outputError = writeError;
     if (options.RawPath && !WriteOutput(*options.RawPath, outcome.Raw, writeError) && outputError.empty()) outputError = writeError;
     if (!WriteRenderings(options, rendering, writeError) && outputError.empty()) outputError = writeError;
 
-    std::ostream& out = SummaryStream(options);
+    // --quiet with an output asked for prints nothing else; without one, the summary is the result.
+    std::ostringstream discarded;
+    std::ostream& out = options.Quiet && HasRendering(options) ? discarded : SummaryStream(options);
+    const Report& last = series.Reports.back();
     if (const std::string host = HostLine(run.Context); !host.empty()) out << "Host: " << host << "\n";
     if (outcome.HaveSystem) PrintMachine(out, outcome.System);
-    if (!run.Runs.back().Profiles.empty()) PrintReportSummary(out, run.Runs.back(), outcome.Result, run.Scanned, run.Facts);
+    if (!last.Profiles.empty()) PrintReportSummary(out, last, outcome.Result, run.Scanned, run.Facts, options.HighestOnly);
     else PrintRecordSummary(out, outcome.Result);
     if (rendering.Repeat) PrintRepeatSummary(out, *rendering.Repeat);
+    PrintMargins(out, series.Margins, series.Reports.size());
+    if (series.Judged && series.Reports.size() > 1)
+        out << "\nJudged result: " << JudgedText(*series.Judged) << " (the most frequent over the " << series.Reports.size()
+            << " runs; a tie goes to the lower level)\n";
 
     if (options.IdentityFormat) {
         if (outcome.FailedAt == SessionOutcome::Step::Identity)
@@ -505,11 +541,18 @@ int WriteOutputsAndPrint(const Invocation& run) {
     out.flush();
     if (!outputError.empty()) return Fail(ExitFailure, outputError);
     if (!out) return Fail(ExitFailure, "cannot write to standard output");
-    // The gate: every bit of the level's mask reached, or the result is below it.
-    if (options.FailBelow && (outcome.Result.ResultMask & run.FailBelowMask) != run.FailBelowMask) {
-        Note("the result " + Utf8FromRecord(outcome.Result.ResultName) + " is below " + *options.FailBelow +
-             " (--fail-below): exit status 3");
-        return ExitBelowLevel;
+    // The gate judges the result most runs gave: every bit of the level's mask reached, or it is below.
+    if (options.FailBelow && series.Judged) {
+        const std::string unsteady = UnsteadyGateLine(series.Margins, *options.FailBelow);
+        if (!unsteady.empty()) Note(unsteady);
+        const JudgedResult& judged = *series.Judged;
+        if ((judged.Mask & run.FailBelowMask) != run.FailBelowMask) {
+            std::cerr << "qorvane-profile: "
+                      << (series.Reports.size() > 1 ? "the judged result " + JudgedText(judged)
+                                                    : "the result " + Utf8FromRecord(outcome.Result.ResultName))
+                      << " is below " << *options.FailBelow << " (--fail-below): exit status 3\n";
+            return ExitBelowLevel;
+        }
     }
     return ExitSuccess;
 }
@@ -556,6 +599,7 @@ int PrintHelp() {
 int RunProfileCommand(const Options& options) {
     auto run = std::make_unique<Invocation>();
     run->Settings = options;
+    SetQuiet(options.Quiet);
     if (const int status = ReadDocument(*run); status != Continue) return status;
     if (const int status = CheckOutputs(options); status != Continue) return status;
     run->Scan = ScanConfiguration(run->Document);

@@ -107,12 +107,23 @@ void Judge(ComparedTest& test, const SideTest& a, const SideTest& b) {
         const UTest u = MannWhitney(a.Values, b.Values);
         test.Test = Basis::UTest;
         test.P = u.P;
+        test.U = u.U;
+        test.PExact = u.Exact;
         real = u.P < CompareAlpha;
-        if (ma == mb) bLower = u.U > static_cast<double>(a.Values.size() * b.Values.size()) / 2;
-        if (real && ma == mb && u.U == static_cast<double>(a.Values.size() * b.Values.size()) / 2) real = false;
+        const double half = static_cast<double>(a.Values.size() * b.Values.size()) / 2;
+        if (ma == mb) bLower = u.U > half;
+        if (real && ma == mb && u.U == half) real = false;
+        // The ranks say B lies mostly the other way than its median does.
+        if (real && ma != mb && u.U != half && (u.U > half) != bLower) {
+            test.Outcome = Change::NoDirection;
+            return;
+        }
     } else if (a.Values.size() >= 2 && b.Values.size() >= 2) {
         test.Test = Basis::NoiseRule;
-        test.Threshold = NoiseRuleFactor * std::max(test.A.Variation, test.B.Variation);
+        // Without a coefficient of variation on either side (a mean of 0 with spread) there is no threshold.
+        test.Threshold = std::isnan(test.A.Variation) || std::isnan(test.B.Variation)
+                             ? std::nan("")
+                             : NoiseRuleFactor * std::max(test.A.Variation, test.B.Variation);
         const double difference = ma != 0 ? std::fabs(mb - ma) / std::fabs(ma) : (mb != 0 ? INFINITY : 0.0);
         real = !std::isnan(test.Threshold) && difference > test.Threshold;
     } else {
@@ -123,23 +134,56 @@ void Judge(ComparedTest& test, const SideTest& a, const SideTest& b) {
     else test.Outcome = bLower == test.HigherIsBetter ? Change::Slower : Change::Faster;
 }
 
-void Count(ChangeSummary& summary, const ComparedTest& test, double& logs, size_t& logged) {
+// Sums of the logarithms of speed ratios: of every slower and faster test, of the slower, of the faster.
+struct Logs {
+    double Sum[3] = {0, 0, 0};
+    size_t Count[3] = {0, 0, 0};
+};
+
+double MeanOf(const Logs& logs, int which) {
+    return logs.Count[which] ? std::exp(logs.Sum[which] / static_cast<double>(logs.Count[which])) : std::nan("");
+}
+
+void Count(ChangeSummary& summary, const ComparedTest& test, Logs& logs) {
     if (test.Outcome == Change::OnlyInA || test.Outcome == Change::OnlyInB || test.Outcome == Change::NotMeasured) return;
     ++summary.Compared;
-    if (!Changed(test.Outcome)) return;
+    if (test.Outcome == Change::NoDirection) ++summary.NoDirection;
+    if (test.Outcome != Change::Slower && test.Outcome != Change::Faster) return;
     ++(test.Outcome == Change::Slower ? summary.Slower : summary.Faster);
     if (std::isfinite(test.SpeedRatio) && test.SpeedRatio > 0) {
-        logs += std::log(test.SpeedRatio);
-        ++logged;
+        for (const int which : {0, test.Outcome == Change::Slower ? 1 : 2}) {
+            logs.Sum[which] += std::log(test.SpeedRatio);
+            ++logs.Count[which];
+        }
     }
 }
 
+void Finish(ChangeSummary& summary, const Logs& logs) {
+    summary.GeometricMean = MeanOf(logs, 0);
+    summary.SlowerGeometricMean = MeanOf(logs, 1);
+    summary.FasterGeometricMean = MeanOf(logs, 2);
+}
+
 }  // namespace
+
+std::string ChangeCounts(const ChangeSummary& summary) {
+    const auto mean = [](double value) {
+        if (!std::isfinite(value)) return std::string();
+        char text[64];
+        std::snprintf(text, sizeof text, " (geometric mean of their ratios %.3f)", value);
+        return std::string(text);
+    };
+    std::string text = std::to_string(summary.Slower) + " slower" + mean(summary.SlowerGeometricMean) + ", " +
+                       std::to_string(summary.Faster) + " faster" + mean(summary.FasterGeometricMean);
+    if (summary.NoDirection) text += ", " + std::to_string(summary.NoDirection) + " with no one direction";
+    return text;
+}
 
 const char* ChangeText(Change change) {
     switch (change) {
         case Change::Slower: return "slower";
         case Change::Faster: return "faster";
+        case Change::NoDirection: return "changed, no one direction";
         case Change::WithinNoise: return "within noise";
         case Change::NoNoiseEstimate: return "no noise estimate";
         case Change::OnlyInA: return "only in A";
@@ -149,7 +193,7 @@ const char* ChangeText(Change change) {
     return "";
 }
 
-bool Changed(Change change) { return change == Change::Slower || change == Change::Faster; }
+bool Changed(Change change) { return change == Change::Slower || change == Change::Faster || change == Change::NoDirection; }
 
 Comparison CompareSides(const Side& a, const Side& b) {
     Comparison out;
@@ -242,31 +286,27 @@ Comparison CompareSides(const Side& a, const Side& b) {
                             " only in B");
 
     // Summaries in the reports' order of groups, before the changed tests move first.
-    double allLogs = 0;
-    size_t allLogged = 0;
-    std::map<std::string, std::pair<double, size_t>> groupLogs;
+    Logs allLogs;
+    std::map<std::string, Logs> groupLogs;
     for (const ComparedTest& test : out.Tests) {
         auto group = std::find_if(out.Groups.begin(), out.Groups.end(), [&](const ChangeSummary& s) { return s.Group == test.Group; });
         if (group == out.Groups.end()) {
-            out.Groups.push_back({test.Group, 0, 0, 0, 0});
+            out.Groups.push_back(ChangeSummary{});
+            out.Groups.back().Group = test.Group;
             group = out.Groups.end() - 1;
         }
-        auto& [logs, logged] = groupLogs[test.Group];
-        Count(*group, test, logs, logged);
-        Count(out.Overall, test, allLogs, allLogged);
+        Count(*group, test, groupLogs[test.Group]);
+        Count(out.Overall, test, allLogs);
     }
-    for (ChangeSummary& group : out.Groups) {
-        const auto& [logs, logged] = groupLogs[group.Group];
-        group.GeometricMean = logged ? std::exp(logs / static_cast<double>(logged)) : std::nan("");
-    }
-    out.Overall.GeometricMean = allLogged ? std::exp(allLogs / static_cast<double>(allLogged)) : std::nan("");
+    for (ChangeSummary& group : out.Groups) Finish(group, groupLogs[group.Group]);
+    Finish(out.Overall, allLogs);
     std::stable_partition(out.Tests.begin(), out.Tests.end(), [](const ComparedTest& test) { return Changed(test.Outcome); });
     return out;
 }
 
 std::string OverallText(const Comparison& comparison) {
     const ChangeSummary& all = comparison.Overall;
-    const size_t changed = all.Slower + all.Faster;
+    const size_t changed = all.Slower + all.Faster + all.NoDirection;
     if (changed == 0) {
         const bool anyEstimate = std::any_of(comparison.Tests.begin(), comparison.Tests.end(), [](const ComparedTest& test) {
             return test.Outcome == Change::WithinNoise;
@@ -275,10 +315,7 @@ std::string OverallText(const Comparison& comparison) {
         return all.Compared ? "no noise estimate: single runs cannot tell a real change from noise (use --repeat)"
                             : "nothing to compare: no test was measured on both sides";
     }
-    char mean[64] = "";
-    if (std::isfinite(all.GeometricMean)) std::snprintf(mean, sizeof mean, "; geometric mean of their ratios %.3f", all.GeometricMean);
-    return std::to_string(changed) + (changed == 1 ? " test changed" : " tests changed") + " for real: " +
-           std::to_string(all.Slower) + " slower, " + std::to_string(all.Faster) + " faster" + mean;
+    return std::to_string(changed) + (changed == 1 ? " test changed" : " tests changed") + " for real: " + ChangeCounts(all);
 }
 
 std::string DirectionText() {

@@ -1,6 +1,7 @@
 // The compare subcommand: its command line, its inputs and outputs, and its --fail-if-slower gate.
 #include "compare/CompareCommand.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -116,7 +117,8 @@ const char* CompareUsageText() {
            "  --fail-if-slower PERCENT  exit status 3 when a test is slower for real by more than PERCENT\n"
            "Exit status: 0 compared, 1 an output could not be written, 2 a bad command line\n"
            "(outputs on one file or on an input included), 3 --fail-if-slower met, 4 an input\n"
-           "that cannot be read or is no whole report of this command.\n";
+           "that cannot be read or is no whole report of this command, 5 --fail-if-slower cannot\n"
+           "judge (no test has a noise estimate).\n";
 }
 
 int RunCompare(const std::vector<std::string>& arguments) {
@@ -158,6 +160,14 @@ int RunCompare(const std::vector<std::string>& arguments) {
     if (!outputError.empty()) return Fail(ExitFailure, outputError);
 
     if (options.FailIfSlower) {
+        // A gate with nothing to judge by must not pass as one that found nothing.
+        const bool anyEstimate = std::any_of(comparison.Tests.begin(), comparison.Tests.end(),
+                                             [](const ComparedTest& test) { return test.Test != Basis::None; });
+        if (!anyEstimate) {
+            std::cerr << "qorvane-profile: --fail-if-slower cannot judge: no test has a noise estimate (a single run on a "
+                         "side, or nothing measured on both); run --repeat 2 or more on both sides: exit status 5\n";
+            return ExitCannotJudge;
+        }
         const double floor = 1 - *options.FailIfSlower / 100;
         int status = 0;
         for (const ComparedTest& test : comparison.Tests) {

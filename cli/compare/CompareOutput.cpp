@@ -37,12 +37,9 @@ std::vector<std::vector<std::string>> Rows(const Comparison& comparison) {
 const std::vector<std::string> Headings = {"Test", "Group", "A (median)", "B (median)", "B \u00f7 A", "Noise", "Change", "Verdict A \u2192 B"};
 
 std::string SummaryLine(const ChangeSummary& summary) {
-    std::string line = std::to_string(summary.Slower + summary.Faster) + " of " + std::to_string(summary.Compared) +
-                       " compared tests changed";
-    if (summary.Slower + summary.Faster) {
-        line += " (" + std::to_string(summary.Slower) + " slower, " + std::to_string(summary.Faster) + " faster)";
-        if (std::isfinite(summary.GeometricMean)) line += ", geometric mean of their ratios " + RatioText(summary.GeometricMean);
-    }
+    const size_t changed = summary.Slower + summary.Faster + summary.NoDirection;
+    std::string line = std::to_string(changed) + " of " + std::to_string(summary.Compared) + " compared tests changed";
+    if (changed) line += ": " + ChangeCounts(summary);
     return line;
 }
 
@@ -65,7 +62,10 @@ void AddSummary(Json& object, const ChangeSummary& summary) {
     object["Compared"] = summary.Compared;
     object["Slower"] = summary.Slower;
     object["Faster"] = summary.Faster;
+    object["NoDirection"] = summary.NoDirection;
     object["GeometricMean"] = JsonNumber(summary.GeometricMean);
+    object["SlowerGeometricMean"] = JsonNumber(summary.SlowerGeometricMean);
+    object["FasterGeometricMean"] = JsonNumber(summary.FasterGeometricMean);
 }
 
 }  // namespace
@@ -174,7 +174,12 @@ std::string ComparisonAsMarkdown(const Comparison& comparison) {
     }
     out += "\n";
     for (const ChangeSummary& group : comparison.Groups) out += "- " + cell(group.Group) + ": " + cell(SummaryLine(group)) + "\n";
-    out += "\n" + cell(DirectionText()) + ". " + cell(MethodText()) + ".\n";
+    // Appended piece by piece: gcc 12 (mingw) warns of an overlap in `"\n" + text` here that is not there.
+    out += "\n";
+    out += cell(DirectionText());
+    out += ". ";
+    out += cell(MethodText());
+    out += ".\n";
     return out;
 }
 
@@ -195,6 +200,8 @@ std::string ComparisonAsJson(const Comparison& comparison) {
                      {"SpeedRatio", JsonNumber(both ? test.SpeedRatio : NAN)},
                      {"Basis", test.Test == Basis::UTest ? "u-test" : test.Test == Basis::NoiseRule ? "noise rule" : "none"},
                      {"P", JsonNumber(test.Test == Basis::UTest ? test.P : NAN)},
+                     {"U", JsonNumber(test.Test == Basis::UTest ? test.U : NAN)},
+                     {"PExact", test.Test == Basis::UTest ? Json(test.PExact) : Json(nullptr)},
                      {"NoiseThreshold", JsonNumber(test.Test == Basis::NoiseRule ? test.Threshold : NAN)},
                      {"Change", ChangeText(test.Outcome)}};
         if (!test.Note.empty()) item["Note"] = JsonString(test.Note);

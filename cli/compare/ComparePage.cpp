@@ -130,10 +130,8 @@ std::string ComparisonAsHtml(const Comparison& comparison) {
         for (const ComparedTest& test : comparison.Tests)
             if (test.Group == group.Group) tests.push_back(&test);
         out << "<section class=\"group\"><h2>" << EscapeHtml(group.Group) << "</h2><p class=\"meta\">"
-            << group.Slower + group.Faster << " of " << group.Compared << " compared tests changed";
-        if (group.Slower + group.Faster)
-            out << " (" << group.Slower << " slower, " << group.Faster << " faster), geometric mean of their ratios "
-                << EscapeHtml(RatioText(group.GeometricMean));
+            << group.Slower + group.Faster + group.NoDirection << " of " << group.Compared << " compared tests changed";
+        if (group.Slower + group.Faster + group.NoDirection) out << ": " << EscapeHtml(ChangeCounts(group));
         out << "</p>";
         WriteBars(out, tests);
         WriteTable(out, tests);

@@ -15,19 +15,6 @@ double Median(std::vector<double> values) {
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-double CoefficientOfVariation(const std::vector<double>& values) {
-    const size_t n = values.size();
-    if (n < 2) return 0;
-    double mean = 0;
-    for (double v : values) mean += v;
-    mean /= static_cast<double>(n);
-    double squares = 0;
-    for (double v : values) squares += (v - mean) * (v - mean);
-    const double deviation = std::sqrt(squares / static_cast<double>(n - 1));
-    if (deviation == 0) return 0;
-    return mean != 0 ? deviation / std::fabs(mean) : std::nan("");
-}
-
 UTest MannWhitney(const std::vector<double>& a, const std::vector<double>& b) {
     UTest result;
     const size_t n = a.size(), m = b.size(), total = n + m;

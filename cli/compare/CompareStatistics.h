@@ -4,13 +4,11 @@
 #include <cstddef>
 #include <vector>
 
+#include "text/Spread.h"
+
 namespace QorvaneCli {
 
 double Median(std::vector<double> values);
-
-// Sample standard deviation over the mean's magnitude; 0 for fewer than two values or no
-// spread, NaN when the mean is 0 and the values differ.
-double CoefficientOfVariation(const std::vector<double>& values);
 
 // Samples up to this many values together get the exact distribution of U.
 constexpr size_t ExactUTestLimit = 50;

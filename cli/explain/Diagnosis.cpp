@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "base/XmlStatus.h"
+#include "read/InputFile.h"
+#include "read/JsonReader.h"
 #include "text/TextUtil.h"
 
 namespace QorvaneCli {
@@ -68,14 +70,58 @@ std::string Environment(const char* name, const std::string& fallback) {
     return value && *value ? std::string(value) : fallback;
 }
 
-// A manifest file, or a directory holding one.
-bool HoldsManifest(const fs::path& path) {
+// The manifests at `path`: the file itself, or a directory's .json files.
+void AddManifests(const fs::path& path, std::vector<fs::path>& manifests) {
     std::error_code error;
-    if (fs::is_regular_file(path, error)) return true;
-    if (!fs::is_directory(path, error)) return false;
+    if (fs::is_regular_file(path, error)) {
+        manifests.push_back(path);
+        return;
+    }
+    if (!fs::is_directory(path, error)) return;
     for (fs::directory_iterator entry(path, error), end; !error && entry != end; entry.increment(error))
-        if (entry->path().extension() == ".json") return true;
-    return false;
+        if (entry->path().extension() == ".json") manifests.push_back(entry->path());
+}
+
+// The driver manifests the Vulkan loader reads, as it searches for them: an explicit list
+// replaces the directories.
+std::vector<fs::path> DriverManifests() {
+    std::vector<fs::path> manifests;
+    for (const char* variable : {"VK_DRIVER_FILES", "VK_ICD_FILENAMES"})
+        if (const char* list = std::getenv(variable); list && *list) {
+            for (const std::string& path : SplitPaths(list)) AddManifests(path, manifests);
+            return manifests;
+        }
+    const std::string home = Environment("HOME", "");
+    std::vector<std::string> roots{Environment("XDG_CONFIG_HOME", home.empty() ? "" : home + "/.config")};
+    for (const std::string& dir : SplitPaths(Environment("XDG_CONFIG_DIRS", "/etc/xdg").c_str())) roots.push_back(dir);
+    roots.push_back("/etc");
+    roots.push_back(Environment("XDG_DATA_HOME", home.empty() ? "" : home + "/.local/share"));
+    for (const std::string& dir : SplitPaths(Environment("XDG_DATA_DIRS", "/usr/local/share:/usr/share").c_str()))
+        roots.push_back(dir);
+    for (const std::string& root : roots)
+        if (!root.empty()) AddManifests(fs::path(root) / "vulkan" / "icd.d", manifests);
+    return manifests;
+}
+
+// The driver libraries the manifests name: a path with a slash relative to its manifest, a bare
+// name as the dynamic linker searches it. A manifest that cannot be read names none.
+std::vector<std::string> DriverLibraries() {
+    std::vector<std::string> libraries;
+    for (const fs::path& manifest : DriverManifests()) {
+        std::string text, error;
+        JsonValue value;
+        JsonError jsonError;
+        if (!ReadInputFile(manifest.string(), "manifest", size_t(1) << 20, text, error) || !ParseJson(text, value, jsonError))
+            continue;
+        const JsonValue* icd = value.Find("ICD");
+        const JsonValue* library = icd ? icd->Find("library_path") : nullptr;
+        if (!library || !library->Is(JsonValue::Kind::String) || library->Text.empty()) continue;
+        const fs::path path = library->Text;
+        libraries.push_back(library->Text.find('/') == std::string::npos || path.is_absolute()
+                                ? library->Text
+                                : (manifest.parent_path() / path).string());
+    }
+    return libraries;
 }
 #endif
 
@@ -160,46 +206,39 @@ bool VulkanDriverInstalled() {
 #if defined(_WIN32)
     return true;
 #else
-    // The loader's own search: an explicit list replaces the directories.
-    for (const char* variable : {"VK_DRIVER_FILES", "VK_ICD_FILENAMES"})
-        if (const char* list = std::getenv(variable); list && *list) {
-            for (const std::string& path : SplitPaths(list))
-                if (HoldsManifest(path)) return true;
-            return false;
-        }
-    const std::string home = Environment("HOME", "");
-    std::vector<std::string> roots{Environment("XDG_CONFIG_HOME", home.empty() ? "" : home + "/.config")};
-    for (const std::string& dir : SplitPaths(Environment("XDG_CONFIG_DIRS", "/etc/xdg").c_str())) roots.push_back(dir);
-    roots.push_back("/etc");
-    roots.push_back(Environment("XDG_DATA_HOME", home.empty() ? "" : home + "/.local/share"));
-    for (const std::string& dir : SplitPaths(Environment("XDG_DATA_DIRS", "/usr/local/share:/usr/share").c_str()))
-        roots.push_back(dir);
-    for (const std::string& root : roots)
-        if (!root.empty() && HoldsManifest(fs::path(root) / "vulkan" / "icd.d")) return true;
-    return false;
+    return !DriverManifests().empty();
 #endif
 }
 
 AdapterDiagnosis DiagnoseMissingAdapter(const QorvaneFunctions& api, uint32_t contextFlags, bool hardwareOnly,
-                                        const std::function<std::optional<uint32_t>()>& listedDevices) {
+                                        const AdapterQuestions& ask) {
     if (!VulkanDriverInstalled())
         return {std::string("no Vulkan driver is installed") + kNoAdapterEffect +
                     " (on Debian: apt-get install mesa-vulkan-drivers)",
                 true};
+    // A run that took software adapters already asked the same question; asking the driver
+    // again, short of memory, would only risk its answering differently (or crashing).
     bool softwareFound = false;
-    const int32_t probe = ProbeSoftwareAdapters(api, contextFlags, softwareFound);
+    const bool softwareAsked = (contextFlags & QRV_CONTEXT_FLAG_ACCEPT_SOFTWARE_ADAPTERS) != 0;
+    const int32_t probe = softwareAsked ? QRV_S_OK : ProbeSoftwareAdapters(api, contextFlags, softwareFound);
     if (probe == QRV_E_OUTOFMEMORY) return {std::string(kOutOfMemory) + kNoAdapterEffect, true};
-    if (softwareFound && !(contextFlags & QRV_CONTEXT_FLAG_ACCEPT_SOFTWARE_ADAPTERS))
+    if (softwareFound)
         return {std::string(hardwareOnly ? "the only adapter is a software one, which --hardware-only refuses"
                                          : "the only adapter is a software one (--software-adapters accepts it)") +
                     kNoAdapterEffect,
                 false};
     // Devices the loader lists that no context kept, not even one taking software adapters:
     // they are there, and something stood in the way of using them.
-    if (const std::optional<uint32_t> listed = softwareFound ? std::nullopt : listedDevices(); listed && *listed > 0)
+    if (const std::optional<uint32_t> listed = ask.ListedDevices(); listed && *listed > 0)
         return {"the Vulkan loader lists " + std::to_string(*listed) + (*listed == 1 ? " display adapter" : " display adapters") +
                     ", but none could be used (short of memory, or their driver cannot make a device)" + kNoAdapterEffect,
                 true};
+#if !defined(_WIN32)
+    // Listing nothing may mean that the loader could not map a driver at all: it skips it quietly.
+    if (const std::string unmapped = ask.UnmappableLibrary(DriverLibraries()); !unmapped.empty())
+        return {"the Vulkan driver " + unmapped + " (the process is short of memory or address space)" + kNoAdapterEffect,
+                true};
+#endif
     return {std::string("no usable display adapter found") + kNoAdapterEffect, false};
 }
 

@@ -9,6 +9,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <qorvane/qorvane.h>
 
@@ -58,10 +59,16 @@ struct AdapterDiagnosis {
     std::string Message;           // the note to print
     bool DiscoveryFailed = false;  // discovery itself failed (no driver, no memory), beyond finding nothing usable
 };
-// `listedDevices` counts the devices the platform lists (run/LibraryLoader.h), asked only when
-// no context found any.
+// What the platform can say about its adapters (run/LibraryLoader.h), asked only when no context
+// found any.
+struct AdapterQuestions {
+    std::function<std::optional<uint32_t>()> ListedDevices;  // the devices the Vulkan loader lists
+    // The first of the libraries that cannot be mapped for want of memory, as "NAME cannot be
+    // loaded: REASON"; else empty.
+    std::function<std::string(const std::vector<std::string>&)> UnmappableLibrary;
+};
 AdapterDiagnosis DiagnoseMissingAdapter(const QRVNativeInternal::QorvaneFunctions& api, uint32_t contextFlags, bool hardwareOnly,
-                                        const std::function<std::optional<uint32_t>()>& listedDevices);
+                                        const AdapterQuestions& ask);
 
 // Whether the Vulkan loader would find a driver manifest where it looks (VK_DRIVER_FILES,
 // VK_ICD_FILENAMES, the XDG directories' vulkan/icd.d). Always true on Windows, where DXGI finds

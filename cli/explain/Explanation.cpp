@@ -195,17 +195,21 @@ int LevelAt(const ScannedTest& test, const ScannedMapping& mapping, double value
     return LevelOf(mapping, Verdict(ReadBands(test), value));
 }
 
-std::vector<double> BoundValues(const ScannedTest& test) {
+std::vector<BandEdge> BandEdges(const ScannedTest& test) {
     const Bands bands = ReadBands(test);
-    std::vector<double> values;
-    for (const Band* band : {&bands.Limits}) {
-        if (band->Low) values.push_back(*band->Low);
-        if (band->High) values.push_back(*band->High);
-    }
+    std::vector<BandEdge> edges;
+    if (bands.Limits.Low) edges.push_back({*bands.Limits.Low, "floor", bands.Limits.Passed});
+    if (bands.Limits.High) edges.push_back({*bands.Limits.High, "max", bands.Limits.Passed});
     for (const Band& region : bands.Regions) {
-        if (region.Low) values.push_back(*region.Low);
-        if (region.High) values.push_back(*region.High);
+        if (region.Low) edges.push_back({*region.Low, "floor", region.Passed});
+        if (region.High) edges.push_back({*region.High, "end", region.Passed});
     }
+    return edges;
+}
+
+std::vector<double> BoundValues(const ScannedTest& test) {
+    std::vector<double> values;
+    for (const BandEdge& edge : BandEdges(test)) values.push_back(edge.Value);
     return values;
 }
 
@@ -257,13 +261,7 @@ std::string ReadableValue(const std::string& testName, int unitKind, double valu
     return number + " " + magnitudes[k] + words[unitKind];
 }
 
-std::string SpacedQuantity(const std::string& text) {
-    QuantityUnit unit;
-    if (!UnitOfQuantityText(text, unit)) return text;
-    size_t at = text.size();
-    while (at > 0 && !(text[at - 1] >= '0' && text[at - 1] <= '9')) --at;
-    return text.substr(0, at) + " " + text.substr(at);
-}
+std::string SpacedQuantity(const std::string& text) { return SpacedUnit(text); }
 
 ProfileFinding ExplainProfile(const ReportProfile& profile, const ScannedProfile* configured, const RunFacts& facts) {
     ProfileFinding finding;

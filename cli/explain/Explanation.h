@@ -87,6 +87,15 @@ int LevelAt(const ScannedTest& test, const ScannedMapping& mapping, double value
 // Every bound of a configured test (Min, Max, each region's Start and End) as numbers.
 std::vector<double> BoundValues(const ScannedTest& test);
 
+// A bound with what it is: "floor" (a Min or a region's Start), "max" (a test's Max) or "end" (a
+// region's End), and the Passed mask of the band it bounds.
+struct BandEdge {
+    double Value = 0;
+    const char* Bound = "floor";
+    uint32_t Passed = 0;
+};
+std::vector<BandEdge> BandEdges(const ScannedTest& test);
+
 // The test of that name in the first group of that type.
 const ScannedTest* FindConfiguredTest(const ScannedProfile& profile, const std::string& groupType, const std::string& name);
 

@@ -8,6 +8,7 @@
 
 #include "explain/Explanation.h"
 #include "text/UnitText.h"
+#include "text/Spread.h"
 
 namespace QorvaneCli {
 
@@ -26,16 +27,10 @@ void Measure(TestStability& test) {
     test.Min = sorted.front();
     test.Max = sorted.back();
     test.Median = n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
-    double mean = 0;
-    for (double v : sorted) mean += v;
-    mean /= static_cast<double>(n);
-    double squares = 0;
-    for (double v : sorted) squares += (v - mean) * (v - mean);
-    const double deviation = n > 1 ? std::sqrt(squares / static_cast<double>(n - 1)) : 0.0;
-    test.Mean = mean;
-    test.Deviation = deviation;
-    if (deviation == 0) test.Variation = 0;
-    else test.Variation = mean != 0 ? deviation / std::fabs(mean) : std::nan("");
+    const Spread spread = MeanAndDeviation(sorted);
+    test.Mean = spread.Mean;
+    test.Deviation = spread.Deviation;
+    test.Variation = CoefficientOfVariation(sorted);
     test.Unstable = !(test.Variation <= UnstableVariation);
 }
 

@@ -9,10 +9,12 @@
 #include "read/ConfigurationScan.h"
 #include "read/ReportReader.h"
 #include "read/RunContext.h"
+#include "explain/Judgement.h"
 
 namespace QorvaneCli {
 
-std::string ReportsAsCsv(const std::vector<Report>& runs, const ScannedProfile* configured, const RunFacts& facts,
+// `series` gives the runs (every one of a repeat), the judged result and the margins.
+std::string ReportsAsCsv(const JudgedSeries& series, const ScannedProfile* configured, const RunFacts& facts,
                          const RunContext* context);
 
 // A field as RFC 4180 has it: quoted when it holds a comma, a quote or a line break.

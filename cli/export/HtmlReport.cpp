@@ -84,14 +84,38 @@ std::string LevelName(const ProfileFinding& finding, const ScannedMapping& mappi
     return finding.LevelNames[static_cast<size_t>(level - 1)];
 }
 
+// Small labels along a track on two lines: each goes where it is wanted on the first line it
+// fits on, else beside the last one on the line with room soonest, so that none hides another.
+class Labels {
+public:
+    Labels(double first, double second) : Lines{first, second} {}
+    // The centre and the baseline of a label of `characters` wanted at `x`.
+    std::pair<double, double> Place(double x, size_t characters) {
+        const double half = CharacterWidth * static_cast<double>(characters) / 2;
+        size_t line = 0;
+        while (line < 2 && x - half < Right[line] + Gap) ++line;
+        if (line == 2) {
+            line = Right[0] <= Right[1] ? 0 : 1;
+            x = Right[line] + Gap + half;
+        }
+        Right[line] = x + half;
+        return {x, Lines[line]};
+    }
+
+private:
+    static constexpr double CharacterWidth = 6.5, Gap = 6;  // 10 px text, a little generous
+    double Lines[2];
+    double Right[2] = {-1e9, -1e9};
+};
+
 // One row per test on its own scale (the tests of a pass measure different things): the bands
 // of the levels, each from its floor, coloured and named; the value as a dot in the colour of
 // the level it reached; then the value and the verdict in columns of their own.
-void WriteChart(std::ostringstream& out, const ReportGroup& group, const ScannedProfile* configured,
-                const ProfileFinding& finding, const GroupFinding* groupFinding) {
+void WriteChart(std::ostringstream& out, const ReportGroup& group, size_t groupIndex, const ScannedProfile* configured,
+                const ProfileFinding& finding, const GroupFinding* groupFinding, const RepeatSummary* repeat) {
     if (group.Tests.empty()) return;
     constexpr double Width = 940, LabelWidth = 200, TrackLeft = 210, TrackRight = 610, ValueLeft = 626, VerdictLeft = 790;
-    constexpr double RowHeight = 50, Top = 20;
+    constexpr double RowHeight = 72, Top = 24;
     const double height = Top + RowHeight * static_cast<double>(group.Tests.size()) + 4;
     out << "<svg role=\"img\" viewBox=\"0 0 " << Width << ' ' << height << "\" width=\"" << Width << "\" height=\""
         << height << "\" xmlns=\"http://www.w3.org/2000/svg\" font-family=\"system-ui,sans-serif\" font-size=\"13\">";
@@ -106,10 +130,20 @@ void WriteChart(std::ostringstream& out, const ReportGroup& group, const Scanned
         const bool reported = testFinding && testFinding->Status == TestStatus::Reported;
         const bool failedCheck = testFinding && testFinding->Status == TestStatus::OutputCheckFailed;
         const bool graded = configuredTest && finding.Known && !reported;
-        const double value = std::strtod(test.RawResult.c_str(), nullptr);
         QuantityUnit unit;
         const int unitKind = UnitOfQuantityText(test.TextRawResult, unit) ? unit.Kind : static_cast<int>(UnitOfValue(test.Name));
-        const int level = testFinding ? testFinding->Level : -1;
+        // Over repeated runs the chart shows what the stability table does: the median, and its level.
+        const TestStability* stability = nullptr;
+        if (repeat)
+            for (const TestStability& candidate : repeat->Tests)
+                if (candidate.GroupIndex == groupIndex && candidate.Name == test.Name) stability = &candidate;
+        const double value = stability ? stability->Median : std::strtod(test.RawResult.c_str(), nullptr);
+        const int level = stability && graded ? LevelAt(*configuredTest, configured->Mapping, value)
+                          : testFinding       ? testFinding->Level
+                                              : -1;
+        const std::string shownValue = stability && !failedCheck ? FormatWithUnit(unitKind, value) : ShownValue(test, testFinding);
+        const std::string shownVerdict =
+            stability && graded ? LevelName(finding, configured->Mapping, level) : ShownVerdict(test, testFinding);
 
         std::vector<double> bounds = configuredTest ? BoundValues(*configuredTest) : std::vector<double>();
         std::sort(bounds.begin(), bounds.end());
@@ -127,9 +161,10 @@ void WriteChart(std::ostringstream& out, const ReportGroup& group, const Scanned
             const double t = std::clamp((v - lo) / (hi - lo), 0.0, 1.0);
             return TrackLeft + t * (TrackRight - TrackLeft);
         };
-        const double mid = y + 20;
-        out << "<g class=\"row\"><title>" << EscapeHtml(test.Name) << ": " << EscapeHtml(ShownValue(test, testFinding)) << " ("
-            << EscapeHtml(ShownVerdict(test, testFinding)) << ")</title>";
+        const double mid = y + 34;
+        out << "<g class=\"row\"><title>" << EscapeHtml(test.Name) << ": " << EscapeHtml(shownValue)
+            << (stability ? ", the median of " + std::to_string(stability->Values.size()) + " runs" : std::string()) << " ("
+            << EscapeHtml(shownVerdict) << ")</title>";
         out << "<text x=\"" << LabelWidth << "\" y=\"" << Number(mid + 4) << "\" text-anchor=\"end\">" << EscapeHtml(test.Name)
             << "</text>";
         out << "<rect x=\"" << TrackLeft << "\" y=\"" << Number(mid - 7) << "\" width=\"" << (TrackRight - TrackLeft)
@@ -150,30 +185,29 @@ void WriteChart(std::ostringstream& out, const ReportGroup& group, const Scanned
                 if (!stretches.empty() && stretches.back().Level == here) stretches.back().To = edges[i + 1];
                 else stretches.push_back({edges[i], edges[i + 1], here});
             }
+            // Band names above the track and floor ticks below it, clear of the dot on the track;
+            // none is left out: one that would overlap its neighbour takes a second line.
+            Labels names(mid - 11, mid - 23), ticks(mid + 21, mid + 33);
             for (const Stretch& stretch : stretches) {
                 const double x0 = at(stretch.From), x1 = at(stretch.To);
                 const std::string name = LevelName(finding, configured->Mapping, stretch.Level);
                 out << "<rect class=\"band\" x=\"" << Number(x0) << "\" y=\"" << Number(mid - 7) << "\" width=\""
                     << Number(std::max(0.0, x1 - x0)) << "\" height=\"14\" fill=\"" << Fill(stretch.Level) << "\"><title>"
                     << EscapeHtml(name) << "</title></rect>";
-                if (x1 - x0 >= 7.0 * static_cast<double>(name.size()))
-                    out << "<text class=\"band-label\" x=\"" << Number((x0 + x1) / 2) << "\" y=\"" << Number(mid + 4)
-                        << "\" font-size=\"10\" text-anchor=\"middle\" fill=\"" << Ink(stretch.Level) << "\">"
-                        << EscapeHtml(name) << "</text>";
+                const auto [x, line] = names.Place((x0 + x1) / 2, name.size());
+                out << "<text class=\"band-label\" x=\"" << Number(x) << "\" y=\"" << Number(line)
+                    << "\" font-size=\"10\" text-anchor=\"middle\" fill=\"" << Ink(stretch.Level) << "\">" << EscapeHtml(name)
+                    << "</text>";
             }
-            // Ticks at the floors, in the value's unit; one that would overlap the last is left out.
-            double lastRight = -1e9;
             for (double bound : bounds) {
                 if (bound < lo || bound > hi) continue;
-                const double x = at(bound);
-                out << "<line x1=\"" << Number(x) << "\" x2=\"" << Number(x) << "\" y1=\"" << Number(mid - 9) << "\" y2=\""
+                const double at_ = at(bound);
+                out << "<line x1=\"" << Number(at_) << "\" x2=\"" << Number(at_) << "\" y1=\"" << Number(mid - 9) << "\" y2=\""
                     << Number(mid + 9) << "\" stroke=\"#1d2330\" stroke-width=\"1\"/>";
                 const std::string tick = ReadableValue(test.Name, unitKind, bound);
-                const double half = 3.0 * static_cast<double>(tick.size());
-                if (x - half < lastRight + 6) continue;
-                out << "<text class=\"tick\" x=\"" << Number(x) << "\" y=\"" << Number(mid + 22)
+                const auto [x, line] = ticks.Place(at_, tick.size());
+                out << "<text class=\"tick\" x=\"" << Number(x) << "\" y=\"" << Number(line)
                     << "\" font-size=\"10\" text-anchor=\"middle\" fill=\"#5b6475\">" << EscapeHtml(tick) << "</text>";
-                lastRight = x + half;
             }
         } else {
             const char* why = reported ? "reported, not graded: every value passes every level"
@@ -185,9 +219,9 @@ void WriteChart(std::ostringstream& out, const ReportGroup& group, const Scanned
             out << "<circle cx=\"" << Number(at(value)) << "\" cy=\"" << Number(mid) << "\" r=\"6\" fill=\""
                 << (graded ? Ink(level) : "#6b7b8c") << "\" stroke=\"#fff\" stroke-width=\"2\"/>";
         out << "<text class=\"value\" x=\"" << ValueLeft << "\" y=\"" << Number(mid + 4) << "\" font-weight=\"600\">"
-            << EscapeHtml(ShownValue(test, testFinding)) << "</text>";
+            << EscapeHtml(shownValue) << "</text>";
         out << "<text class=\"verdict\" x=\"" << VerdictLeft << "\" y=\"" << Number(mid + 4) << "\" fill=\""
-            << (graded ? Ink(level) : "#4a5a6a") << "\">" << EscapeHtml(ShownVerdict(test, testFinding)) << "</text></g>";
+            << (graded ? Ink(level) : "#4a5a6a") << "\">" << EscapeHtml(shownVerdict) << "</text></g>";
         y += RowHeight;
     }
     out << "</svg>";
@@ -333,6 +367,21 @@ void WriteRepeat(std::ostringstream& out, const RepeatSummary& repeat) {
     out << "</table></section>";
 }
 
+void WriteMargins(std::ostringstream& out, const std::vector<Margin>& margins) {
+    if (margins.empty()) return;
+    out << "<section class=\"margins\"><h2>Verdict margins</h2><p class=\"meta\">How far each graded value (the median "
+           "over repeated runs) lies from its nearest band edge; with 3 or more runs, stable when every run reached the same "
+           "level and the margin is more than twice the coefficient of variation.</p><table><tr><th>Group</th><th>Test</th>"
+           "<th>Value</th><th>Margin</th></tr>";
+    for (const Margin& margin : margins)
+        out << "<tr><td>" << EscapeHtml(margin.GroupType) << (margin.AdapterId.empty() ? "" : " #" + EscapeHtml(margin.AdapterId))
+            << "</td><td>" << EscapeHtml(margin.Name) << "</td><td class=\"num\">"
+            << EscapeHtml(ReadableValue(margin.Name, margin.UnitKind, margin.Value)) << "</td><td"
+            << (margin.Variation && !margin.Stable ? " class=\"unstable\"" : "") << ">" << EscapeHtml(MarginText(margin))
+            << "</td></tr>";
+    out << "</table></section>";
+}
+
 }  // namespace
 
 const char* PageStyle() { return SharedStyle; }
@@ -379,7 +428,11 @@ std::string ReportAsHtml(const Report& report, const HtmlExtras& extras) {
         << "</title><style>" << SharedStyle << Style << "</style></head><body>";
     for (const ReportProfile& profile : report.Profiles) {
         out << "<header><h1>Profile " << EscapeHtml(profile.Name) << "</h1><p>Measured " << EscapeHtml(report.Date)
-            << "</p><div class=\"result\">Result: " << EscapeHtml(profile.Result) << "</div></header>";
+            << "</p><div class=\"result\">Result: " << EscapeHtml(profile.Result) << "</div>";
+        if (extras.Series && extras.Series->Judged && extras.Series->Reports.size() > 1)
+            out << " <div class=\"result\">Judged result: <strong>" << EscapeHtml(JudgedText(*extras.Series->Judged))
+                << "</strong> <small>(the most frequent over the runs; a tie goes to the lower level)</small></div>";
+        out << "</header>";
     }
     if (report.Profiles.empty()) out << "<header><h1>Qorvane report</h1><p>The report holds no profile run.</p></header>";
     out << "<main>";
@@ -406,7 +459,8 @@ std::string ReportAsHtml(const Report& report, const HtmlExtras& extras) {
             if (group.Tests.empty()) out << "<p class=\"meta\">No tests ran in this pass.</p>";
             if (groupFinding && !groupFinding->Line.empty())
                 out << "<p class=\"meta\">" << EscapeHtml(groupFinding->Line) << "</p>";
-            if (extras.ThresholdsNote.empty()) WriteChart(out, group, extras.Configured, finding, groupFinding);
+            if (extras.ThresholdsNote.empty())
+                WriteChart(out, group, g, extras.Configured, finding, groupFinding, p == 0 ? extras.Repeat : nullptr);
             if (!group.Tests.empty()) WriteTests(out, group, groupFinding);
             out << "</section>";
         }
@@ -415,6 +469,7 @@ std::string ReportAsHtml(const Report& report, const HtmlExtras& extras) {
                 out << "<section class=\"group\"><h2>" << EscapeHtml(absent.Title) << " <small>no adapter</small></h2><p class=\"meta\">"
                     << EscapeHtml(absent.Line) << "</p></section>";
     }
+    if (extras.Series) WriteMargins(out, extras.Series->Margins);
     if (extras.Repeat) WriteRepeat(out, *extras.Repeat);
     out << "</main></body></html>\n";
     return out.str();

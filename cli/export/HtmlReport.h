@@ -9,6 +9,7 @@
 #include "explain/Repeat.h"
 #include "read/ConfigurationScan.h"
 #include "read/ReportReader.h"
+#include "explain/Judgement.h"
 
 namespace QorvaneCli {
 
@@ -16,7 +17,8 @@ struct HtmlExtras {
     const ScannedProfile* Configured = nullptr;  // the profile's thresholds, when the configuration is known
     std::vector<std::string> Monitors;           // from the live system record; the report has none
     bool MonitorsKnown = false;
-    const RepeatSummary* Repeat = nullptr;
+    const RepeatSummary* Repeat = nullptr;       // with it, the charts show each test's median
+    const JudgedSeries* Series = nullptr;           // the judged result of a repeat and the margins
     RunFacts Facts;  // what the run knew of its adapters, for the explanation
     std::vector<std::pair<std::string, std::string>> Context;  // the run's context, label and value; may be empty
     std::vector<std::string> ContextWarnings;                   // the load's and the others

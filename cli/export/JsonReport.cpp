@@ -124,18 +124,27 @@ Json ContextJson(const RunContext& context) {
     for (const auto& [key, value] : context.Labels) labels[ValidUtf8(key)] = JsonString(value);
     Json warnings = Json::array();
     for (const std::string& warning : ContextWarnings(context)) warnings.push_back(JsonString(warning));
-    return Json{{"command", {{"name", "qorvane-profile"}, {"version", JsonString(context.CommandVersion)}}},
+    Json out = {{"command", {{"name", "qorvane-profile"}, {"version", JsonString(context.CommandVersion)}}},
                 {"library", std::move(library)},
                 {"os", {{"name", JsonString(context.OperatingSystem)}, {"kernel", JsonString(context.Kernel)}}},
                 {"driverStack", std::move(stack)},
-                {"logicalProcessors", context.LogicalProcessors},
-                {"loadAverage", std::move(load)},
-                {"startTime", JsonString(context.StartTime)},
-                {"repeat", context.Repeat},
-                {"warmup", context.Warmup},
-                {"warnings", std::move(warnings)},
-                {"hostName", JsonString(context.HostName)},
-                {"labels", std::move(labels)}};
+                {"logicalProcessors", context.LogicalProcessors}};
+    if (const auto& processors = context.Processors)
+        out["processors"] = {{"usable", processors->Usable},
+                             {"affinity", processors->Affinity},
+                             {"cpuQuota", processors->CpuQuota ? JsonNumber(*processors->CpuQuota) : Json(nullptr)}};
+    if (const auto& storage = context.Storage)
+        out["storage"] = {{"path", JsonString(storage->Path)},
+                          {"fileSystem", JsonString(storage->FileSystem)},
+                          {"memoryBacked", storage->MemoryBacked}};
+    out["loadAverage"] = std::move(load);
+    out["startTime"] = JsonString(context.StartTime);
+    out["repeat"] = context.Repeat;
+    out["warmup"] = context.Warmup;
+    out["warnings"] = std::move(warnings);
+    out["hostName"] = JsonString(context.HostName);
+    out["labels"] = std::move(labels);
+    return out;
 }
 
 Json GroupJson(const ReportGroup& group, const GroupFinding* finding) {
@@ -162,8 +171,10 @@ Json VerdictCountsJson(const VerdictCounts& counts) {
     return out;
 }
 
-std::string ReportAsJson(const Report& report, const RepeatSummary* repeat, const ScannedProfile* configured,
-                         const RunFacts& facts, const RunContext* context, bool compact) {
+namespace {
+
+// The members of one run's report: Date, Profiles and SystemInformation.
+void AddReport(Json& out, const Report& report, const ScannedProfile* configured, const RunFacts& facts) {
     Json profiles = Json::array();
     for (const ReportProfile& profile : report.Profiles) {
         const ProfileFinding finding = ExplainProfile(profile, configured, facts);
@@ -173,9 +184,61 @@ std::string ReportAsJson(const Report& report, const RepeatSummary* repeat, cons
         profiles.push_back({{"Name", JsonString(profile.Name)}, {"Result", JsonString(profile.Result)},
                             {"explanation", ProfileFindingJson(finding)}, {"Groups", std::move(groups)}});
     }
-    Json document = {{"Format", "qorvane-report"}, {"Version", ReportJsonVersion}, {"Date", JsonString(report.Date)},
-                     {"Profiles", std::move(profiles)}, {"SystemInformation", JsonString(report.SystemInformation)}};
+    out["Date"] = JsonString(report.Date);
+    out["Profiles"] = std::move(profiles);
+    out["SystemInformation"] = JsonString(report.SystemInformation);
+}
+
+Json RunsJson(const JudgedSeries& series, const ScannedProfile* configured, const RunFacts& facts) {
+    Json runs = Json::array();
+    for (size_t i = 0; i < series.Reports.size(); ++i) {
+        Json run = Json::object();
+        if (i < series.Results.size()) {
+            run["ResultName"] = JsonString(series.Results[i].Name);
+            run["ResultMask"] = series.Results[i].Mask;
+        }
+        AddReport(run, series.Reports[i], configured, facts);
+        runs.push_back(std::move(run));
+    }
+    return runs;
+}
+
+Json JudgedJson(const JudgedResult& judged) {
+    return {{"Name", JsonString(judged.Name)},
+            {"Level", JsonString(judged.Level)},
+            {"Mask", judged.Mask},
+            {"Count", judged.Count},
+            {"Runs", judged.Runs}};
+}
+
+Json MarginsJson(const std::vector<Margin>& margins) {
+    Json out = Json::array();
+    for (const Margin& margin : margins) {
+        Json item = PassJson(margin.GroupIndex, margin.GroupType, margin.AdapterId);
+        item["Name"] = JsonString(margin.Name);
+        item["Value"] = JsonNumber(margin.Value);
+        item["Level"] = JsonString(margin.Level);
+        item["Edge"] = {{"Bound", JsonString(margin.Bound)},
+                        {"Level", JsonString(margin.EdgeLevel)},
+                        {"Value", JsonNumber(margin.Edge)}};
+        item["Ratio"] = JsonNumber(margin.Ratio);
+        item["CoefficientOfVariation"] = margin.Variation ? JsonNumber(*margin.Variation) : Json(nullptr);
+        item["Verdict"] = margin.Variation ? JsonString(Steadiness(margin)) : Json(nullptr);
+        out.push_back(std::move(item));
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string ReportAsJson(const Report& report, const RepeatSummary* repeat, const ScannedProfile* configured,
+                         const RunFacts& facts, const RunContext* context, bool compact, const JudgedSeries* series) {
+    Json document = {{"Format", "qorvane-report"}, {"Version", ReportJsonVersion}};
+    AddReport(document, report, configured, facts);
+    if (series && series->Judged) document["Result"] = JudgedJson(*series->Judged);
     if (repeat) document["Repeat"] = RepeatJson(*repeat);
+    if (series && series->Reports.size() > 1) document["Runs"] = RunsJson(*series, configured, facts);
+    if (series) document["Margins"] = MarginsJson(series->Margins);
     if (context) document["context"] = ContextJson(*context);
     return JsonDocumentText(document, !compact) + "\n";
 }

@@ -32,13 +32,16 @@ std::string MarkdownCell(std::string_view raw) {
 }
 
 std::string ReportAsMarkdown(const Report& report, const ScannedProfile* configured, const RunFacts& facts,
-                             const RunContext* context) {
+                             const RunContext* context, const JudgedSeries* series) {
     std::string out;
     if (report.Profiles.empty()) out += "# Qorvane report\n\nThe report holds no profile run.\n";
     for (const ReportProfile& profile : report.Profiles) {
         out += "# Qorvane report: profile " + MarkdownCell(profile.Name) + "\n\n";
         out += "Result: **" + MarkdownCell(profile.Result) + "**, measured " + MarkdownCell(report.Date) + "\n\n";
     }
+    if (series && series->Judged && series->Reports.size() > 1)
+        out += "Judged result: **" + MarkdownCell(JudgedText(*series->Judged)) + "** (the most frequent over the runs; a tie goes to "
+               "the lower level)\n\n";
     if (context) {
         for (const auto& [label, value] : ContextLines(*context)) out += "- " + MarkdownCell(label) + ": " + MarkdownCell(value) + "\n";
         for (const std::string& warning : ContextWarnings(*context)) out += "- **Warning**: " + MarkdownCell(warning) + "\n";
@@ -64,14 +67,23 @@ std::string ReportAsMarkdown(const Report& report, const ScannedProfile* configu
                 const TestFinding* testFinding = groupFinding && t < groupFinding->Tests.size() ? &groupFinding->Tests[t] : nullptr;
                 const bool failed = testFinding ? testFinding->Status == TestStatus::OutputCheckFailed : IsFailedOutputCheck(test);
                 const std::string value = failed ? std::string("output check failed")
-                                                 : (test.TextRawResult.empty() ? test.RawResult : test.TextRawResult);
-                std::string note = testFinding && testFinding->Status == TestStatus::Reported ? "reported, not judged" : "";
+                                                 : (test.TextRawResult.empty() ? test.RawResult : SpacedQuantity(test.TextRawResult));
+                const bool reported = testFinding && testFinding->Status == TestStatus::Reported;
+                std::string note = reported ? "reported, not judged" : "";
                 if (!test.Description.empty()) note += (note.empty() ? "" : "; ") + test.Description;
-                out += "| " + MarkdownCell(test.Name) + " | " + MarkdownCell(value) + " | " + MarkdownCell(test.Result) + " | " + MarkdownCell(test.Score) +
-                       " | " + MarkdownCell(test.Duration) + " | " + MarkdownCell(note) + " |\n";
+                out += "| " + MarkdownCell(test.Name) + " | " + MarkdownCell(value) + " | " +
+                       MarkdownCell(reported ? "reported" : test.Result) + " | " + MarkdownCell(test.Score) + " | " +
+                       MarkdownCell(test.Duration) + " | " + MarkdownCell(note) + " |\n";
             }
             out += "\n";
         }
+    }
+    if (series && !series->Margins.empty()) {
+        out += "## Verdict margins\n\n";
+        for (const Margin& margin : series->Margins)
+            out += "- " + MarkdownCell(margin.Name) + " " + MarkdownCell(ReadableValue(margin.Name, margin.UnitKind, margin.Value)) + ": " +
+                   MarkdownCell(MarginText(margin)) + "\n";
+        out += "\n";
     }
     return out;
 }

@@ -7,6 +7,7 @@
 #include "explain/Explanation.h"
 #include "export/JsonText.h"
 #include "text/Quantities.h"
+#include "text/UnitText.h"
 
 namespace QorvaneCli {
 
@@ -37,8 +38,8 @@ std::string RangeText(const ScannedRange& range, ValueUnit unit, const std::opti
     const bool hasLow = forcedLow || range.Low;
     if (!hasLow && !range.High) return {};
     std::string text = ResultNames(range.Passed);
-    if (hasLow) text += " from " + FormatValue(unit, forcedLow ? *forcedLow : ParseQuantity(*range.Low));
-    if (range.High) text += " below " + FormatValue(unit, ParseQuantity(*range.High));
+    if (hasLow) text += " from " + FormatWithUnit(static_cast<int>(unit), forcedLow ? *forcedLow : ParseQuantity(*range.Low));
+    if (range.High) text += " below " + FormatWithUnit(static_cast<int>(unit), ParseQuantity(*range.High));
     if (range.Failed) text += " (else " + ResultNames(range.Failed) + ")";
     return text;
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "text/TextUtil.h"
+#include "text/UnitText.h"
 
 namespace QorvaneCli {
 
@@ -74,10 +75,11 @@ void PrintFindings(std::ostream& out, const ProfileFinding& finding) {
 }
 
 void PrintReportSummary(std::ostream& out, const Report& report, const RunProfileResult& result,
-                        const ScannedProfile* scanned, const RunFacts& facts) {
+                        const ScannedProfile* scanned, const RunFacts& facts, bool recordName) {
     for (const ReportProfile& profile : report.Profiles) {
         const ProfileFinding finding = ExplainProfile(profile, scanned, facts);
-        out << "\nProfile " << profile.Name << ": " << ResultText(profile.Result) << " (mask "
+        out << "\nProfile " << profile.Name << ": "
+            << ResultText(recordName ? Utf8FromRecord(result.ResultName) : profile.Result) << " (mask "
             << Hex32(result.ResultMask) << ")\n";
         PrintFindings(out, finding);
         if (finding.Known) out << "Score: " << ScoreMeaning << "\n";
@@ -90,7 +92,7 @@ void PrintReportSummary(std::ostream& out, const Report& report, const RunProfil
         };
         const auto valueOf = [&](size_t g, size_t t, const ReportTest& test) {
             if (statusOf(g, t) == TestStatus::OutputCheckFailed) return std::string("output check failed");
-            return test.TextRawResult.empty() ? test.RawResult : test.TextRawResult;
+            return test.TextRawResult.empty() ? test.RawResult : SpacedUnit(test.TextRawResult);
         };
         size_t nameWidth = 14, verdictWidth = 10, valueWidth = 12;
         for (size_t g = 0; g < profile.Groups.size(); ++g)
@@ -124,7 +126,7 @@ void PrintReportSummary(std::ostream& out, const Report& report, const RunProfil
                 if (!test.Description.empty()) out << "    " << test.Description << "\n";
                 for (const ReportSample& sample : test.Samples) {
                     // The parameter goes last: some instruments describe a pass at length.
-                    out << "    pass " << Padded(sample.TextValue.empty() ? sample.Value : sample.TextValue, valueWidth)
+                    out << "    pass " << Padded(sample.TextValue.empty() ? sample.Value : SpacedUnit(sample.TextValue), valueWidth)
                         << Padded(Seconds(sample.Duration), 11) << sample.Parameter << "\n";
                 }
             }

@@ -1,9 +1,17 @@
-// Linux half of the run context: the distribution, the kernel, the load and the Vulkan driver stack.
+// Linux half of the run context: the distribution, the kernel, the load, the Vulkan driver stack, the
+// storage test file's file system and the processors this process may use.
 #include <dlfcn.h>
+#include <sched.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/utsname.h>
+#include <sys/vfs.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "linux/VulkanInstance.h"
@@ -110,6 +118,109 @@ void AddDriverStack(std::vector<std::pair<std::string, std::string>>& stack) {
         }
     }
     AddVulkanDrivers(stack);
+}
+
+}  // namespace QorvaneCli
+
+// The conditions of the measurement: the storage test file's file system and the usable processors.
+namespace QorvaneCli {
+
+namespace {
+
+constexpr long TmpfsMagic = 0x01021994, RamfsMagic = 0x858458f6, HugetlbfsMagic = 0x958458f6;
+
+bool MemoryBackedType(const std::string& type) {
+    return type == "tmpfs" || type == "ramfs" || type == "devtmpfs" || type == "hugetlbfs" || type == "shm";
+}
+
+// The type of the mount the device `device` is: field 3 of mountinfo is major:minor, and the
+// type follows the " - " separator.
+std::string MountType(dev_t device) {
+    std::ifstream mounts("/proc/self/mountinfo");
+    const std::string wanted = std::to_string(major(device)) + ":" + std::to_string(minor(device));
+    std::string found;
+    for (std::string line; std::getline(mounts, line);) {
+        std::istringstream fields(line);
+        std::string id, parent, numbers;
+        fields >> id >> parent >> numbers;
+        if (numbers != wanted) continue;
+        const size_t separator = line.find(" - ");
+        if (separator == std::string::npos) continue;
+        std::istringstream rest(line.substr(separator + 3));
+        rest >> found;  // the last match is the mount on top
+    }
+    return found;
+}
+
+std::string ReadLine(const std::string& path) {
+    std::ifstream in(path);
+    std::string line;
+    std::getline(in, line);
+    return line;
+}
+
+// cgroup v2: the tightest cpu.max from this process's cgroup up to the root; v1: the cpu
+// controller's cfs quota of its cgroup.
+std::optional<double> CgroupQuota() {
+    std::ifstream groups("/proc/self/cgroup");
+    std::optional<double> quota;
+    const auto take = [&](double value) { quota = quota ? std::min(*quota, value) : value; };
+    for (std::string line; std::getline(groups, line);) {
+        const size_t first = line.find(':'), second = line.find(':', first + 1);
+        if (first == std::string::npos || second == std::string::npos) continue;
+        const std::string controllers = line.substr(first + 1, second - first - 1);
+        std::string path = line.substr(second + 1);
+        if (controllers.empty()) {
+            for (;;) {
+                std::istringstream max(ReadLine("/sys/fs/cgroup" + path + "/cpu.max"));
+                std::string limit;
+                double period = 0;
+                if (max >> limit >> period && limit != "max" && period > 0) take(std::strtod(limit.c_str(), nullptr) / period);
+                if (path.empty() || path == "/") break;
+                path = path.substr(0, path.find_last_of('/'));
+            }
+        } else if (("," + controllers + ",").find(",cpu,") != std::string::npos) {
+            for (const std::string root : {"/sys/fs/cgroup/cpu,cpuacct", "/sys/fs/cgroup/cpu"}) {
+                const std::string limit = ReadLine(root + path + "/cpu.cfs_quota_us");
+                const double period = std::strtod(ReadLine(root + path + "/cpu.cfs_period_us").c_str(), nullptr);
+                if (limit.empty()) continue;
+                const double microseconds = std::strtod(limit.c_str(), nullptr);
+                if (microseconds > 0 && period > 0) take(microseconds / period);
+                break;
+            }
+        }
+    }
+    return quota;
+}
+
+}  // namespace
+
+StorageConditions StorageConditionsOf(const std::string& path) {
+    StorageConditions storage;
+    storage.Path = path;
+    struct stat file{};
+    if (stat(path.c_str(), &file) == 0) storage.FileSystem = MountType(file.st_dev);
+    struct statfs system{};
+    if (statfs(path.c_str(), &system) == 0) {
+        const long type = static_cast<long>(system.f_type);
+        storage.MemoryBacked = type == TmpfsMagic || type == RamfsMagic || type == HugetlbfsMagic;
+        if (storage.FileSystem.empty())
+            storage.FileSystem = type == TmpfsMagic ? "tmpfs" : type == RamfsMagic ? "ramfs" : "";
+    }
+    storage.MemoryBacked = storage.MemoryBacked || MemoryBackedType(storage.FileSystem);
+    return storage;
+}
+
+ProcessorConditions UsableProcessors() {
+    ProcessorConditions processors;
+    // Room for 4096 processors; a larger machine counts its first 4096.
+    constexpr int Room = 4096;
+    cpu_set_t* set = CPU_ALLOC(Room);
+    const size_t size = CPU_ALLOC_SIZE(Room);
+    if (set && sched_getaffinity(0, size, set) == 0) processors.Affinity = static_cast<unsigned>(CPU_COUNT_S(size, set));
+    if (set) CPU_FREE(set);
+    processors.CpuQuota = CgroupQuota();
+    return processors;
 }
 
 }  // namespace QorvaneCli

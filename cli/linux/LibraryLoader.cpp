@@ -31,6 +31,11 @@ bool IsRegularFile(const std::string& path) {
     return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+// Mapping fails for want of memory or address space (a ulimit -v); glibc says only "map".
+bool IsMappingFailure(const std::string& reason) {
+    return reason.find("map") != std::string::npos || reason.find("memory") != std::string::npos;
+}
+
 }  // namespace
 
 // The library stays mapped until the process ends: its dependencies (the Vulkan loader and
@@ -64,10 +69,8 @@ bool LoadedLibrary::Load(std::string& error) {
         if (firstError.empty() && IsRegularFile(candidate)) firstError = lastError;
     }
     if (!Handle && !firstError.empty()) {
-        // Mapping fails for want of memory or address space (a ulimit -v); glibc says only "map".
-        const bool memory = firstError.find("map") != std::string::npos || firstError.find("memory") != std::string::npos;
         error = "cannot load the Qorvane library: " + firstError +
-                (memory ? " (the process is short of memory or address space)" : "");
+                (IsMappingFailure(firstError) ? " (the process is short of memory or address space)" : "");
         return false;
     }
     if (!Handle) {
@@ -111,6 +114,18 @@ std::optional<uint32_t> ListedDisplayDevices() {
     destroy(instance, nullptr);
     if (listed != VK_SUCCESS && listed != VK_INCOMPLETE) return std::nullopt;
     return count;
+}
+
+std::string UnmappableLibrary(const std::vector<std::string>& libraries) {
+    for (const std::string& library : libraries) {
+        if (void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+            dlclose(handle);
+            continue;
+        }
+        const char* reason = dlerror();
+        if (reason && IsMappingFailure(reason)) return library + " cannot be loaded: " + reason;
+    }
+    return {};
 }
 
 }  // namespace QorvaneCli

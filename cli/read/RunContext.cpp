@@ -34,6 +34,8 @@ std::vector<std::pair<std::string, std::string>> ContextLines(const RunContext& 
     });
     for (const auto& [component, what] : context.DriverStack) lines.emplace_back(component, what);
     lines.emplace_back("logical processors", std::to_string(context.LogicalProcessors));
+    if (context.Processors) lines.emplace_back("usable processors", ProcessorsText(*context.Processors));
+    if (context.Storage) lines.emplace_back("storage test file", StorageText(*context.Storage));
     if (context.LoadBefore || context.LoadAfter)
         lines.emplace_back("load average", (context.LoadBefore ? LoadText(*context.LoadBefore) : "unknown") + " before, " +
                                                (context.LoadAfter ? LoadText(*context.LoadAfter) : "unknown") + " after");
@@ -46,6 +48,21 @@ std::string LoadWarning(const RunContext& context) {
     if (!context.LoadBefore || context.LogicalProcessors == 0 || *context.LoadBefore <= context.LogicalProcessors) return {};
     return "the load average is " + LoadText(*context.LoadBefore) + " on " + std::to_string(context.LogicalProcessors) +
            " logical processors: results are unreliable while other work runs";
+}
+
+std::string StorageText(const StorageConditions& storage) {
+    return storage.Path + " (" + (storage.FileSystem.empty() ? std::string("file system unknown") : storage.FileSystem) +
+           (storage.MemoryBacked ? ", memory-backed)" : ")");
+}
+
+std::string LimitsText(const ProcessorConditions& processors) {
+    char quota[40] = "none";
+    if (processors.CpuQuota) std::snprintf(quota, sizeof quota, "%.2f processors", *processors.CpuQuota);
+    return "affinity " + std::to_string(processors.Affinity) + ", CPU quota " + quota;
+}
+
+std::string ProcessorsText(const ProcessorConditions& processors) {
+    return std::to_string(processors.Usable) + " (" + LimitsText(processors) + ")";
 }
 
 std::vector<std::string> ContextWarnings(const RunContext& context) {

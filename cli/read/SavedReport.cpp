@@ -23,14 +23,15 @@ class JsonReportReader {
 public:
     std::string Error;
 
-    bool Read(const JsonValue& root, Report& report) {
+    // `whole`: the document itself, which names its format; a run inside it does not.
+    bool Read(const JsonValue& root, Report& report, bool whole = true) {
         const JsonValue* format = root.Find("Format");
-        if (!root.Is(Kind::Object) || !format || format->Text != "qorvane-report") {
+        if (whole && (!root.Is(Kind::Object) || !format || format->Text != "qorvane-report")) {
             Error = "is JSON, but no report of qorvane-profile (no \"Format\": \"qorvane-report\")";
             return false;
         }
         const JsonValue* version = root.Find("Version");
-        if (!version || !version->Is(Kind::Number) || version->Text != std::to_string(ReportJsonVersion)) {
+        if (whole && (!version || !version->Is(Kind::Number) || version->Text != std::to_string(ReportJsonVersion))) {
             Error = "holds JSON of a version this command does not read (it reads version " +
                     std::to_string(ReportJsonVersion) + ")";
             return false;
@@ -91,11 +92,39 @@ public:
         if (const JsonValue* labels = object.Find("labels"); labels && labels->Is(Kind::Object))
             for (const auto& [key, value] : labels->Members)
                 if (value.Is(Kind::String)) context.Labels.emplace_back(WithoutNul(key), WithoutNul(value.Text));
+        if (const JsonValue* processors = object.Find("processors"); processors && processors->Is(Kind::Object)) {
+            ProcessorConditions& out = context.Processors.emplace();
+            const auto number = [&](const char* name) -> std::optional<double> {
+                const JsonValue* value = processors->Find(name);
+                if (value && value->Is(Kind::Number)) return value->Number;
+                return std::nullopt;
+            };
+            out.Usable = static_cast<unsigned>(number("usable").value_or(0));
+            out.Affinity = static_cast<unsigned>(number("affinity").value_or(0));
+            out.CpuQuota = number("cpuQuota");
+        }
+        if (const JsonValue* storage = object.Find("storage"); storage && storage->Is(Kind::Object)) {
+            StorageConditions& out = context.Storage.emplace();
+            out.Path = text(storage, "path");
+            out.FileSystem = text(storage, "fileSystem");
+            const JsonValue* backed = storage->Find("memoryBacked");
+            out.MemoryBacked = backed && backed->Is(Kind::Boolean) && backed->Boolean;
+        }
         // The load's warning follows from the figures above; the others are kept as they were.
         const std::string load = LoadWarning(context);
         if (const JsonValue* warnings = object.Find("warnings"); warnings && warnings->Is(Kind::Array))
             for (const JsonValue& warning : warnings->Items)
                 if (warning.Is(Kind::String) && warning.Text != load) context.Warnings.push_back(WithoutNul(warning.Text));
+    }
+
+    // A result record: Name and Mask (of "Result") or ResultName and ResultMask (of a run).
+    static bool ReadRecord(const JsonValue& object, const char* name, const char* mask, RunResult& out) {
+        const JsonValue* text = object.Find(name);
+        const JsonValue* bits = object.Find(mask);
+        if (!text || !text->Is(Kind::String) || !bits || !bits->Is(Kind::Number) || bits->Number < 0 || bits->Number > 0xFFFFFFFFu)
+            return false;
+        out = {static_cast<uint32_t>(bits->Number), text->Text};
+        return true;
     }
 
 private:
@@ -139,11 +168,16 @@ bool LooksLikeJson(std::string_view bytes) {
 
 }  // namespace
 
-bool ReadSavedReport(std::string_view bytes, Report& report, std::optional<RunContext>& context, std::string& error) {
+bool ReadSavedReport(std::string_view bytes, Report& report, std::optional<RunContext>& context, std::string& error,
+                     RunSeries* series) {
     report = Report{};
     context.reset();
+    if (series) *series = RunSeries{};
     if (!LooksLikeJson(bytes)) {
-        if (ReadReport(bytes, report, &error)) return true;
+        if (ReadReport(bytes, report, &error)) {
+            if (series) series->Reports.push_back(report);
+            return true;
+        }
         if (error.empty()) error = "holds no Qorvane report";
         return false;
     }
@@ -161,6 +195,28 @@ bool ReadSavedReport(std::string_view bytes, Report& report, std::optional<RunCo
     if (const JsonValue* saved = root.Find("context"); saved && saved->Is(Kind::Object)) {
         context.emplace();
         reader.ReadContext(*saved, *context);
+    }
+    if (!series) return true;
+    // Every run of a repeat; their records only when every run has one.
+    if (const JsonValue* runs = root.Find("Runs"); runs && runs->Is(Kind::Array) && !runs->Items.empty()) {
+        bool records = true;
+        for (const JsonValue& run : runs->Items) {
+            Report one;
+            if (!run.Is(Kind::Object) || !reader.Read(run, one, false)) {
+                error = reader.Error.empty() ? "holds JSON that is no complete report: Runs[] is no report" : reader.Error;
+                return false;
+            }
+            series->Reports.push_back(std::move(one));
+            RunResult record;
+            records = records && JsonReportReader::ReadRecord(run, "ResultName", "ResultMask", record);
+            series->Results.push_back(record);
+        }
+        if (!records) series->Results.clear();
+    } else {
+        series->Reports.push_back(report);
+        RunResult record;
+        if (const JsonValue* result = root.Find("Result"); result && JsonReportReader::ReadRecord(*result, "Name", "Mask", record))
+            series->Results.push_back(record);
     }
     return true;
 }

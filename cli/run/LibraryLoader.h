@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <qorvane/qorvane.h>
 
@@ -42,6 +43,11 @@ private:
 // (a driver short of memory, a device it cannot make); nothing when it cannot tell. Windows
 // counts none this way: DXGI's adapters are the library's.
 std::optional<uint32_t> ListedDisplayDevices();
+
+// The first of `libraries` that the dynamic linker cannot map for want of memory or address
+// space, as "NAME cannot be loaded: REASON"; empty when each loads or fails otherwise (and on
+// Windows, which loads no Vulkan driver).
+std::string UnmappableLibrary(const std::vector<std::string>& libraries);
 
 // Owns one blob reference.
 class BlobHolder {

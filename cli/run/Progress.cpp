@@ -1,6 +1,7 @@
 // The progress of a profile run on standard error: a live line on a terminal, else a line per test.
 #include "run/Progress.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -8,6 +9,8 @@
 #include <iostream>
 #include <mutex>
 #include <thread>
+
+#include "text/UnitText.h"
 
 #ifdef _WIN32
 #include <io.h>
@@ -137,10 +140,13 @@ void Progress::Finished(const Report& report, size_t run) {
     const std::string prefix =
         Runs > 1 ? "[run " + std::to_string(run - Warmups + 1) + "/" + std::to_string(Runs) + "] " : std::string();
     for (const ReportGroup& group : report.Profiles.front().Groups)
-        for (const ReportTest& test : group.Tests)
+        for (const ReportTest& test : group.Tests) {
+            const bool reported = std::find(ReportedTests.begin(), ReportedTests.end(),
+                                            std::pair<std::string, std::string>(group.Type, test.Name)) != ReportedTests.end();
             std::cerr << "qorvane-profile: " << prefix << PassName(group) << " · " << test.Name << ": "
-                      << (test.TextRawResult.empty() ? test.RawResult : test.TextRawResult) << " " << test.Result << " ("
-                      << test.Duration << " s)\n";
+                      << (test.TextRawResult.empty() ? test.RawResult : SpacedUnit(test.TextRawResult)) << " "
+                      << (reported ? std::string("reported") : test.Result) << " (" << test.Duration << " s)\n";
+        }
     std::cerr << std::flush;
 }
 

@@ -8,6 +8,8 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "read/ConfigurationScan.h"
 #include "read/ReportReader.h"
@@ -37,6 +39,9 @@ public:
     // The last run's lines are left to the summary when it shares standard error's destination,
     // so that a log of both carries every result once.
     void Finished(const Report& report, size_t run);
+
+    // Tests that only report (group type, name): their lines say "reported", not a level.
+    std::vector<std::pair<std::string, std::string>> ReportedTests;
 
 private:
     std::string StatusLine(double seconds, size_t run) const;

@@ -17,6 +17,14 @@ int Fail(int status, int32_t hr, const std::string& message) {
     return status;
 }
 
-void Note(const std::string& message) { std::cerr << "qorvane-profile: " << message << "\n"; }
+namespace {
+bool Quiet = false;
+}  // namespace
+
+void SetQuiet(bool quiet) { Quiet = quiet; }
+
+void Note(const std::string& message) {
+    if (!Quiet) std::cerr << "qorvane-profile: " << message << "\n";
+}
 
 }  // namespace QorvaneCli

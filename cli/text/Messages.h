@@ -11,6 +11,7 @@ constexpr int ExitFailure = 1;
 constexpr int ExitUsage = 2;
 constexpr int ExitBelowLevel = 3;
 constexpr int ExitBadInput = 4;  // a configuration, saved report or compare input that cannot be used
+constexpr int ExitCannotJudge = 5;  // a gate had nothing to judge by (compare --fail-if-slower without noise)
 
 // The command's own failures (the command line, files, the cache) are said in words alone.
 int Fail(int status, const std::string& message);
@@ -18,7 +19,8 @@ int Fail(int status, const std::string& message);
 // A failure of the library ends with its status code and the code's name.
 int Fail(int status, int32_t hr, const std::string& message);
 
-// A line for people: what the command is doing, or a warning.
+// A line for people: what the command is doing, or a warning. None under --quiet.
 void Note(const std::string& message);
+void SetQuiet(bool quiet);
 
 }  // namespace QorvaneCli

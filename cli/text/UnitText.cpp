@@ -26,7 +26,15 @@ bool UnitOfQuantityText(std::string_view text, QuantityUnit& unit) {
 }
 
 std::string FormatWithUnit(int kind, double value) {
-    return FormatValue(kind >= 1 && kind <= 6 ? static_cast<ValueUnit>(kind) : ValueUnit::None, value);
+    return SpacedUnit(FormatValue(kind >= 1 && kind <= 6 ? static_cast<ValueUnit>(kind) : ValueUnit::None, value));
+}
+
+std::string SpacedUnit(std::string_view text) {
+    QuantityUnit unit;
+    if (!UnitOfQuantityText(text, unit)) return std::string(text);
+    size_t at = text.size();
+    while (at > 0 && !(text[at - 1] >= '0' && text[at - 1] <= '9')) --at;
+    return std::string(text.substr(0, at)) + " " + std::string(text.substr(at));
 }
 
 }  // namespace QorvaneCli

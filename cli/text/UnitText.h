@@ -16,8 +16,11 @@ struct QuantityUnit {
 // does not end in one of the library's unit texts right after a digit.
 bool UnitOfQuantityText(std::string_view text, QuantityUnit& unit);
 
-// value in the unit of that kind, as the report prints it ("2.50GPixels/sec"); a plain number
-// for kind 0.
+// value in the unit of that kind as the report prints it, with the one space the command's own
+// outputs put before a unit ("2.50 GPixels/sec", "0.00 Bytes"); a plain number for kind 0.
 std::string FormatWithUnit(int kind, double value);
+
+// A quantity text of the report ("23.53GiB") with that space ("23.53 GiB"); other text as it is.
+std::string SpacedUnit(std::string_view text);
 
 }  // namespace QorvaneCli

@@ -52,3 +52,54 @@ std::optional<double> LoadAverage() { return std::nullopt; }
 void AddDriverStack(std::vector<std::pair<std::string, std::string>>&) {}
 
 }  // namespace QorvaneCli
+
+// The conditions of the measurement: the storage test file's file system and the usable processors.
+namespace QorvaneCli {
+
+namespace {
+
+std::wstring Wide(const std::string& text) {
+    const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring out(size > 0 ? static_cast<size_t>(size) : 0, L'\0');
+    if (size > 0) MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size);
+    return out;
+}
+
+std::string Narrow(const wchar_t* text) {
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    std::string out(size > 1 ? static_cast<size_t>(size) : 1, '\0');
+    if (size > 1) WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), size, nullptr, nullptr);
+    out.resize(size > 1 ? static_cast<size_t>(size - 1) : 0);
+    return out;
+}
+
+}  // namespace
+
+StorageConditions StorageConditionsOf(const std::string& path) {
+    StorageConditions storage;
+    storage.Path = path;
+    const std::wstring wide = Wide(path);
+    wchar_t volume[MAX_PATH + 1] = {}, name[MAX_PATH + 1] = {};
+    if (!GetVolumePathNameW(wide.c_str(), volume, MAX_PATH)) return storage;
+    if (GetVolumeInformationW(volume, nullptr, 0, nullptr, nullptr, nullptr, name, MAX_PATH)) storage.FileSystem = Narrow(name);
+    storage.MemoryBacked = GetDriveTypeW(volume) == DRIVE_RAMDISK;
+    return storage;
+}
+
+ProcessorConditions UsableProcessors() {
+    ProcessorConditions processors;
+    DWORD_PTR process = 0, system = 0;
+    if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system))
+        for (DWORD_PTR bits = process; bits; bits &= bits - 1) ++processors.Affinity;
+    // A job's hard cap on CPU time, in hundredths of a percent of the whole machine.
+    JOBOBJECT_CPU_RATE_CONTROL_INFORMATION rate{};
+    if (QueryInformationJobObject(nullptr, JobObjectCpuRateControlInformation, &rate, sizeof rate, nullptr) &&
+        (rate.ControlFlags & JOB_OBJECT_CPU_RATE_CONTROL_ENABLE) && (rate.ControlFlags & JOB_OBJECT_CPU_RATE_CONTROL_HARD_CAP)) {
+        SYSTEM_INFO info{};
+        GetSystemInfo(&info);
+        processors.CpuQuota = rate.CpuRate / 10000.0 * info.dwNumberOfProcessors;
+    }
+    return processors;
+}
+
+}  // namespace QorvaneCli

@@ -96,4 +96,6 @@ std::string LoadedLibrary::FileVersion(std::string& file) const {
 
 std::optional<uint32_t> ListedDisplayDevices() { return std::nullopt; }
 
+std::string UnmappableLibrary(const std::vector<std::string>&) { return {}; }
+
 }  // namespace QorvaneCli

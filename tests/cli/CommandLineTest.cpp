@@ -155,10 +155,10 @@ TEST(CommandLine, ListsTheBuiltInBandsInTheUnitsOfTheirValues) {
         "  System (host)",
         "  D3DAdapter (each display adapter)",
         "    FeatureLevel              reported (Low+Medium+High from 11.0)",
-        "    CPUPerformance            Low from 6.00MVerts/sec; Medium from 18.00MVerts/sec; High from 29.00MVerts/sec",
-        "    SystemMemory              Low from 3.50GiB; Medium from 7.50GiB; High from 15.00GiB",
-        "    PixelFillRate             Low from 1.50GPixels/sec; Medium from 14.00GPixels/sec; High from 24.00GPixels/sec",
-        "    StorageSpeed              Low from 50.00MiB/sec; Medium from 250.00MiB/sec; High from 1.00GiB/sec",
+        "    CPUPerformance            Low from 6.00 MVerts/sec; Medium from 18.00 MVerts/sec; High from 29.00 MVerts/sec",
+        "    SystemMemory              Low from 3.50 GiB; Medium from 7.50 GiB; High from 15.00 GiB",
+        "    PixelFillRate             Low from 1.50 GPixels/sec; Medium from 14.00 GPixels/sec; High from 24.00 GPixels/sec",
+        "    StorageSpeed              Low from 50.00 MiB/sec; Medium from 250.00 MiB/sec; High from 1.00 GiB/sec",
     };
     for (const std::string& line : lines) EXPECT_NE(result.Out.find(line + "\n"), std::string::npos) << line << "\n" << result.Out;
 }
@@ -176,7 +176,7 @@ TEST(CommandLine, ListsEveryKindOfThreshold) {
     const CommandResult result = RunCommand(Command, {"--list-profiles", "-"}, cache.Path(), {}, document);
     ASSERT_EQ(result.ExitStatus, 0) << result.Err;
     EXPECT_EQ(LineOf(result.Out, "    StorageSpeed"),
-              "    StorageSpeed   A+B from 1.50GiB/sec below 1.86GiB/sec (else A); A from 0.00Bytes/sec");
+              "    StorageSpeed   A+B from 1.50 GiB/sec below 1.86 GiB/sec (else A); A from 0.00 Bytes/sec");
     EXPECT_EQ(LineOf(result.Out, "    NumProcessors"), "    NumProcessors  nothing below 8.0; nothing below 4.0 (else A)");
     EXPECT_EQ(LineOf(result.Out, "    SystemMemory"), "    SystemMemory   no thresholds");
     EXPECT_EQ(LineOf(result.Out, "    DriverVersion"),

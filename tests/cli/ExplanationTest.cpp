@@ -80,7 +80,7 @@ protected:
         WriteFile(Work.Path() / "report.xml", report);
         Environment environment = {{"QRV_LIBRARY", QRV_FAKE_LIBRARY}, {"QRV_FAKE_REPORT", (Work.Path() / "report.xml").string()}};
         environment.insert(environment.end(), extra.begin(), extra.end());
-        std::vector<std::string> arguments = {"--quiet", "--json-compact", "--json", (Work.Path() / "r.json").string(), "--html",
+        std::vector<std::string> arguments = {"--json-compact", "--json", (Work.Path() / "r.json").string(), "--html",
                                               (Work.Path() / "r.html").string()};
         arguments.insert(arguments.end(), options.begin(), options.end());
         arguments.push_back((Work.Path() / "configuration.xml").string());
@@ -110,7 +110,7 @@ TEST_F(Explanations, EveryResultSaysWhy) {
          {"\nWhy:\n  System (host): capped at Medium by: NumProcessors 4 (High from 8)\n",
           "  D3DAdapter on adapter 0 (Made-up GPU): capped at Low by: TextureFetchRate 304 MTexels/s (Medium from 16 GTexels/s)\n",
           "\n  DrawBundlePerformance +reported +47.0 +score - ", "\n  DriverVersion +reported +1.0 +score - ",
-          "\n  TextureFetchRate +Low +303.90MTexels/sec +score "},
+          "\n  TextureFetchRate +Low +303.90 MTexels/sec +score "},
          {"\"explanation\":{\"title\":\"System (host)\",\"ran\":true,\"level\":\"Medium\",\"levelsReached\":2,"
           "\"line\":\"capped at Medium by: NumProcessors 4 (High from 8)\",\"shortfalls\":[{\"test\":\"NumProcessors\",\"value\":\"4\","
           "\"needed\":\"High from 8\"}]}",
@@ -141,7 +141,7 @@ TEST_F(Explanations, EveryResultSaysWhy) {
          {"{\"status\":\"output check failed\",\"Result\":\"Unsupported\",\"Name\":\"ComputeShaderPerformance\","
           "\"Description\":\"The dispatches' output does not match what they must produce"},
          {"<td class=\"num value\">output check failed</td>", "does not match what they must produce: texel (3, 4)"},
-         {"0.00Ops/sec"}},
+         {"0.00 Ops/sec"}},
         {"no adapter",
          FakeReport("Unsupported", "High", HighHost, "", {}), {}, {},
          {"\nD3DAdapter: no display adapter took part: no hardware display adapter was found; a software adapter (a CPU "
@@ -195,8 +195,8 @@ TEST_F(Explanations, RepeatedRunsCountVerdicts) {
     const CommandResult result = Run(report, {"--repeat", "3", "--software-adapters"}, {{"QRV_FAKE_READ", "0"}});
     ASSERT_EQ(result.ExitStatus, 0) << result.Err;
     EXPECT_NE(result.Out.find("\nD3DAdapter (adapter 0): High 3/3\n"), std::string::npos) << result.Out;
-    EXPECT_TRUE(std::regex_search(result.Out, std::regex("\n  TextureFetchRate +40.00GTexels/sec +\\[40.00GTexels/sec \\.\\. "
-                                                         "40.00GTexels/sec\\] +40.00GTexels/sec ± 0.00Texels/sec +CV 0.00 % +High 3/3\n")))
+    EXPECT_TRUE(std::regex_search(result.Out, std::regex("\n  TextureFetchRate +40.00 GTexels/sec +\\[40.00 GTexels/sec \\.\\. "
+                                                         "40.00 GTexels/sec\\] +40.00 GTexels/sec ± 0.00 Texels/sec +CV 0.00 % +High 3/3\n")))
         << result.Out;
     EXPECT_TRUE(std::regex_search(result.Out, std::regex("\n  DrawBundlePerformance .* CV 0.00 % +reported\n"))) << result.Out;
     const std::string json = ReadFile(Work.Path() / "r.json");

@@ -9,8 +9,12 @@
 // by one with every run of the process. QRV_FAKE_REPORT: a file whose bytes RunProfile returns as
 // the report instead of the canned one. QRV_FAKE_MASK: the profile's result mask (hex, default 3).
 // QRV_FAKE_ENVIRONMENT_LOG: file that receives, for every context created, the values of
-// VKD3D_DEBUG and VKD3D_SHADER_DEBUG ("-" when unset or empty). QRV_FAKE_IDENTITY: the identity
-// text (default "SystemInfo:\n  Format: N\n").
+// VKD3D_DEBUG and VKD3D_SHADER_DEBUG ("-" when unset or empty). QRV_FAKE_MASKS: the result mask of
+// each run of the process, comma-separated hex, taken in turn (it overrides QRV_FAKE_MASK).
+// QRV_FAKE_VALUES: the report's NumProcessors value of each run, comma-separated, taken in turn.
+// QRV_FAKE_RESULT_NAME: the result record's name (default "Medium"). QRV_FAKE_IDENTITY: the
+// identity text (default "SystemInfo:\n  Format: N\n"). QRV_FAKE_PROBE_LOG: file that receives a
+// line "probe" for every read of the empty document (the command's second discovery).
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -19,6 +23,7 @@
 #include <new>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <qorvane/qorvane.h>
 
@@ -27,6 +32,17 @@
 namespace {
 
 QRVBlob* TextBlob(const std::string& text) { return new HeapBlob(text); }
+
+// The entry for run `run` of a comma-separated list, taken in turn; empty when the list is unset.
+std::string InTurn(const char* name, int run) {
+    const char* text = std::getenv(name);
+    if (!text || !*text) return {};
+    std::vector<std::string> entries(1);
+    for (const char* c = text; *c; ++c)
+        if (*c == ',') entries.emplace_back();
+        else entries.back() += *c;
+    return entries[static_cast<size_t>(run) % entries.size()];
+}
 
 QRV_HRESULT FromEnvironment(const char* name, QRV_HRESULT fallback) {
     const char* text = std::getenv(name);
@@ -95,6 +111,11 @@ QRV_API QRV_HRESULT CreateBlob(uint32_t size, QRVBlob** blob) {
 QRV_API QRV_HRESULT ReadConfiguration(QRVContextHandle context, QRVBlob* document) {
     // The empty document with which the command asks why no adapter was found is not logged.
     const bool probe = document->GetBufferSize() == 7 && std::memcmp(document->GetBufferPointer(), "<Root/>", 7) == 0;
+    if (const char* log = std::getenv("QRV_FAKE_PROBE_LOG"); log && probe)
+        if (FILE* file = std::fopen(log, "ab")) {
+            std::fputs("probe\n", file);
+            std::fclose(file);
+        }
     if (const char* log = std::getenv("QRV_FAKE_LOG"); log && !probe) {
         if (FILE* file = std::fopen(log, "ab")) {
             std::fwrite(document->GetBufferPointer(), 1, document->GetBufferSize(), file);
@@ -131,8 +152,12 @@ QRV_API QRV_HRESULT RunProfile(QRVContextHandle, const RunProfileRequest* reques
     if (!request || request->StructureVersion != QRV_RUN_PROFILE_REQUEST_VERSION || !result ||
         result->StructureVersion != QRV_RUN_PROFILE_RESULT_VERSION)
         return QRV_E_INVALIDARG;
-    Copy(result->ResultName, "Medium");
+    static int runs = 0;  // runs in this process
+    const char* resultName = std::getenv("QRV_FAKE_RESULT_NAME");
+    Copy(result->ResultName, resultName && *resultName ? resultName : "Medium");
     result->ResultMask = static_cast<uint32_t>(FromEnvironment("QRV_FAKE_MASK", 3));
+    if (const std::string mask = InTurn("QRV_FAKE_MASKS", runs); !mask.empty())
+        result->ResultMask = static_cast<uint32_t>(std::strtoul(mask.c_str(), nullptr, 16));
     result->NumGroupResults = 1;
     result->BestGroupResult = -1;
     Copy(result->GroupResults[0].GroupType, "System");
@@ -142,7 +167,6 @@ QRV_API QRV_HRESULT RunProfile(QRVContextHandle, const RunProfileRequest* reques
         std::this_thread::sleep_for(std::chrono::milliseconds(std::strtoul(ms, nullptr, 10)));
     const QRV_HRESULT hr = FromEnvironment("QRV_FAKE_RUN", QRV_S_OK);
     if (hr < 0) return hr;
-    static int runs = 0;  // runs in this process
     std::string text = CannedReport;
     if (const char* path = std::getenv("QRV_FAKE_REPORT"); path && *path) {
         text.clear();
@@ -152,12 +176,14 @@ QRV_API QRV_HRESULT RunProfile(QRVContextHandle, const RunProfileRequest* reques
             std::fclose(file);
         }
     }
-    if (std::getenv("QRV_FAKE_VARY")) {
-        // NumProcessors reads 4, 5, 6, ... in successive runs.
+    // NumProcessors reads 4, 5, 6, ... in successive runs, or the values given.
+    std::string value = InTurn("QRV_FAKE_VALUES", runs);
+    if (value.empty() && std::getenv("QRV_FAKE_VARY")) value = std::to_string(4 + runs) + ".0";
+    if (!value.empty()) {
         const std::string fixed = "Name=\"NumProcessors\" Score=\"1.25\" RawResult=\"4.0\"";
         const size_t at = text.find(fixed);
         if (at != std::string::npos)
-            text.replace(at, fixed.size(), "Name=\"NumProcessors\" Score=\"1.25\" RawResult=\"" + std::to_string(4 + runs) + ".0\"");
+            text.replace(at, fixed.size(), "Name=\"NumProcessors\" Score=\"1.25\" RawResult=\"" + value + "\"");
     }
     ++runs;
     if (report) *report = TextBlob(text);

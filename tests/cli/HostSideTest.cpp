@@ -130,9 +130,9 @@ TEST_F(HostSide, WritesReportAndRawByteForByteAndPrintsTheSummary) {
              "Display adapters: none usable\n",
              "Profile Quick: Medium (mask 0x00000003)\n",
              "System (host): Medium, mask 0x00000003, score 0.500, total 1.000, 0.250 s\n",
-             "16.00GiB",         // the report's readable value
+             "16.00 GiB",        // the report's readable value, its unit spaced
              "R&D <box>",        // description with its markup decoded
-             "pass 1.50KiB",     // a sample with its value
+             "pass 1.50 KiB",    // a sample with its value
              "DrawCount=7",      // and its parameter
              "\nSystemInfo:\n  Format: 2\n",
          })
@@ -277,6 +277,44 @@ TEST_F(HostSide, MissingAdaptersAreExplainedByTheirCause) {
     // The configuration read itself running out of memory ends the command at once.
     const CommandResult result = Run({Fixture("Profiles.xml").string()}, {{"QRV_FAKE_READ", "8007000e"}});
     ExpectErrorLine(result, 1, "device creation failed: out of memory (E_OUTOFMEMORY)", "read out of memory");
+}
+
+// Short of address space, the loader cannot map a driver and lists nothing: the driver is named
+// and the run fails, where a driver that maps changes nothing. A run that takes software adapters
+// already asked discovery everything, so the driver is not asked a second time.
+TEST_F(HostSide, ADriverThatCannotBeMappedIsNamed) {
+#ifdef QRV_TEST_SANITIZED
+    GTEST_SKIP() << "the sanitizers reserve far more address space than the limit leaves";
+#endif
+    const auto manifest = Work.Path() / "big-driver.json";
+    WriteFile(manifest, std::string("{\"file_format_version\": \"1.0.0\", \"ICD\": {\"library_path\": \"") + QRV_FAKE_DRIVER +
+                            "\", \"api_version\": \"1.0.0\"}}");
+    const Environment driver = {{"VK_ICD_FILENAMES", manifest.string()}};
+    const std::string arguments = Fixture("Profiles.xml").string();
+    CommandResult result = RunAfter("ulimit -v 400000", {arguments}, driver);
+    EXPECT_EQ(result.ExitStatus, 1) << result.Err;
+    EXPECT_NE(result.Err.find("qorvane-profile: the Vulkan driver " + std::string(QRV_FAKE_DRIVER) + " cannot be loaded: "),
+              std::string::npos)
+        << result.Err;
+    EXPECT_NE(result.Err.find("(the process is short of memory or address space); adapter groups will report no adapter\n"),
+              std::string::npos)
+        << result.Err;
+
+    result = Run({arguments}, driver);
+    EXPECT_EQ(result.ExitStatus, 0) << result.Err;
+    EXPECT_NE(result.Err.find("qorvane-profile: no usable display adapter found;"), std::string::npos) << result.Err;
+
+    const auto probes = Work.Path() / "probes.log";
+    for (const bool software : {false, true}) {
+        std::filesystem::remove(probes);
+        std::vector<std::string> run{arguments};
+        if (software) run.insert(run.begin(), "--software-adapters");
+        result = Run(run, {{"QRV_FAKE_VULKAN_DEVICES", "2"}, {"QRV_FAKE_PROBE_LOG", probes.string()}});
+        EXPECT_EQ(result.ExitStatus, 1) << result.Err;
+        EXPECT_NE(result.Err.find("the Vulkan loader lists 2 display adapters, but none could be used"), std::string::npos)
+            << result.Err;
+        EXPECT_EQ(ReadFile(probes), software ? "" : "probe\n") << "software adapters taken: " << software;
+    }
 }
 
 // --cached answers from its store exactly while the identity text, the configuration, the profile

@@ -39,10 +39,11 @@ protected:
 TEST_F(Labels, HostNameAndLabelsInEveryRenderedOutput) {
     const std::string host = ThisHostName();
     ASSERT_FALSE(host.empty());
+    // Not --quiet: with outputs asked for, it would leave out the summary this reads.
     const CommandResult result =
         Run({"--label", "rack=r1", "--label=owner=QA lab & \"3\"", "--json", At("run.json").string(), "--csv",
              At("run.csv").string(), "--markdown", At("run.md").string(), "--html", At("run.html").string(), "--report",
-             At("run.xml").string(), "--raw", At("run.raw").string(), "--quiet"});
+             At("run.xml").string(), "--raw", At("run.raw").string()});
     ASSERT_EQ(result.ExitStatus, 0) << result.Err;
 
     // Text: one line before the machine says who measured.

@@ -70,8 +70,10 @@ TEST_F(Pipeline, CsvHasOneRowPerTestAndRun) {
     ASSERT_EQ(rows.size(), 5u) << result.Out;
     EXPECT_EQ(rows[0].rfind("run,profile,", 0), 0u);
     EXPECT_EQ(rows[1].rfind("1,Quick,Medium,0,System,,,Medium,NumProcessors,graded,High,4.0,,,1.25,0.0,0,", 0), 0u) << rows[1];
-    // A description with markup and an ampersand needs no quoting; the run number counts on.
-    EXPECT_EQ(rows[4], "2,Quick,Medium,0,System,,,Medium,SystemMemory,graded,Low,17179869184.0,Bytes,16.00GiB,,0.001,1,R&D <box>");
+    // A description with markup and an ampersand needs no quoting; the run number counts on; the
+    // margin is the median's, on every run's row.
+    EXPECT_EQ(rows[4], "2,Quick,Medium,0,System,,,Medium,SystemMemory,graded,Low,17179869184.0,Bytes,16.00 GiB,,0.001,1,R&D <box>,"
+                       "1,High floor,");
     EXPECT_NE(result.Out.find("\n# runs: 2 measured, 0 warm-up\n"), std::string::npos) << result.Out;
 }
 
@@ -141,7 +143,8 @@ TEST_F(Pipeline, ASharedLogCarriesEachResultOnce) {
         line.append(Fixture("Profiles.xml").string()).append("' 2>&1");
         const CommandResult result = RunCommand("/bin/sh", {"-c", line}, Work.Path(), Fake());
         ASSERT_EQ(result.ExitStatus, 0) << result.Out;
-        EXPECT_EQ(Count(result.Out, "SystemMemory"), repeat == "1" ? 1u : 3u) << result.Out;  // run 1's line, the summary, the stability
+        // run 1's line, the summary, its margin, the stability
+        EXPECT_EQ(Count(result.Out, "SystemMemory"), repeat == "1" ? 2u : 4u) << result.Out;
         EXPECT_EQ(Count(result.Out, "[run 2/2]"), 0u) << result.Out;
     }
 }

@@ -170,7 +170,7 @@ TEST_F(FakeRuns, RepeatRunsEachOnAFreshContext) {
     // configuration into a context of its own.
     EXPECT_EQ(Count(ReadFile(Log()), "<<<END>>>"), 3u);
     EXPECT_NE(result.Out.find("Stability over 3 runs"), std::string::npos) << result.Out;
-    EXPECT_TRUE(std::regex_search(result.Out, std::regex("SystemMemory +16.00GiB +\\[16.00GiB \\.\\. 16.00GiB\\] +16.00GiB ± 0.00Bytes +CV 0.00 % +Low 3/3\n")))
+    EXPECT_TRUE(std::regex_search(result.Out, std::regex("SystemMemory +16.00 GiB +\\[16.00 GiB \\.\\. 16.00 GiB\\] +16.00 GiB ± 0.00 Bytes +CV 0.00 % +Low 3/3\n")))
         << result.Out;
     const std::string text = ReadFile(json);
     EXPECT_NE(text.find("\"Repeat\":{\"Runs\":3,"), std::string::npos) << text;
@@ -204,7 +204,7 @@ TEST_F(FakeRuns, ProgressLinesQuietAndLive) {
     CommandResult result = Run({"--repeat", "2", profiles});
     ASSERT_EQ(result.ExitStatus, 0) << result.Err;
     EXPECT_EQ(Count(result.Err, "] System (host) · "), 4u) << result.Err;
-    EXPECT_NE(result.Err.find("[run 2/2] System (host) · SystemMemory: 16.00GiB Low (0.001 s)"), std::string::npos) << result.Err;
+    EXPECT_NE(result.Err.find("[run 2/2] System (host) · SystemMemory: 16.00 GiB Low (0.001 s)"), std::string::npos) << result.Err;
 
     result = Run({"--quiet", profiles});
     ASSERT_EQ(result.ExitStatus, 0) << result.Err;

@@ -153,7 +153,7 @@ TEST(Compare, KnownDifferencesGetTheirVerdicts) {
          {{"CPUPerformance", Runs(100, 0.01)}, {"StorageSpeed", Runs(100, 0.01)}},
          {{"CPUPerformance", {0, 0, 0, 0, 0}, "Unsupported"}, {"StorageSpeed", Runs(80, 0.01)}}, {}, {},
          {{"CPUPerformance", Change::Slower}, {"StorageSpeed", Change::Slower}}, {}, {},
-         "2 tests changed for real: 2 slower, 0 faster; geometric mean of their ratios 0.800"},  // a ratio of 0 stays out
+         "2 tests changed for real: 2 slower (geometric mean of their ratios 0.800), 0 faster"},  // a ratio of 0 stays out
         {"no value and a failed output check",
          {{"PixelFillRate", Runs(100, 0.01), "Low", "D3DAdapter", "GPU"}, {"TextureFetchRate", Runs(100, 0.01), "Low", "D3DAdapter", "GPU"}},
          {{"PixelFillRate", {}, "Unsupported", "D3DAdapter", "GPU"},
@@ -166,12 +166,25 @@ TEST(Compare, KnownDifferencesGetTheirVerdicts) {
         {"DrawBundlePerformance is better lower",
          {{"DrawBundlePerformance", Runs(0.5, 0.01), "Low", "D3DAdapter", "GPU"}},
          {{"DrawBundlePerformance", Runs(1.0, 0.01), "Low", "D3DAdapter", "GPU"}}, {}, {},
-         {{"DrawBundlePerformance", Change::Slower}}, {}, {}, "geometric mean of their ratios 0.500"},
+         {{"DrawBundlePerformance", Change::Slower}}, {}, {}, "1 slower (geometric mean of their ratios 0.500)"},
         {"geometric mean of the changed tests only",
          {{"A1", Runs(100, 0.01)}, {"A2", Runs(100, 0.01)}, {"A3", Runs(100, 0.2)}},
          {{"A1", Runs(90, 0.01)}, {"A2", Runs(80, 0.01)}, {"A3", Runs(50, 0.2)}}, {}, {},
          {{"A1", Change::Slower}, {"A2", Change::Slower}, {"A3", Change::Slower}}, {}, {},
-         "3 tests changed for real: 3 slower, 0 faster; geometric mean of their ratios 0.711"},
+         "3 tests changed for real: 3 slower (geometric mean of their ratios 0.711), 0 faster"},
+        {"slower and faster tests are summed up apart",
+         {{"A1", Runs(100, 0.01)}, {"A2", Runs(100, 0.01)}}, {{"A1", Runs(50, 0.01)}, {"A2", Runs(200, 0.01)}}, {}, {},
+         {{"A1", Change::Slower}, {"A2", Change::Faster}}, {}, {},
+         "2 tests changed for real: 1 slower (geometric mean of their ratios 0.500), 1 faster (geometric mean of their ratios 2.000)"},
+        // Medians say B is lower, the ranks that B is mostly higher: a real difference with no one direction.
+        {"bimodal runs: medians and ranks disagree",
+         {{"CPUPerformance", {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 50, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60}}},
+         {{"CPUPerformance", {40, 40, 40, 40, 40, 40, 40, 40, 40, 40, 40, 40, 40, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100}}},
+         {}, {}, {{"CPUPerformance", Change::NoDirection}}, {{"CPUPerformance", Basis::UTest}}, {},
+         "1 test changed for real: 0 slower, 0 faster, 1 with no one direction"},
+        // A mean of 0 with spread leaves the noise rule without a threshold, whichever side has it.
+        {"no threshold in A", {{"Z", {-1, 1, 0}}}, {{"Z", {5, 6, 5.5}}}, {}, {}, {{"Z", Change::WithinNoise}}, {}, {}, "no real change"},
+        {"no threshold in B", {{"Z", {5, 6, 5.5}}}, {{"Z", {-1, 1, 0}}}, {}, {}, {{"Z", Change::WithinNoise}}, {}, {}, "no real change"},
         {"different profiles, machines and drivers",
          {{"CPUPerformance", Runs(100, 0.01)}, {"PixelFillRate", Runs(100, 0.01), "Low", "D3DAdapter", "GPU one"}},
          {{"CPUPerformance", Runs(100, 0.01)}, {"PixelFillRate", Runs(100, 0.01), "Low", "D3DAdapter", "GPU one"}},
@@ -225,9 +238,10 @@ TEST(Compare, FiguresOfAChangedTest) {
     EXPECT_NEAR(test.P, 2.0 / 252, 1e-12);
     EXPECT_EQ(comparison.RunsA, 5u);
     EXPECT_EQ(VerdictsText(test), "Low");
-    EXPECT_EQ(MedianText(3, test.B), "90.00Ops/sec \u00b10.8 %");
+    EXPECT_EQ(MedianText(3, test.B), "90.00 Ops/sec \u00b10.8 %");
     ASSERT_EQ(comparison.Groups.size(), 1u);
-    EXPECT_NEAR(comparison.Groups[0].GeometricMean, 0.9, 1e-12);
+    EXPECT_NEAR(comparison.Groups[0].SlowerGeometricMean, 0.9, 1e-12);
+    EXPECT_TRUE(std::isnan(comparison.Groups[0].FasterGeometricMean));
 
     // The JSON and Markdown carry the same verdict; the JSON reads back.
     JsonValue json;
@@ -237,10 +251,12 @@ TEST(Compare, FiguresOfAChangedTest) {
     const JsonValue& row = json.Find("Tests")->Items.at(0);
     EXPECT_EQ(row.Find("Change")->Text, "slower");
     EXPECT_EQ(row.Find("Basis")->Text, "u-test");
+    EXPECT_EQ(row.Find("U")->Number, 25);  // every value of A above every value of B
+    EXPECT_TRUE(row.Find("PExact")->Boolean);
     EXPECT_EQ(row.Find("A")->Find("Values")->Items.size(), 5u);
     EXPECT_NE(ComparisonAsMarkdown(comparison).find("| **slower** |"), std::string::npos);
     const std::string text = ComparisonAsText(comparison);
-    EXPECT_NE(text.find("CPUPerformance  System  100.00Ops/sec \u00b10.8 %  90.00Ops/sec \u00b10.8 %  0.900  p 0.008  slower"),
+    EXPECT_NE(text.find("CPUPerformance  System  100.00 Ops/sec \u00b10.8 %  90.00 Ops/sec \u00b10.8 %  0.900  p 0.008  slower"),
               std::string::npos)
         << text;
 }

@@ -102,6 +102,9 @@ TEST(Statistics, MediansAndSpread) {
     EXPECT_EQ(QorvaneCli::CoefficientOfVariation({5, 5, 5}), 0);
     EXPECT_NEAR(QorvaneCli::CoefficientOfVariation({9, 10, 11}), 0.1, 1e-12);
     EXPECT_TRUE(std::isnan(QorvaneCli::CoefficientOfVariation({-1, 1})));
+    // Far from 1 the squares would overflow or underflow: the values are scaled first.
+    for (const double scale : {1e300, 1e200, 1e-200, 1e-300, 1e-310})
+        EXPECT_NEAR(QorvaneCli::CoefficientOfVariation({9 * scale, 10 * scale, 11 * scale}), 0.1, 1e-9) << scale;
 }
 
 }  // namespace

@@ -111,7 +111,7 @@ def main():
             fail("the changed tests do not come first")
         if not any("different machines" in note for note in comparison["Notes"]):
             fail(f"no note of the different machines: {comparison['Notes']}")
-        for line in ("CPUPerformance", "different machines", "Overall: 2 tests changed for real: 1 slower, 1 faster"):
+        for line in ("CPUPerformance", "different machines", "Overall: 2 tests changed for real: 1 slower (geometric mean of their ratios 0.900), 1 faster (geometric mean"):
             if line not in text:
                 fail(f"the text output lacks {line!r}:\n{text}")
         if "| **slower** |" not in open(markdown, encoding="utf-8").read():

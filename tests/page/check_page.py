@@ -238,6 +238,49 @@ def check_page(browser, html_path, report_xml, document, work, picture=None, lev
           f"{drawn:.0%} drawn")
 
 
+# Run in the page by the browser: every pair of drawn texts and dots of a chart whose boxes meet.
+OVERLAP_SCRIPT = """<script>
+const problems = [];
+let labels = 0;
+for (const svg of document.querySelectorAll("svg")) {
+  const items = [...svg.querySelectorAll("text, circle")].map(e => ({e, r: e.getBoundingClientRect()}))
+      .filter(item => item.r.width > 0 && item.r.height > 0);
+  labels += items.length;
+  for (let i = 0; i < items.length; i++)
+    for (let j = i + 1; j < items.length; j++) {
+      const a = items[i].r, b = items[j].r;
+      if (a.left < b.right - 0.5 && b.left < a.right - 0.5 && a.top < b.bottom - 0.5 && b.top < a.bottom - 0.5)
+        problems.push((items[i].e.textContent || "dot") + " / " + (items[j].e.textContent || "dot"));
+    }
+}
+document.title = "LABELS " + labels + " OVERLAPS " + problems.length + ": " + problems.slice(0, 5).join(" | ");
+</script>"""
+
+
+def check_labels(browser, html_path, work):
+    """In chromium at a wide and a narrow window no label, tick or dot of a chart covers another,
+    and every floor's tick is drawn."""
+    page = open(html_path, encoding="utf-8").read()
+    for svg in re.findall(r"<svg.*?</svg>", page, re.S):
+        for row in re.findall(r'<g class="row">.*?</g>', svg, re.S):
+            floors, ticks = row.count("<line "), row.count('class="tick"')
+            if floors != ticks:
+                fail(f"{html_path}: a chart row draws {floors} floors but {ticks} ticks")
+    probe = os.path.join(work, "labels-" + os.path.basename(html_path))
+    open(probe, "w", encoding="utf-8").write(page.replace("</body>", OVERLAP_SCRIPT + "</body>"))
+    for width in (1000, 480):
+        flags = [browser, "--headless", "--no-sandbox", "--disable-gpu", "--hide-scrollbars",
+                 "--user-data-dir=" + os.path.join(work, "browser-profile"), f"--window-size={width},1400"]
+        dom = run(flags + ["--dump-dom", "file://" + os.path.abspath(probe)])
+        title = re.search(r"<title>(LABELS [^<]*)</title>", dom)
+        if not title:
+            fail(f"{html_path}: the browser did not run the label check at {width} px")
+        counted = re.match(r"LABELS (\d+) OVERLAPS (\d+)", title.group(1))
+        if int(counted.group(1)) == 0 or int(counted.group(2)) != 0:
+            fail(f"{html_path} at {width} px: {title.group(1)}")
+    print(f"{os.path.basename(html_path)}: chart labels clear of each other at 1000 and 480 px")
+
+
 def main():
     command, source = sys.argv[1], sys.argv[2]
     picture = sys.argv[4] if len(sys.argv) > 4 and sys.argv[3] == "--picture" else None
@@ -258,6 +301,7 @@ def main():
         document = check_json(golden, os.path.join(work, "golden.json"), schema)
         check_page(browser, os.path.join(work, "golden.html"), golden, document, work, picture,
                    levels=("Passed", "Excellent"))
+        check_labels(browser, os.path.join(work, "golden.html"), work)
         if picture:
             return
 
@@ -275,6 +319,7 @@ def main():
         check_added_fields(document, schema)
         check_csv(os.path.join(work, "host.csv"), document)
         check_page(browser, os.path.join(work, "host.html"), fresh, document, work)
+        check_labels(browser, os.path.join(work, "host.html"), work)
 
 
 def check_csv(path, document):
