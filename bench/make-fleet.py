@@ -89,7 +89,9 @@ def machine(rng, index):
     return host, adapter
 
 
-def report(index, rng, *, profile, labels, host_name, repeat=1, lacks=(), adapter_name="Example GPU", samples=0):
+def report(index, rng, *, profile, labels, host_name, repeat=1, lacks=(), adapter_name="Example GPU", samples=0,
+           last_run=None):
+    """`last_run`: host values the last run of a repeat measures instead (a run that disagrees)."""
     host, adapter = machine(rng, index)
     runs = []
     for run in range(repeat):
@@ -97,6 +99,8 @@ def report(index, rng, *, profile, labels, host_name, repeat=1, lacks=(), adapte
         runs.append(({k: (v if k in ("NumProcessors", "SystemMemory") else jitter(v)) for k, v in host.items()},
                      {k: (v if k in ("FeatureLevel", "DedicatedVideoMemory", "DrawBundlePerformance", "DriverVersion")
                           else jitter(v)) for k, v in adapter.items()}))
+    if last_run and repeat > 1:
+        runs[-1][0].update(last_run)
 
     def passes(values_host, values_adapter):
         """The group passes of one run and the level the profile reached."""
@@ -154,6 +158,11 @@ def report(index, rng, *, profile, labels, host_name, repeat=1, lacks=(), adapte
                                   "Verdicts": [{"Result": k, "Count": c} for k, c in
                                                sorted(counts.items(), key=lambda item: -item[1])]})
         document["Repeat"] = {"Runs": repeat, "UnstableAbove": 0.03, "Tests": stability, "Groups": []}
+        # The result most runs gave; a tie goes to the lower level.
+        levels = [NAMES.index(run["ResultName"]) for run in document["Runs"]]
+        judged = max(sorted(set(levels)), key=levels.count)
+        document["Result"] = {"Name": NAMES[judged], "Level": NAMES[judged], "Mask": [0, 1, 3, 7][judged],
+                              "Count": levels.count(judged), "Runs": repeat}
     document["context"] = {
         "command": {"name": "qorvane-profile", "version": "0.1.0"}, "library": {"version": "0.1.0"},
         "os": {"name": "Debian GNU/Linux 12 (bookworm)", "kernel": "Linux 6.1.0 x86_64"}, "driverStack": [],
@@ -216,13 +225,15 @@ def fleet(directory, count, seed):
 
 def fixture(directory):
     """Six machines and two bad files: four Host runs (one an XML report without a host name, one
-    kept over three runs), one Host run of a configuration without StorageSpeed, one Default run."""
+    kept over three runs that disagree), one Host run of a configuration without StorageSpeed, one Default run."""
     rng = random.Random(30)
     shapes = [
         ("lab-a.json", dict(profile="Host", labels={"rack": "r1", "os": "debian"}, host_name="lab-a")),
         ("lab-b.json", dict(profile="Host", labels={"rack": "r2", "os": "debian"}, host_name="lab-b")),
         ("lab-c.xml", dict(profile="Host", labels={}, host_name="lab-c")),
-        ("lab-d.json", dict(profile="Host", labels={"rack": "r1", "os": "windows"}, host_name="lab-d", repeat=3)),
+        # Its last run's storage falls to Low: the judged result (Medium 2/3) is not the last run's.
+        ("lab-d.json", dict(profile="Host", labels={"rack": "r1", "os": "windows"}, host_name="lab-d", repeat=3,
+                            last_run={"StorageSpeed": 200 * 2**20})),
         ("lab-e.json", dict(profile="Host", labels={"rack": "r3"}, host_name="lab-e", lacks=("StorageSpeed",))),
         ("gpu-f.json", dict(profile="Default", labels={"rack": "r3", "os": "debian"}, host_name="gpu-f")),
     ]

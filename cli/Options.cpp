@@ -178,7 +178,8 @@ const std::vector<OptionRow>& OptionTable() {
          }},
         {"--cached", "", Takes::Nothing, "",
          "answer with the result an earlier --cached run stored while the\nsystem identity text, the configuration, the "
-         "profile and the\nlibrary's version are unchanged; otherwise profile and store\nthe result (in "
+         "profile, the\nlibrary's version and the run settings are unchanged; otherwise\nprofile and store the result "
+         "(with --repeat the judged one;\nin "
          "$XDG_CACHE_HOME/qorvane/cached-result.txt)",
          Flag(&Options::Cached)},
         {"--fail-below", "", Takes::Value, "LEVEL",
@@ -296,10 +297,6 @@ bool CheckCombinations(const Options& options, std::string& error) {
                     "--fail-below, --label and --list-profiles do not apply";
             return false;
         }
-    }
-    if (options.Cached && (options.Repeat != 1 || options.Warmup != 0)) {
-        error = "--cached stores the result of one run: --repeat and --warmup do not apply to it yet";
-        return false;
     }
     if (options.Cached) {
         for (const auto& [path, what] : OutputPaths(options)) {

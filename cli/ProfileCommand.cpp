@@ -320,14 +320,17 @@ int AnswerFromCache(Invocation& run) {
     const SessionOutcome outcome = RunSession(probe);
     if (outcome.FailedAt != SessionOutcome::Step::Done) return Continue;
     std::string file;
-    CacheKey key{outcome.Identity, run.Document, run.ProfileName, run.Library.FileVersion(file)};
+    const Options& options = run.Settings;
+    CacheKey key{outcome.Identity, run.Document, run.ProfileName, run.Library.FileVersion(file),
+                 RunSettingsText(options.Repeat, options.Warmup, options.HighestOnly, options.ExcludedAdapters)};
     const CacheLookup lookup = LookUpCachedResult(key);
     run.CachePath = lookup.Path;
     if (!lookup.Found) {
         run.CacheKeyNow = std::move(key);
         return Continue;
     }
-    Note("cached result from " + lookup.Path + ": nothing changed since it was stored (--cached)");
+    Note("cached result from " + lookup.Path + ": nothing changed since it was stored (--cached" +
+         (options.Repeat > 1 ? "; the result judged over " + std::to_string(options.Repeat) + " runs)" : ")"));
     const std::string name = lookup.Result.Name.empty() ? "(none)" : lookup.Result.Name;
     std::cout << "Result: " << name << " (mask " << Hex32(lookup.Result.Mask) << ")\n";
     std::cout.flush();
@@ -339,12 +342,15 @@ int AnswerFromCache(Invocation& run) {
     return ExitSuccess;
 }
 
-// After a run that --cached asked for: its result goes to the store. A result below a
-// --fail-below level is a result too; a failed run is none.
+// After a run that --cached asked for: its result goes to the store, with --repeat the result
+// judged over the runs (the one --fail-below judges). A result below a --fail-below level is a
+// result too; a failed run is none.
 void StoreResult(const Invocation& run, int status) {
     if (!run.CacheKeyNow || run.CachePath.empty() || (status != ExitSuccess && status != ExitBelowLevel)) return;
     std::string error;
-    const CachedResult result{Utf8FromRecord(run.Outcome.Result.ResultName), run.Outcome.Result.ResultMask};
+    const std::optional<JudgedResult>& judged = run.Series.Judged;
+    const CachedResult result = judged ? CachedResult{judged->Name, judged->Mask}
+                                       : CachedResult{Utf8FromRecord(run.Outcome.Result.ResultName), run.Outcome.Result.ResultMask};
     if (StoreCachedResult(run.CachePath, *run.CacheKeyNow, result, error)) Note("stored the result in " + run.CachePath);
     else Note("warning: " + error);
 }

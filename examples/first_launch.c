@@ -1,11 +1,12 @@
 /*
  * Profile once, on the first launch, and keep the result: what a game does to choose its quality
  * level. The result name and mask are stored (result_store.h) with everything that changes the
- * answer: the system identity text, a hash of the configuration document, the profile's name and
- * the library's file version. Later launches reuse the result while all four are unchanged and
- * profile again when any of them changes (another adapter, another driver version, more memory,
- * new thresholds, another profile, a new library), saying which. A quality the player chose
- * overrides all of it.
+ * answer: the system identity text, a hash of the configuration document, the profile's name,
+ * the library's file version and the run settings (one run, the highest result only: fixed
+ * here, but part of the key all the same). Later launches reuse the result while all of it is
+ * unchanged and profile again when any of it changes (another adapter, another driver version,
+ * more memory, new thresholds, another profile, a new library), saying which. A quality the
+ * player chose overrides all of it.
  *
  *   first_launch [--quality NAME] [--software-adapters] CONFIGURATION.xml PROFILE
  *
@@ -90,6 +91,7 @@ int main(int argc, char** argv) {
                       now.Configuration, sizeof(now.Configuration));
     snprintf(now.Profile, sizeof(now.Profile), "%s", profile);
     LibraryFileVersion(now.Library, sizeof(now.Library));
+    snprintf(now.Settings, sizeof(now.Settings), "1 run, highest result only"); /* as Profile() asks */
 
     ContextDesc desc;
     memset(&desc, 0, sizeof(desc));

@@ -1,17 +1,20 @@
 /*
  * A profile's result kept with everything that changes the answer, so that it is reused exactly
  * while none of it changed: the system identity text (GetSystemIdentityString, format 0, so a
- * driver update counts), a hash of the configuration document, the profile's name and the
- * loaded library's file version. examples/first_launch.c and qorvane-profile --cached keep their
- * results this way. Plain C (C11 or C++), over the C library alone.
+ * driver update counts), a hash of the configuration document, the profile's name, the loaded
+ * library's file version and how the result was obtained (the run settings: how many runs it
+ * was judged over, the request's flags, the adapters left out). examples/first_launch.c and
+ * qorvane-profile --cached keep their results this way. Plain C (C11 or C++), over the C library
+ * alone.
  *
  * The store is one text file:
  *
- *   Qorvane result store 1
+ *   Qorvane result store 2
  *   Result: High
  *   Mask: 0x00000007
  *   Profile: Default
  *   Library: 0.1.0
+ *   Settings: 1 run, highest result only
  *   Configuration: fnv1a64:cbf29ce484222325
  *   Identity bytes: 1234
  *   <exactly that many bytes of the identity text, and nothing after them>
@@ -31,13 +34,14 @@
 #include <windows.h>
 #endif
 
-#define RESULT_STORE_HEADER "Qorvane result store 1"
+#define RESULT_STORE_HEADER "Qorvane result store 2"
 
 typedef struct StoredResult {
     char Name[4 * 128 + 1];  /* the result name as UTF-8 */
     uint32_t Mask;
     char Profile[256];       /* as the host asked for it */
     char Library[64];        /* the library's file version */
+    char Settings[512];      /* how the result was obtained, as the host words it; compared as text */
     char Configuration[32];  /* "fnv1a64:" and 16 hexadecimal digits */
     char* Identity;          /* not terminated; owned (malloc) when loaded */
     size_t IdentitySize;
@@ -80,6 +84,7 @@ static inline int LoadStoredResult(const char* path, StoredResult* stored) {
          ReadStoreField(file, "Mask", mask, sizeof(mask)) &&
          ReadStoreField(file, "Profile", stored->Profile, sizeof(stored->Profile)) &&
          ReadStoreField(file, "Library", stored->Library, sizeof(stored->Library)) &&
+         ReadStoreField(file, "Settings", stored->Settings, sizeof(stored->Settings)) &&
          ReadStoreField(file, "Configuration", stored->Configuration, sizeof(stored->Configuration)) &&
          ReadStoreField(file, "Identity bytes", size, sizeof(size));
     if (ok) {
@@ -115,9 +120,10 @@ static inline int SaveStoredResult(const char* path, const StoredResult* stored)
     FILE* file = fopen(temporary, "wb");
     int ok = file != NULL;
     if (ok) {
-        ok = fprintf(file, RESULT_STORE_HEADER "\nResult: %s\nMask: 0x%08X\nProfile: %s\nLibrary: %s\n"
+        ok = fprintf(file, RESULT_STORE_HEADER "\nResult: %s\nMask: 0x%08X\nProfile: %s\nLibrary: %s\nSettings: %s\n"
                      "Configuration: %s\nIdentity bytes: %zu\n", stored->Name, (unsigned)stored->Mask,
-                     stored->Profile, stored->Library, stored->Configuration, stored->IdentitySize) > 0 &&
+                     stored->Profile, stored->Library, stored->Settings, stored->Configuration,
+                     stored->IdentitySize) > 0 &&
              fwrite(stored->Identity, 1, stored->IdentitySize, file) == stored->IdentitySize;
         ok = fclose(file) == 0 && ok;
     }
@@ -180,10 +186,10 @@ static inline void TellIdentityChange(ResultStoreSay say, void* user, const char
     }
 }
 
-/* Says one line for each of the four things that differ between the stored result and the
+/* Says one line for each of the five things that differ between the stored result and the
  * present launch; returns how many did (0: the stored result holds). */
 static inline int TellChanges(const StoredResult* before, const StoredResult* now, ResultStoreSay say, void* user) {
-    char text[sizeof(before->Profile) + sizeof(now->Profile) + 64];
+    char text[sizeof(before->Settings) + sizeof(now->Settings) + 64];
     int changes = 0;
     if (strcmp(before->Library, now->Library) != 0) {
         snprintf(text, sizeof(text), "the library changed: version %s, was %s", now->Library, before->Library);
@@ -196,6 +202,11 @@ static inline int TellChanges(const StoredResult* before, const StoredResult* no
     }
     if (!SameProfile(before->Profile, now->Profile)) {
         snprintf(text, sizeof(text), "the profile changed: %s, was %s", now->Profile, before->Profile);
+        say(user, text);
+        ++changes;
+    }
+    if (strcmp(before->Settings, now->Settings) != 0) {
+        snprintf(text, sizeof(text), "the run settings changed: %s, was %s", now->Settings, before->Settings);
         say(user, text);
         ++changes;
     }

@@ -6,6 +6,7 @@
 
 #include "result_store.h"
 #include "text/Messages.h"
+#include "text/TextUtil.h"
 
 namespace QorvaneCli {
 
@@ -19,12 +20,25 @@ StoredResult KeyRecord(const CacheKey& key) {
     HashConfiguration(key.Document.data(), key.Document.size(), record.Configuration, sizeof(record.Configuration));
     std::snprintf(record.Profile, sizeof(record.Profile), "%s", key.Profile.c_str());
     std::snprintf(record.Library, sizeof(record.Library), "%s", key.LibraryVersion.c_str());
+    std::snprintf(record.Settings, sizeof(record.Settings), "%s", key.Settings.c_str());
     record.Identity = const_cast<char*>(key.Identity.data());
     record.IdentitySize = key.Identity.size();
     return record;
 }
 
+std::string Runs(uint32_t count, const char* what) {
+    return std::to_string(count) + " " + what + (count == 1 ? "" : "s");
+}
+
 }  // namespace
+
+std::string RunSettingsText(uint32_t runs, uint32_t warmups, bool highestOnly, const std::vector<QRVLuid>& excluded) {
+    std::string text = Runs(runs, "run");
+    if (warmups) text += ", " + Runs(warmups, "warm-up run");
+    if (highestOnly) text += ", highest result only";
+    for (size_t i = 0; i < excluded.size(); ++i) text += (i == 0 ? ", adapters left out: " : " ") + LuidText(excluded[i]);
+    return text;
+}
 
 CacheLookup LookUpCachedResult(const CacheKey& key) {
     CacheLookup lookup;
@@ -60,8 +74,9 @@ bool StoreCachedResult(const std::string& path, const CacheKey& key, const Cache
     std::snprintf(record.Name, sizeof(record.Name), "%s", result.Name.c_str());
     record.Mask = result.Mask;
     if (result.Name.size() >= sizeof(record.Name) || key.Profile.size() >= sizeof(record.Profile) ||
-        key.Profile.find('\n') != std::string::npos || result.Name.find('\n') != std::string::npos) {
-        error = "the result or profile name does not fit the store";
+        key.Settings.size() >= sizeof(record.Settings) || key.Profile.find('\n') != std::string::npos ||
+        result.Name.find('\n') != std::string::npos) {
+        error = "the result, the profile name or the run settings do not fit the store";
         return false;
     }
     if (SaveStoredResult(path.c_str(), &record)) return true;

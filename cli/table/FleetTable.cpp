@@ -7,6 +7,7 @@
 #include <map>
 #include <unordered_map>
 
+#include "explain/Judgement.h"
 #include "text/Quantities.h"
 #include "text/UnitText.h"
 
@@ -61,24 +62,56 @@ std::string RowTitle(const FleetRow& row) {
     }
 }
 
-void FleetBuilder::Add(const std::string& file, const Report& report, const RepeatSummary* repeat, const RunContext* context) {
+void FleetBuilder::Add(const std::string& file, const RunSeries& series, const RunContext* context) {
     RunDigest digest;
     FleetRun& run = digest.Run;
     run.File = file;
-    run.Date = report.Date;
     if (context) {
         run.HostName = context->HostName;
         run.Labels = context->Labels;
     }
-    if (repeat && repeat->Runs > 1) run.Runs = repeat->Runs;
+    if (series.Reports.empty()) {
+        Digests.push_back(std::move(digest));
+        return;
+    }
+    const ScannedProfile* configured =
+        series.Reports.back().Profiles.empty() ? nullptr : FindScannedProfile(Configuration, series.Reports.back().Profiles.front().Name);
+    RepeatSummary summary;
+    const RepeatSummary* repeat = nullptr;
+    if (series.Reports.size() > 1) {
+        summary = SummariseRuns(series.Reports, configured);
+        repeat = &summary;
+        run.Runs = series.Reports.size();
+    }
+    // A repeat report stands for the result most of its runs gave, as the gate judges it, and its
+    // groups are shown as the last run that gave that result explains them.
+    const std::optional<JudgedResult> judged =
+        repeat && series.Results.size() == series.Reports.size() ? JudgeRuns(series.Results, configured) : std::nullopt;
+    size_t shown = series.Reports.size() - 1;
+    if (judged)
+        while (shown > 0 && series.Results[shown].Mask != judged->Mask) --shown;
+    const Report& report = series.Reports[shown];
+    run.Date = report.Date;
     if (!report.Profiles.empty()) {
         // A report holds the run of one profile.
         const ReportProfile& profile = report.Profiles.front();
         run.Profile = profile.Name;
-        run.Result = profile.Result;
-        const ScannedProfile* configured = FindScannedProfile(Configuration, profile.Name);
+        run.Result = judged ? judged->Name : profile.Result;
+        run.ResultText = judged ? JudgedText(*judged) : profile.Result;
+        VerdictCounts& counts = run.Results;
+        if (!judged) counts.emplace_back(profile.Result, 1);
+        for (size_t r = 0; judged && r < series.Results.size(); ++r) {
+            const std::string& name = series.Results[r].Name;
+            auto at = std::find_if(counts.begin(), counts.end(), [&](const auto& c) { return c.first == name; });
+            if (at == counts.end()) counts.emplace_back(name, 1);
+            else ++at->second;
+        }
+        // The judged result first (it wins a tie by the lower level), then the most frequent.
+        std::stable_sort(counts.begin(), counts.end(), [&](const auto& a, const auto& b) {
+            return (a.first == run.Result) != (b.first == run.Result) ? a.first == run.Result : a.second > b.second;
+        });
         const ProfileFinding finding = ExplainProfile(profile, configured, RunFacts{});
-        if (finding.Known) run.Level = ResultLevel(configured->Mapping, profile.Result);
+        if (finding.Known) run.Level = ResultLevel(configured->Mapping, run.Result);
         for (size_t g = 0; g < finding.Groups.size(); ++g) {
             const GroupFinding& found = finding.Groups[g];
             const ReportGroup* pass = g < profile.Groups.size() ? &profile.Groups[g] : nullptr;
@@ -92,6 +125,8 @@ void FleetBuilder::Add(const std::string& file, const Report& report, const Repe
             if (const GroupStability* stability = FindGroupStability(repeat, g)) {
                 cell.Verdicts = stability->Verdicts;
                 cell.Runs = run.Runs;
+                for (const auto& [verdict, count] : cell.Verdicts)
+                    if (pass && verdict == pass->Result) cell.Text += " " + std::to_string(count) + "/" + std::to_string(run.Runs);
             }
             digest.Groups.push_back(std::move(group));
             if (!pass) continue;
@@ -107,7 +142,7 @@ void FleetBuilder::Add(const std::string& file, const Report& report, const Repe
                 const bool reported = testFinding && testFinding->Status == TestStatus::Reported;
                 // A report-only test reaches every level whatever it measures: it gets no level's colour.
                 value.Level = testFinding && !reported ? testFinding->Level : -1;
-                if (const TestStability* stability = FindStability(repeat, g, test.Name); stability && run.Runs > 1) {
+                if (const TestStability* stability = FindStability(repeat, g, test.Name)) {
                     value.Value = stability->Median;
                     value.Runs = run.Runs;
                     value.Verdicts = stability->Verdicts;
@@ -179,8 +214,11 @@ FleetTable FleetBuilder::Build(const FleetOrder& order, const std::string& headL
         for (size_t position = 0; position < width; ++position) {
             const RunDigest& digest = Digests[columns[section.Columns[position]]];
             FleetCell cell;
-            cell.Text = cell.Verdict = digest.Run.Result;
+            cell.Text = digest.Run.ResultText;
+            cell.Verdict = digest.Run.Result;
             cell.Level = digest.Run.Level;
+            cell.Runs = digest.Run.Runs;
+            cell.Verdicts = digest.Run.Results;
             result.Cells[position] = std::move(cell);
             const auto groupAt = [&](const std::string& type, const std::string& id) -> GroupRows& {
                 const auto [at, added] = groupIndex.emplace(std::pair{type, id}, groups.size());

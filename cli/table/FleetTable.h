@@ -14,6 +14,7 @@
 #include "explain/Repeat.h"
 #include "read/ReportReader.h"
 #include "read/RunContext.h"
+#include "read/RunSeries.h"
 
 namespace QorvaneCli {
 
@@ -23,7 +24,7 @@ struct FleetCell {
     int Level = -1;       // levels reached (0 none, 1 the first, ...); -1 unknown
     std::optional<double> Value;  // a test's value, the median of a repeat report's
     size_t Runs = 1;              // >1: a repeat report's runs
-    VerdictCounts Verdicts;       // tests: how often each verdict came up (one entry for one run)
+    VerdictCounts Verdicts;       // how often each verdict came up (tests: one entry for one run)
     std::vector<std::string> CappedBy;  // groups: the tests that kept it from the next level
     std::string Line;                   // groups: the whole "Why" line
     std::string Adapter;                // adapter groups: the adapter's description
@@ -42,7 +43,9 @@ struct FleetRun {
     std::string Heading;
     std::string HostName;  // empty when the report carries none (an XML report)
     std::vector<std::pair<std::string, std::string>> Labels;
-    std::string Profile, Result, Date;
+    std::string Profile, Result, Date;  // a repeat report's Result: the one most runs gave
+    std::string ResultText;             // "Medium", or "Medium 2/3" for a repeat report
+    VerdictCounts Results;              // how often each result came up, the judged one first
     int Level = -1;  // of the profile's result; -1 unknown
     size_t Runs = 1;
 };
@@ -76,8 +79,9 @@ public:
     // `configuration` gives each profile's bands for the explanation; it must outlive the builder.
     explicit FleetBuilder(const ScannedConfiguration& configuration) : Configuration(configuration) {}
 
-    // `repeat` (may be null): a repeat report's figures; `context` (may be null): who measured it.
-    void Add(const std::string& file, const Report& report, const RepeatSummary* repeat, const RunContext* context);
+    // `series`: every run the saved report holds (more than one for a repeat report) with their
+    // result records; `context` (may be null): who measured it.
+    void Add(const std::string& file, const RunSeries& series, const RunContext* context);
     void AddProblem(const std::string& file, const std::string& message) { Problems.push_back({file, message}); }
     size_t Count() const { return Digests.size(); }
 

@@ -166,7 +166,8 @@ const char* TableUsageText() {
            "  (else its file name), one table per profile. REPORT is this command's JSON or XML\n"
            "  report, or a folder of them (its .json and .xml files); - reads one from standard input.\n"
            "  Rows: the profile's result, each group's level and the tests that capped it, each\n"
-           "  test's value and verdict (a repeat report's median and how often each verdict came up).\n"
+           "  test's value and verdict. A repeat report: the result most runs gave, each test's median\n"
+           "  and how often each verdict came up.\n"
            "Options:\n"
            "  --json FILE           the table as JSON (- for standard output)\n"
            "  --markdown FILE       the table as Markdown (- for standard output)\n"
@@ -210,12 +211,13 @@ int RunTable(const std::vector<std::string>& arguments) {
         std::string bytes;
         Report report;
         std::optional<RunContext> context;
+        RunSeries series;
         if (!ReadInputFile(file, "report", SavedReportBoundBytes, bytes, error)) {
             // The reason names the file.
-        } else if (!ReadSavedReport(bytes, report, context, error)) {
+        } else if (!ReadSavedReport(bytes, report, context, error, &series)) {
             error = "'" + (file == "-" ? std::string("standard input") : file) + "' " + error;
         } else {
-            builder.Add(file, report, nullptr, context ? &*context : nullptr);
+            builder.Add(file, series, context ? &*context : nullptr);
             continue;
         }
         Error(error);

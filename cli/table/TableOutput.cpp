@@ -146,6 +146,8 @@ std::string TableAsCsv(const FleetTable& table) {
                 } else if (row.Type == FleetRow::Kind::Group) {
                     value = cell->Text;
                     verdict = CappedText(*cell);
+                } else if (row.Type == FleetRow::Kind::Result && cell->Runs > 1) {
+                    value = VerdictCountsText(cell->Verdicts, cell->Runs);
                 }
                 cells[section.Columns[position]] = {value, verdict};
             }
@@ -176,10 +178,8 @@ Json CellJson(const FleetRow& row, const FleetCell& cell) {
     }
     if (cell.Level >= 0) out["LevelsReached"] = cell.Level;
     if (row.Type == FleetRow::Kind::Test) out["Value"] = cell.Value ? JsonNumber(*cell.Value) : Json(nullptr);
-    if (row.Type != FleetRow::Kind::Result) {
-        out["Runs"] = cell.Runs;
-        out["Verdicts"] = VerdictCountsJson(cell.Verdicts);
-    }
+    out["Runs"] = cell.Runs;
+    out["Verdicts"] = VerdictCountsJson(cell.Verdicts);
     return out;
 }
 

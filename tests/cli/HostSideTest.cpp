@@ -317,9 +317,9 @@ TEST_F(HostSide, ADriverThatCannotBeMappedIsNamed) {
     }
 }
 
-// --cached answers from its store exactly while the identity text, the configuration, the profile
-// and the library's file version are those it was stored with; any change profiles again, says
-// which, and stores anew. One row per launch, in order, on one store.
+// --cached answers from its store exactly while the identity text, the configuration, the profile,
+// the library's file version and the run settings are those it was stored with; any change
+// profiles again, says which, and stores anew. One row per launch, in order, on one store.
 TEST_F(HostSide, CachedAnswersUntilSomethingChanges) {
     const std::filesystem::path configuration = Work.Path() / "profiles.xml", changed = Work.Path() / "changed.xml";
     std::filesystem::copy_file(Fixture("Profiles.xml"), configuration);
@@ -361,8 +361,22 @@ TEST_F(HostSide, CachedAnswersUntilSomethingChanges) {
          "the profile changed: Quick, was Storage & More"},
         {{"--cached", "--fail-below", "High", "--profile", "Quick", config}, {{"QRV_FAKE_IDENTITY", b}}, 3, true,
          "(--fail-below): exit status 3"},
-        {{"--cached", "--repeat", "3", config}, {}, 2, false,
-         "--cached stores the result of one run: --repeat and --warmup do not apply to it yet"},
+        // What the run is asked beyond its profile changes the answer too: the result's name, the
+        // adapters that take part.
+        {{"--cached", "--highest-only", "--profile", "Quick", config}, {{"QRV_FAKE_IDENTITY", b}}, 0, false,
+         "the run settings changed: 1 run, highest result only, was 1 run (--cached: profiling again)"},
+        {{"--cached", "--highest-only", "--profile", "Quick", config}, {{"QRV_FAKE_IDENTITY", b}}, 0, true, "nothing changed"},
+        {{"--cached", "--exclude", "0x1:0x2", "--exclude", "3", "--profile", "Quick", config}, {{"QRV_FAKE_IDENTITY", b}}, 0,
+         false, "the run settings changed: 1 run, adapters left out: 0x1:0x00000002 0x0:0x00000003, was 1 run, highest "
+                "result only (--cached: profiling again)"},
+        // With --repeat the result judged over the runs is stored (the last run's is below High),
+        // and the number of runs is a setting.
+        {{"--cached", "--repeat", "3", "--profile", "Quick", config}, {{"QRV_FAKE_IDENTITY", b}, {"QRV_FAKE_MASKS", "3,3,1"}}, 0,
+         false, "the run settings changed: 3 runs, was 1 run, adapters left out"},
+        {{"--cached", "--repeat", "3", "--fail-below", "High", "--profile", "Quick", config}, {{"QRV_FAKE_IDENTITY", b}}, 0,
+         true, "nothing changed since it was stored (--cached; the result judged over 3 runs)"},
+        {{"--cached", "--profile", "Quick", config}, {{"QRV_FAKE_IDENTITY", b}, {"QRV_FAKE_MASK", "1"}}, 0, false,
+         "the run settings changed: 1 run, was 3 runs"},
         {{"--cached", "--json", "out.json", config}, {}, 2, false, "--cached answers with the stored result alone"},
     };
     for (size_t i = 0; i < launches.size(); ++i) {
@@ -379,7 +393,8 @@ TEST_F(HostSide, CachedAnswersUntilSomethingChanges) {
         }
     }
     const std::string store = ReadFile(Cache / "qorvane" / "cached-result.txt");
-    EXPECT_EQ(store.rfind("Qorvane result store 1\nResult: Medium\nMask: 0x00000001\nProfile: Quick\nLibrary: unknown", 0),
+    EXPECT_EQ(store.rfind("Qorvane result store 2\nResult: Medium\nMask: 0x00000001\nProfile: Quick\nLibrary: unknown", 0),
               0u) << store;
+    EXPECT_NE(store.find("\nSettings: 1 run\nConfiguration: fnv1a64:"), std::string::npos) << store;
     EXPECT_EQ(store.substr(store.size() - b.size()), b);
 }

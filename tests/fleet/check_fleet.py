@@ -9,7 +9,8 @@ kept over three runs, a Host run of a configuration without StorageSpeed, a Defa
 cut short and XML that is no report) as a folder and as files: every bad file gets one error line
 and the table goes on without it, ending with status 4; the JSON validates against its schema and
 each run's group level and capping tests are the ones the command's own explanation of that run
-gives (--from), a repeat report's cells its median and verdict counts; the text, Markdown and CSV
+gives (--from), a repeat report's cells its median and verdict counts, its result the one most
+runs gave with the count of each and its groups as the last run that gave it explains them; the text, Markdown and CSV
 carry the same cells; columns are headed and ordered as asked; headless chromium renders the page
 of 3 and of 40 runs: the page itself never scrolls sideways, the 40-run table scrolls inside its
 section with the test names kept in view, and no heading is squeezed.
@@ -57,18 +58,28 @@ def schema(source, name):
     return document
 
 
-def explanation(command, path):
-    """The command's own judgement of one saved run: {group title key: (level, capping tests)}."""
+def explanation(command, path, work):
+    """The command's own judgement of one saved run: its result, {group key: (level, capping tests)}
+    and the JSON it renders. A repeat report stands for the result most runs gave (the judged one)
+    and its groups as the last run that gave it explains them: that run is explained on its own."""
     document = json.loads(run([command, "--from", path, "--json", "-"]).stdout)
-    profile = document["Profiles"][0]
+    result = document["Profiles"][0]["Result"]
+    explained = document
+    if len(document.get("Runs", [])) > 1:
+        result = document["Result"]["Name"]
+        shown = [r for r in document["Runs"] if r["ResultName"] == result][-1]
+        alone = os.path.join(work, "shown-run.json")
+        json.dump({"Format": "qorvane-report", "Version": 1, **{k: v for k, v in shown.items() if not k.startswith("Result")}},
+                  open(alone, "w"))
+        explained = json.loads(run([command, "--from", alone, "--json", "-"]).stdout)
     groups = {}
-    for group in profile["Groups"]:
+    for group in explained["Profiles"][0]["Groups"]:
         why = group["explanation"]
         groups[(group["Type"], group.get("Id", ""))] = (why["level"], [s["test"] for s in why["shortfalls"]])
-    return profile["Result"], groups, document
+    return result, groups, explained
 
 
-def check_table_json(command, fleet, table, table_schema):
+def check_table_json(command, fleet, table, table_schema, work):
     jsonschema.validate(table, table_schema)
     if table["Format"] != "qorvane-table" or table["Version"] != 1:
         fail("the table's JSON names no format and version")
@@ -96,9 +107,18 @@ def check_table_json(command, fleet, table, table_schema):
         for position, column in enumerate(t["Columns"]):
             run_ = table["Runs"][column]
             path = os.path.join(fleet, run_["File"]) if not os.path.isabs(run_["File"]) else run_["File"]
-            result, groups, document = explanation(command, path)
+            result, groups, document = explanation(command, path, work)
             if rows[0]["Cells"][position]["Verdict"] != result or run_["Result"] != result:
                 fail(f"{run_['Heading']}: the result row says {rows[0]['Cells'][position]}, the run {result}")
+            saved = json.load(open(path)) if path.endswith(".json") else {}
+            runs = saved.get("Runs", [{"ResultName": result}])
+            counts = {}
+            for r in runs:
+                counts[r["ResultName"]] = counts.get(r["ResultName"], 0) + 1
+            cell = rows[0]["Cells"][position]
+            if run_["Runs"] != len(runs) or cell["Runs"] != len(runs) or dict((v["Result"], v["Count"]) for v in cell["Verdicts"]) != counts \
+                    or cell["Verdicts"][0]["Result"] != result:
+                fail(f"{run_['Heading']}: the result row {cell} does not count the {len(runs)} runs' results {counts}")
             seen = set()
             for row in rows:
                 cell = row["Cells"][position]
@@ -111,7 +131,6 @@ def check_table_json(command, fleet, table, table_schema):
             if seen != set(groups):
                 fail(f"{run_['Heading']}: group rows {seen}, groups run {set(groups)}")
             tests = {(g["Type"], g.get("Id", ""), x["Name"]): x for g in document["Profiles"][0]["Groups"] for x in g["Tests"]}
-            saved = json.load(open(path)) if path.endswith(".json") else {}
             repeat = {(x["Type"], x.get("Id", ""), x["Name"]): x for x in saved.get("Repeat", {}).get("Tests", [])}
             for row in rows:
                 if row["Kind"] != "test":
@@ -122,9 +141,8 @@ def check_table_json(command, fleet, table, table_schema):
                     if cell is not None:
                         fail(f"{run_['Heading']}: a cell for {key}, which the run lacks")
                     continue
-                # A repeat report's cells are its median and verdict counts once the saved-report reader
-                # gives its Repeat data back (then the run counts its runs).
-                if key in repeat and run_["Runs"] > 1:
+                # A repeat report's cells are its median and verdict counts.
+                if key in repeat:
                     want_value = repeat[key]["Median"]
                     want_counts = [[v["Result"], v["Count"]] for v in repeat[key]["Verdicts"]]
                     if cell["Runs"] != saved["Repeat"]["Runs"] or [[v["Result"], v["Count"]] for v in cell["Verdicts"]] != want_counts:
@@ -246,6 +264,11 @@ def check_table(command, source):
     browser = shutil.which("chromium") or fail("chromium is not installed (scripts/install-deps)")
     fleet = os.path.join(source, "tests", "fixtures", "fleet")
     table_schema = schema(source, "table/qorvane-table.schema.json")
+    # The made-up fleet is the command's own format, host names and labels included.
+    report_schema = schema(source, "export/qorvane-report.schema.json")
+    for name in sorted(os.listdir(fleet)):
+        if name.endswith(".json") and name != "cut-short.json":
+            jsonschema.validate(json.load(open(os.path.join(fleet, name), encoding="utf-8")), report_schema)
     with tempfile.TemporaryDirectory() as work:
         outputs = {name: os.path.join(work, "fleet." + name) for name in ("json", "md", "csv", "html")}
         result = run([command, "table", fleet, "--json", outputs["json"], "--markdown", outputs["md"], "--csv",
@@ -254,7 +277,10 @@ def check_table(command, source):
         if len(lines) != 2 or "cut-short.json" not in lines[0] + lines[1] or "foreign.xml" not in lines[0] + lines[1]:
             fail(f"two bad files, expected one error line each: {result.stderr!r}")
         table = json.load(open(outputs["json"], encoding="utf-8"))
-        check_table_json(command, fleet, table, table_schema)
+        check_table_json(command, fleet, table, table_schema, work)
+        lab_d = table["Tables"][1]["Rows"][0]["Cells"][3]
+        if lab_d["Text"] != "Medium 2/3" or table["Runs"][4]["Heading"] != "lab-d":
+            fail(f"lab-d's runs gave Medium, Medium, Low: its result reads {lab_d['Text']!r}")
         check_texts(table, result.stdout, open(outputs["md"], encoding="utf-8").read(),
                     open(outputs["csv"], encoding="utf-8").read())
 
