@@ -119,8 +119,10 @@ TEST(Kit, TimedPassMeasuresGpuTimeAndCountsTheWork) {
     quad.Record(*kit, 3);
     const double seconds = kit->SubmitTimed(true);
     EXPECT_FALSE(kit->QueriesOpen);
+    // The GPU's time of the pass lies within the kit's wait for it, on whatever clock: a check of
+    // the ticks and their frequency, not of the machine's speed.
     EXPECT_GT(seconds, 0.0);
-    EXPECT_LT(seconds, 60.0);
+    EXPECT_LE(seconds, kit->LastPassWallSeconds);
     EXPECT_EQ(kit->PipelineStatistics.VSInvocations >= 18, true) << kit->PipelineStatistics.VSInvocations;
     EXPECT_GE(kit->PipelineStatistics.PSInvocations, 3ull * 1024 * 1024);
     Rgba8Image shown;
