@@ -60,8 +60,8 @@ extern "C" void RemovePartialFile(int signal) {
 
 class PartialFileGuard {
 public:
-    explicit PartialFileGuard(int directory) {
-        PartialDirectory = directory;
+    // PartialDirectory is set once the file exists.
+    PartialFileGuard() {
         struct sigaction action{};
         action.sa_handler = RemovePartialFile;
         sigemptyset(&action.sa_mask);
@@ -153,6 +153,13 @@ enum class Placed { Won, Lost, Failed };
 // place: a new file only when none is there yet, so that of runs started together the first to
 // finish wins and the others use its file; `replace` puts it over a file that had to go.
 Placed WriteRandomFile(int directory, uint64_t bytes, bool replace, std::string& error) {
+    // The guard is in place before the file exists, and the signals wait while it is created, so
+    // that no signal falls between the file's creation and the guard's knowing it.
+    const PartialFileGuard guard;
+    sigset_t guarded, previous;
+    sigemptyset(&guarded);
+    for (int signal : GuardedSignals) sigaddset(&guarded, signal);
+    pthread_sigmask(SIG_BLOCK, &guarded, &previous);
     int created = -1;
     for (int attempt = 0; attempt < 16 && created < 0; ++attempt) {
         uint64_t tag = 0;
@@ -162,13 +169,16 @@ Placed WriteRandomFile(int directory, uint64_t bytes, bool replace, std::string&
         created = openat(directory, PartialName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (created < 0 && errno != EEXIST) break;
     }
+    const int createError = errno;
+    if (created >= 0) PartialDirectory = directory;
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     ScopedFd file(created);
     if (file.Get() < 0) {
+        errno = createError;
         error = Errno("cannot create the storage test file");
         return Placed::Failed;
     }
     flock(file.Get(), LOCK_EX);
-    const PartialFileGuard guard(directory);
     const auto fail = [&](const char* what) {
         error = Errno(what);
         unlinkat(directory, PartialName, 0);

@@ -438,12 +438,14 @@ public:
 
     std::vector<int32_t> Slots;
 
+    uint32_t Steps() const { return StepCount; }
+
     // Runs from pc at pos until a Match instruction accepts or every branch failed.
     RegexOutcome Run(int32_t pc, int32_t pos) {
         const size_t base = Stack.size();
         const auto length = static_cast<int32_t>(Text.size());
         for (;;) {
-            if (++Steps > Budget) return RegexOutcome::TooComplex;
+            if (++StepCount > Budget) return RegexOutcome::TooComplex;
             const Instruction& in = Regex.Program[static_cast<size_t>(pc)];
             bool fail = false;
             switch (in.Code) {
@@ -528,7 +530,7 @@ private:
     const BoundedRegex& Regex;
     std::u16string_view Text;
     uint32_t Budget;
-    uint32_t Steps = 0;
+    uint32_t StepCount = 0;
     std::vector<Entry> Stack;
 
     char16_t Fold(char16_t c) const { return Regex.IgnoreCase ? Lower(c) : c; }
@@ -609,11 +611,14 @@ BoundedRegex::BoundedRegex(std::u16string_view pattern, bool ignoreCase) : Ignor
 }
 
 RegexOutcome BoundedRegex::MatchWhole(std::u16string_view text, std::vector<std::u16string_view>* groups,
-                                      uint32_t stepBudget) const {
+                                      uint32_t stepBudget, uint32_t* steps) const {
+    if (steps != nullptr) *steps = 0;
     if (Status != RegexOutcome::Matched) return Status;
     if (text.size() > kLongestText) return RegexOutcome::TooComplex;
     RegexMachine machine(*this, text, stepBudget);
     const RegexOutcome outcome = machine.Run(0, 0);
+    // The step over the budget is counted, not taken.
+    if (steps != nullptr) *steps = std::min(machine.Steps(), stepBudget);
     if (outcome == RegexOutcome::Matched && groups != nullptr) {
         groups->assign(GroupCount, std::u16string_view());
         for (uint32_t g = 1; g <= GroupCount; ++g) {

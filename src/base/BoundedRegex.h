@@ -36,9 +36,10 @@ public:
     // Matched, or why the pattern cannot be used (Invalid, TooComplex).
     RegexOutcome Compiled() const { return Status; }
     // The whole text against the pattern. On a match, groups (when given) receives the texts of
-    // groups 1…n, empty for a group that took no part.
+    // groups 1…n, empty for a group that took no part; steps (when given) receives the steps the
+    // machine took, never more than stepBudget.
     RegexOutcome MatchWhole(std::u16string_view text, std::vector<std::u16string_view>* groups = nullptr,
-                            uint32_t stepBudget = kStepBudget) const;
+                            uint32_t stepBudget = kStepBudget, uint32_t* steps = nullptr) const;
 
     enum class Op : uint8_t {
         Char, Any, Class, Split, Jump, Save, Check, Start, End, WordBoundary, NotWordBoundary, BackReference,

@@ -30,7 +30,16 @@ public:
     virtual HRESULT ReadValueChunk(char16_t* buffer, size_t capacity, size_t& count) = 0;
 };
 
-// The document's bytes are copied; the reader does not keep a pointer to them.
+// Bounds of a document, the same on every platform: an element start with more attributes than
+// this, or a run of character data (a text node) longer than this many bytes of the document, ends
+// the reading there with kXmlTooManyAttributes or kXmlTextTooLong; the nodes before it are read.
+constexpr uint32_t kMostXmlAttributes = 256;
+constexpr size_t kMostXmlTextBytes = 10000000;
+
+// The document's bytes are copied; the reader does not keep a pointer to them. Holds the document
+// to the bounds above, then reads it with the platform's reader.
 HRESULT CreateXmlPullReader(const uint8_t* bytes, uint32_t size, std::unique_ptr<XmlPullReader>& reader);
+// The platform's reader alone (XmlLite, libxml2).
+HRESULT CreatePlatformXmlPullReader(const uint8_t* bytes, uint32_t size, std::unique_ptr<XmlPullReader>& reader);
 
 }  // namespace QRVNativeInternal::Platform

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 
 #include "base/BoundedRegex.h"
@@ -79,14 +78,18 @@ TEST(BoundedRegex, HandsOutTheGroupsOfAMatch) {
 }
 
 // Expressions whose backtracking grows exponentially or polynomially with the text, each answered
-// as too complex, within 100 ms, where std::regex runs for minutes or exhausts the stack.
-TEST(BoundedRegex, GivesUpOnPathologicalExpressionsWithinTheBudget) {
+// as too complex once the matcher has taken exactly its step budget, where std::regex runs for
+// minutes or exhausts the stack. The last five are the driver-version check's pathological vendor
+// expressions as it builds them (^vendor.*), on the adapter descriptions of its test.
+TEST(BoundedRegex, GivesUpOnPathologicalExpressionsAtTheStepBudget) {
     const std::u16string description = u"llvmpipe (LLVM 15.0.6, 256 bits) " + std::u16string(64, u'a');
     const std::u16string longText(100000, u'a');
     const std::u16string manyCommas = std::u16string(20000, u',') + u"1.2.3";
+    const std::u16string adapter = u"llvmpipe (LLVM 15.0.6, 256 bits)";
+    const std::u16string longAdapter = adapter + std::u16string(4000, u'a');
     const struct {
         const char16_t* Pattern;
-        const std::u16string& Text;
+        std::u16string Text;
     } cases[] = {
         {u"^(.*.*)*x.*", description},
         {u"^(a+)+b.*", longText},
@@ -95,21 +98,36 @@ TEST(BoundedRegex, GivesUpOnPathologicalExpressionsWithinTheBudget) {
         {u"^((a{1,10}){1,10}){1,10}z", longText},
         {u"^(.+),(.+),(\\d+)\\.(\\d+)\\.(\\d+)x", manyCommas},
         {u"(?=(a+)+b).*", longText},
+        {u"^(.*.*)*x.*", adapter},
+        {u"^(a+)+b.*", std::u16string(48, u'a')},
+        {u"^(a|aa)*c.*", std::u16string(88, u'a')},
+        {u"^(.*)*(.*)*(.*)*;.*", longAdapter},
+        {u"^l(\\w|\\s|.)*(a+)+$x.*", longAdapter},
     };
     for (const auto& c : cases) {
-        const auto start = std::chrono::steady_clock::now();
-        const RegexOutcome outcome = BoundedRegex(c.Pattern, true).MatchWhole(c.Text);
-        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         const std::string name(c.Pattern, c.Pattern + std::char_traits<char16_t>::length(c.Pattern));
-        EXPECT_EQ(outcome, RegexOutcome::TooComplex) << name;
-        EXPECT_LT(ms, 100.0) << name;
+        uint32_t steps = 0;
+        EXPECT_EQ(BoundedRegex(c.Pattern, true).MatchWhole(c.Text, nullptr, BoundedRegex::kStepBudget, &steps),
+                  RegexOutcome::TooComplex)
+            << name;
+        EXPECT_EQ(steps, BoundedRegex::kStepBudget) << name;
     }
-    // A text of some thousand characters matches in linear work; one far longer exceeds the budget
-    // even so. Counted repetition that would compile to an enormous program is refused before it is
-    // built.
-    EXPECT_EQ(BoundedRegex(u"a*", true).MatchWhole(longText.substr(0, 10000)), RegexOutcome::Matched);
-    EXPECT_EQ(BoundedRegex(u"a*", true).MatchWhole(longText), RegexOutcome::TooComplex);
-    EXPECT_EQ(BoundedRegex(u"(a{1000}){1000}", true).Compiled(), RegexOutcome::TooComplex);
+    // A text of some thousand characters matches in linear work, a few steps a character; one far
+    // longer exceeds the budget even so, and a smaller budget is kept as well. Counted repetition
+    // that would compile to an enormous program is refused before it is built, with no step taken.
+    uint32_t steps = 0;
+    EXPECT_EQ(BoundedRegex(u"a*", true).MatchWhole(longText.substr(0, 10000), nullptr, BoundedRegex::kStepBudget, &steps),
+              RegexOutcome::Matched);
+    EXPECT_LE(steps, 5u * 10000 + 10);
+    EXPECT_EQ(BoundedRegex(u"a*", true).MatchWhole(longText, nullptr, BoundedRegex::kStepBudget, &steps),
+              RegexOutcome::TooComplex);
+    EXPECT_EQ(steps, BoundedRegex::kStepBudget);
+    EXPECT_EQ(BoundedRegex(u"a*", true).MatchWhole(longText.substr(0, 10000), nullptr, 1000, &steps),
+              RegexOutcome::TooComplex);
+    EXPECT_EQ(steps, 1000u);
+    EXPECT_EQ(BoundedRegex(u"(a{1000}){1000}", true).MatchWhole(u"a", nullptr, BoundedRegex::kStepBudget, &steps),
+              RegexOutcome::TooComplex);
+    EXPECT_EQ(steps, 0u);
     EXPECT_EQ(BoundedRegex(std::u16string(1000, u'(') + std::u16string(1000, u')'), true).Compiled(),
               RegexOutcome::TooComplex);
 }

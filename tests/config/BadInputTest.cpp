@@ -226,3 +226,74 @@ TEST(BadInput, NamesLongerThanEveryFixedFieldAreKeptAndCutOnlyInRecords) {
     CopyToFixed(request.ProfileName, FromAscii(longName));
     EXPECT_EQ(RunProfileCore(context, request, result), E_FAIL);
 }
+
+namespace {
+
+// An element start with `count` attributes a0="0" a1="1" …
+std::string WithAttributes(size_t count) {
+    std::string element = "<Many";
+    element.reserve(count * 12);
+    for (size_t i = 0; i < count; ++i) element += " a" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
+    return element + "/>";
+}
+
+std::u16string Widened(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
+
+}  // namespace
+
+TEST(BadInput, ElementsWithMoreAttributesThanTheBoundAreRefusedWhereTheyStand) {
+    static_assert(QRV_XML_E_TOO_MANY_ATTRIBUTES == kXmlTooManyAttributes);
+    struct Case {
+        const char* Label;
+        std::string Document;
+        HRESULT Expected;
+    };
+    const std::string before = std::string("<Root>") + kGoodProfile;
+    const Case cases[] = {
+        {"256 attributes", before + WithAttributes(256) + "</Root>", S_OK},
+        {"257 attributes", before + WithAttributes(257) + "</Root>", kXmlTooManyAttributes},
+        {"100,000 attributes", before + WithAttributes(100000) + "</Root>", kXmlTooManyAttributes},
+        {"UTF-16, 100,000 attributes",
+         Utf16(u"<?xml version=\"1.0\" encoding=\"UTF-16\"?>" + Widened(before + WithAttributes(100000) + "</Root>"),
+               false, true),
+         kXmlTooManyAttributes},
+        // `=` in comments, CDATA sections, processing instructions and quoted values is no attribute.
+        {"equals signs that are no attributes",
+         before + "<!-- " + std::string(1000, '=') + " --><![CDATA[" + std::string(1000, '=') + "]]><?p " +
+             std::string(1000, '=') + "?><E a=\"" + std::string(1000, '=') + "\" b='" + std::string(1000, '=') +
+             "'/></Root>",
+         S_OK},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Label);
+        ConfigurationModel model;
+        EXPECT_EQ(Read(model, c.Document), c.Expected) << std::hex << Read(model, c.Document);
+        // What came before the refused element is kept, as for any malformed document.
+        ASSERT_GE(model.Profiles.size(), 1u);
+        EXPECT_EQ(model.Profiles[0].Name, u"Kept");
+    }
+}
+
+TEST(BadInput, ATextNodeLongerThanTheBoundIsRefusedWithItsOwnCode) {
+    static_assert(QRV_XML_E_TEXT_TOO_LONG == kXmlTextTooLong);
+    const std::string before = std::string("<Root>") + kGoodProfile + "<PropertyGroup><Big>";
+    for (const size_t length : {size_t{10000000}, size_t{10000001}}) {
+        SCOPED_TRACE(std::to_string(length) + " bytes of text");
+        ConfigurationModel model;
+        const HRESULT hr = Read(model, before + std::string(length, 'x') + "</Big></PropertyGroup></Root>");
+        const bool within = length <= 10000000;
+        EXPECT_EQ(hr, within ? S_OK : kXmlTextTooLong) << std::hex << hr;
+        ASSERT_EQ(model.Profiles.size(), 1u);
+        const WideText* big = model.FindProperty(u"Big");
+        EXPECT_EQ(big != nullptr ? big->size() : 0u, within ? length : 0u);
+    }
+    // A CDATA section is held to the same bound (libxml2 refuses one a few bytes short of it itself).
+    for (const size_t length : {size_t{9000000}, size_t{10000001}}) {
+        SCOPED_TRACE(std::to_string(length) + " bytes of a CDATA section");
+        ConfigurationModel model;
+        const HRESULT hr =
+            Read(model, before + "<![CDATA[" + std::string(length, 'x') + "]]></Big></PropertyGroup></Root>");
+        EXPECT_EQ(hr, length <= 10000000 ? S_OK : kXmlTextTooLong) << std::hex << hr;
+        ASSERT_EQ(model.Profiles.size(), 1u);
+    }
+}

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
-
 #include "gpu/D3DAdapterInstrumentGroup.h"
 #include "host/HostInstruments.h"
 #include "interface/QRVContext.h"
@@ -87,9 +85,11 @@ TEST(DriverVersionInstrument, MissingComponentsReadAsZeroAndOnlyAdapterGroupsAns
     EXPECT_EQ(value, -1.0);
 }
 
-// Vendor expressions whose backtracking explodes on the adapter's description are answered within
-// 100 ms as a vendor that does not match, and the test's Description says why; it stays reported.
-TEST(DriverVersionInstrument, PathologicalVendorExpressionsAreAnsweredQuickly) {
+// Vendor expressions whose backtracking explodes on the adapter's description are answered as a
+// vendor that does not match, and the test's Description says why; it stays reported. The answer
+// comes from the matcher's step budget, which tests/base/BoundedRegexTest.cpp counts on these same
+// expressions and descriptions.
+TEST(DriverVersionInstrument, PathologicalVendorExpressionsAreAnsweredAsNotMatching) {
     const WideText longDescription = u"llvmpipe (LLVM 15.0.6, 256 bits)" + WideText(4000, u'a');
     const struct {
         const char16_t* Vendor;
@@ -112,11 +112,8 @@ TEST(DriverVersionInstrument, PathologicalVendorExpressionsAreAnsweredQuickly) {
         TestSpec test;
         test.Version = WideText(c.Vendor) + u",2.0.0.0";
         double value = -1.0;
-        const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(CreateDriverVersionInstrument()->Run(context, test, value), S_OK);
-        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         const std::string name = ToUtf8(c.Vendor);
-        EXPECT_LT(ms, 100.0) << name;
         EXPECT_EQ(value, 1.0) << name;
         EXPECT_TRUE(run.Reported) << name;
         EXPECT_NE(run.Description.find(u"needs more work to match than the library allows"), WideText::npos) << name;

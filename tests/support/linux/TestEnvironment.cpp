@@ -41,7 +41,7 @@ struct DriverKeptLoaded {
     DriverKeptLoaded() {
         dlopen("libvulkan_lvp.so", RTLD_NOW | RTLD_NODELETE);
         setenv("LD_PRELOAD", "libvulkan_lvp.so", 0);
-        setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 0);
+        setenv("ASAN_OPTIONS", "verify_asan_link_order=0:" QRV_TEST_ASAN_OPTIONS, 0);
         setenv("LSAN_OPTIONS", "suppressions=" QRV_TEST_LSAN_SUPPRESSIONS, 0);
     }
 } driverKeptLoaded;
@@ -51,5 +51,13 @@ struct DriverKeptLoaded {
 // Leaks inside the Vulkan driver's own frames, listed with their reasons in tests/support/lsan.supp.
 extern "C" __attribute__((visibility("default"))) const char* __lsan_default_options() {
     return "suppressions=" QRV_TEST_LSAN_SUPPRESSIONS;
+}
+
+// The sanitizer's own guess at dynamic TLS blocks is off (see QRV_TEST_ASAN_OPTIONS in
+// tests/CMakeLists.txt): it crashed the leak checker whenever a block happened to start 16 bytes
+// into a page. Weak: a suite that needs more options (imaging/SanitizerOptions.cpp) gives all of
+// its own, these first.
+extern "C" __attribute__((weak, visibility("default"))) const char* __asan_default_options() {
+    return QRV_TEST_ASAN_OPTIONS;
 }
 #endif

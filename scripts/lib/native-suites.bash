@@ -1,0 +1,15 @@
+# Sourced by scripts/test and scripts/test-under-load: the native builds the suites run in, with the
+# ccache arguments (scripts/lib/ccache.bash) and the time-limit scale (QRV_TEST_TIMEOUT_SCALE).
+
+# build_native DIR CONFIGURE-ARGUMENTS...: configures and builds DIR with QRV_JOBS jobs.
+build_native() {
+  local dir=$1
+  shift
+  cmake -S . -B "$dir" -G Ninja "${ccache_args[@]}" -DQRV_TEST_TIMEOUT_SCALE="${QRV_TEST_TIMEOUT_SCALE:-1}" "$@" >/dev/null
+  cmake --build "$dir" -j "$QRV_JOBS"
+}
+release_args=(-DCMAKE_BUILD_TYPE=Release -DQRV_BUILD_TESTS=ON)
+sanitizer_args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DQRV_SANITIZE=ON)
+# Each build's default time limit, before scaling.
+release_timeout=600
+sanitizer_timeout=900
