@@ -1,10 +1,13 @@
 // The bounds every configuration document is held to, the same on every platform, ahead of the
 // platform's reader: one pass over the bytes finds the first element start with more attributes
 // than kMostXmlAttributes, or the first run of character data (or CDATA section) longer than
-// kMostXmlTextBytes. The platform's reader then reads the document only up to that spot, so the
+// kMostXmlTextBytes, or the first reference in character data that runs past kMostXmlReferenceBytes
+// without its `;`. The platform's reader then reads the document only up to that spot, so the
 // nodes before it arrive as they would, and the next node is the failure
-// (QRV_XML_E_TOO_MANY_ATTRIBUTES or QRV_XML_E_TEXT_TOO_LONG) instead of what libxml2 would make of
-// it (23 s of quadratic attribute handling for 100,000 attributes; E_OUTOFMEMORY for a long text).
+// (QRV_XML_E_TOO_MANY_ATTRIBUTES, QRV_XML_E_TEXT_TOO_LONG or WC_E_SEMICOLON) instead of what
+// libxml2 would make of it (23 s of quadratic attribute handling for 100,000 attributes;
+// E_OUTOFMEMORY for a long text; 16 s for 8 MB of text after a bare `&`, four times as long for
+// twice as much).
 #include "platform/XmlReader.h"
 
 #include <initializer_list>
@@ -80,8 +83,15 @@ std::optional<Breach> FindBreach(const uint8_t* bytes, size_t size) {
         for (const char* c = close; *c != 0; ++c) offset += units.Size;
         return offset;
     };
-    size_t textStart = at;
+    size_t textStart = at, stop = 0;
     while (at < end) {
+        if (unit(at) == '&') {
+            // Its `;` within the bound, before the next `<`. The stop found for one reference
+            // serves those up to it, so the pass stays linear.
+            if (stop <= at)
+                for (stop = at + units.Size; stop < end && unit(stop) != ';' && unit(stop) != '<';) stop += units.Size;
+            if (stop - at > kMostXmlReferenceBytes * units.Size) return Breach{textStart, kXmlSemicolon};
+        }
         if (unit(at) != '<') {
             at += units.Size;
             continue;

@@ -35,6 +35,10 @@ public:
 // the reading there with kXmlTooManyAttributes or kXmlTextTooLong; the nodes before it are read.
 constexpr uint32_t kMostXmlAttributes = 256;
 constexpr size_t kMostXmlTextBytes = 10000000;
+// A reference in character data (`&name;`, `&#digits;`) must end with its `;` within this many
+// bytes of its `&`, before any `<`; one that does not ends the reading at its text with
+// kXmlSemicolon. (libxml2 waits for that `;` and rescans what it holds on every chunk meanwhile.)
+constexpr size_t kMostXmlReferenceBytes = 1024;
 
 // The document's bytes are copied; the reader does not keep a pointer to them. Holds the document
 // to the bounds above, then reads it with the platform's reader.

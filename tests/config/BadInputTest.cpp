@@ -297,3 +297,34 @@ TEST(BadInput, ATextNodeLongerThanTheBoundIsRefusedWithItsOwnCode) {
         ASSERT_EQ(model.Profiles.size(), 1u);
     }
 }
+
+// A reference in character data that runs on past its bound without its `;` can never be
+// well-formed: refused where its text begins, before the platform's reader waits for the `;`.
+TEST(BadInput, AReferenceWithoutItsSemicolonIsRefusedWhereItsTextBegins) {
+    const std::string before = std::string("<Root>") + kGoodProfile + "<PropertyGroup><Big>";
+    const std::string after = "</Big></PropertyGroup></Root>";
+    const std::string run(2u << 20, 'a');
+    struct Case {
+        const char* Label;
+        std::string Text;
+        HRESULT Expected;
+    };
+    const Case cases[] = {
+        {"2 MB of bare ampersands", std::string(2u << 20, '&'), kXmlSemicolon},
+        {"a name that runs on", "&" + run, kXmlSemicolon},
+        {"its semicolon past the bound", "&" + run + ";", kXmlSemicolon},
+        {"a character reference of 2,000 digits", "&#x" + std::string(2000, '0') + "41;", kXmlSemicolon},
+        {"references that end", "&amp;&#x41;&#65;" + run, S_OK},
+        {"a character reference at the bound", "&#x" + std::string(1019, '0') + "41;" + run, S_OK},
+        // No reference: `&` in a comment, a CDATA section or a processing instruction is text.
+        {"ampersands that are no references", "<!-- & " + run + " --><![CDATA[& " + run + "]]><?p & " + run + "?>", S_OK},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Label);
+        ConfigurationModel model;
+        const HRESULT hr = Read(model, before + c.Text + after);
+        EXPECT_EQ(hr, c.Expected) << std::hex << hr;
+        ASSERT_EQ(model.Profiles.size(), 1u);
+        EXPECT_EQ(model.Profiles[0].Name, u"Kept");
+    }
+}
