@@ -182,6 +182,7 @@ std::string RefusalReason(int32_t hr, std::string_view document) {
     if (!IsXmlReaderStatus(hr)) return {};
     if (FirstSignificant(DocumentAsUtf8(document)) != '<') return "it is not XML";
     if (hr == kXmlInputEnd) return "the document ends before its root element is closed";
+    if (hr == kXmlSemicolon) return "a reference (&name; or &#number;) does not end with its ';'";
     if (hr == kXmlEncoding) return "its bytes do not match its character encoding";
     return "it is not well-formed XML";
 }

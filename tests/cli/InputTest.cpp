@@ -204,9 +204,9 @@ TEST_F(Inputs, ConfigurationsReadAsTheLibraryReadsThem) {
     EXPECT_EQ(result.ExitStatus, 0) << result.Err;
     EXPECT_FALSE(result.TimedOut);
 
-    // 2 MB of bare ampersands: not well-formed, said by the library's reader.
+    // 2 MB of bare ampersands: a reference without its end, said by the library's reader.
     const std::string ampersands = Save("ampersands.xml", "<R><Profile Name=\"P\">" + std::string(2 << 20, '&') + "</Profile></R>");
     result = RunCommand(Command, {"--list-profiles", ampersands}, Cache);
     EXPECT_FALSE(result.TimedOut);
-    ExpectErrorLine(result, ExitBadInput, "not well-formed", "bare ampersands");
+    ExpectErrorLine(result, ExitBadInput, "a reference (&name; or &#number;) does not end with its ';'", "bare ampersands");
 }
