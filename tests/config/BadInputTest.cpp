@@ -303,7 +303,7 @@ TEST(BadInput, ATextNodeLongerThanTheBoundIsRefusedWithItsOwnCode) {
 TEST(BadInput, AReferenceWithoutItsSemicolonIsRefusedWhereItsTextBegins) {
     const std::string before = std::string("<Root>") + kGoodProfile + "<PropertyGroup><Big>";
     const std::string after = "</Big></PropertyGroup></Root>";
-    const std::string run(2u << 20, 'a');
+    const std::string run(2u << 20, 'a'), pastBound(4096, 'a');
     struct Case {
         const char* Label;
         std::string Text;
@@ -316,8 +316,10 @@ TEST(BadInput, AReferenceWithoutItsSemicolonIsRefusedWhereItsTextBegins) {
         {"a character reference of 2,000 digits", "&#x" + std::string(2000, '0') + "41;", kXmlSemicolon},
         {"references that end", "&amp;&#x41;&#65;" + run, S_OK},
         {"a character reference at the bound", "&#x" + std::string(1019, '0') + "41;" + run, S_OK},
-        // No reference: `&` in a comment, a CDATA section or a processing instruction is text.
-        {"ampersands that are no references", "<!-- & " + run + " --><![CDATA[& " + run + "]]><?p & " + run + "?>", S_OK},
+        // No reference: `&` in a comment, a CDATA section or a processing instruction is text
+        // (past the bound, not megabytes: wine's XmlLite faults on a comment that long).
+        {"ampersands that are no references", "<!-- & " + pastBound + " --><![CDATA[& " + pastBound + "]]><?p & " + pastBound + "?>",
+         S_OK},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Label);
