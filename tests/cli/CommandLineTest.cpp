@@ -132,7 +132,7 @@ TEST(CommandLine, ListsProfilesWithoutRunningAnything) {
     TempDirectory cache;
     CommandResult result = RunCommand(Command, {"--list-profiles", Fixture("Profiles.xml").string()}, cache.Path());
     EXPECT_EQ(result.ExitStatus, 0) << result.Err;
-    EXPECT_EQ(ProfileLines(result.Out), (std::vector<std::string>{"Quick", "Storage & More"}));
+    EXPECT_EQ(ProfileLines(result.Out), (std::vector<std::string>{"Quick", "Storage & More", "Quick Adapter"}));
 
     result = RunCommand(Command, {"--list-profiles", "-"}, cache.Path(), {}, "<P><Profile Name='FromStdin'></Profile></P>");
     EXPECT_EQ(Lines(result.Out), (std::vector<std::string>{"FromStdin", "  (no groups)"}));
