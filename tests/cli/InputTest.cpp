@@ -206,9 +206,14 @@ TEST_F(Inputs, ConfigurationsReadAsTheLibraryReadsThem) {
     EXPECT_EQ(result.ExitStatus, 0) << result.Err;
     EXPECT_FALSE(result.TimedOut);
 
-    // 2 MB of bare ampersands: not well-formed, said by the library's reader.
+    // 2 MB of bare ampersands: a `&` with no name, not well-formed as a short run of them is; 2 MB of
+    // a name after a `&`: a reference without its end. Both said by the library's reader, at once.
     const std::string ampersands = Save("ampersands.xml", "<R><Profile Name=\"P\">" + std::string(2 << 20, '&') + "</Profile></R>");
     result = RunCommand(Command, {"--list-profiles", ampersands}, Cache);
     EXPECT_FALSE(result.TimedOut);
     ExpectErrorLine(result, ExitBadInput, "not well-formed", "bare ampersands");
+    const std::string name = Save("name.xml", "<R><Profile Name=\"P\">&" + std::string(2 << 20, 'a') + "</Profile></R>");
+    result = RunCommand(Command, {"--list-profiles", name}, Cache);
+    EXPECT_FALSE(result.TimedOut);
+    ExpectErrorLine(result, ExitBadInput, "a reference (&name; or &#number;) does not end with its ';'", "a long name");
 }

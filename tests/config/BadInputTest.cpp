@@ -333,3 +333,33 @@ TEST(BadInput, AReferenceWithoutItsSemicolonFailsAtOnceWithItsOwnCode) {
         }
     }
 }
+
+// References at and past the bound of 256 units, and `&` where no reference is.
+TEST(BadInput, ReferencesAreHeldToTheirBoundInContentOnly) {
+    const std::string before = std::string("<Root>") + kGoodProfile + "<PropertyGroup><Big>";
+    const std::string after = "</Big></PropertyGroup></Root>";
+    const std::string run(2u << 20, 'a'), pastBound(4096, 'a');
+    struct Case {
+        const char* Label;
+        std::string Text;
+        HRESULT Expected;
+    };
+    const Case cases[] = {
+        {"its semicolon past the bound", "&" + run + ";", kXmlSemicolon},
+        {"a character reference of 2,000 digits", "&#x" + std::string(2000, '0') + "41;", kXmlSemicolon},
+        {"references that end", "&amp;&#x41;&#65;" + run, S_OK},
+        {"a character reference at the bound", "&#x" + std::string(254, '0') + "41;" + run, S_OK},
+        // No reference: `&` in a comment, a CDATA section or a processing instruction is text
+        // (past the bound, not megabytes: wine's XmlLite faults on a comment that long).
+        {"ampersands that are no references",
+         "<!-- & " + pastBound + " --><![CDATA[& " + pastBound + "]]><?p & " + pastBound + "?>", S_OK},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Label);
+        ConfigurationModel model;
+        const HRESULT hr = Read(model, before + c.Text + after);
+        EXPECT_EQ(hr, c.Expected) << std::hex << hr;
+        ASSERT_EQ(model.Profiles.size(), 1u);
+        EXPECT_EQ(model.Profiles[0].Name, u"Kept");
+    }
+}
