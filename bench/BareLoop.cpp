@@ -113,6 +113,11 @@ TargetLoop::TargetLoop(ID3D12Device* device) : BareLoop(device) {
 }
 
 double TargetLoop::Pass(const Recording& timed, D3D12_QUERY_DATA_PIPELINE_STATISTICS& statistics) {
+    return Pass([](ID3D12GraphicsCommandList*) {}, timed, statistics);
+}
+
+double TargetLoop::Pass(const Recording& before, const Recording& timed,
+                        D3D12_QUERY_DATA_PIPELINE_STATISTICS& statistics) {
     return BareLoop::Pass(
         [&](ID3D12GraphicsCommandList* list) {
             const D3D12_VIEWPORT viewport{0, 0, 1024, 1024, 0, 1};
@@ -120,6 +125,7 @@ double TargetLoop::Pass(const Recording& timed, D3D12_QUERY_DATA_PIPELINE_STATIS
             list->RSSetViewports(1, &viewport);
             list->RSSetScissorRects(1, &scissor);
             list->OMSetRenderTargets(1, &Rtv, FALSE, nullptr);
+            before(list);
         },
         timed, [](ID3D12GraphicsCommandList*) {}, statistics);
 }

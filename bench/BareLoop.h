@@ -74,6 +74,8 @@ class TargetLoop : public BareLoop {
 public:
     explicit TargetLoop(ID3D12Device* device);
     double Pass(const Recording& timed, D3D12_QUERY_DATA_PIPELINE_STATISTICS& statistics);
+    // The same with `before` recorded after the binding, ahead of the first timestamp (a clear).
+    double Pass(const Recording& before, const Recording& timed, D3D12_QUERY_DATA_PIPELINE_STATISTICS& statistics);
 
     ComPtr<ID3D12Resource> Target;
     ComPtr<ID3D12DescriptorHeap> RtvHeap;

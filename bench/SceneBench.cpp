@@ -118,15 +118,15 @@ int main(int argc, char** argv) {
     auto msaaPass = [&](BareLoop& loop, uint32_t draws) {
         D3D12_QUERY_DATA_PIPELINE_STATISTICS statistics{};
         const double seconds = loop.Pass(
-            [](ID3D12GraphicsCommandList*) {},
             [&](ID3D12GraphicsCommandList* list) {
-                // The target's transition and clear inside the span, before the draws, as the
-                // instrument records them.
+                // The target's transition and clear ahead of the span, as the instrument records them.
                 TransitionResource(list, target, targetState, D3D12_RESOURCE_STATE_RENDER_TARGET);
                 SetTarget(list, 1024);
                 const float clear[4] = {0, 0, 0, 0};
                 list->ClearRenderTargetView(rtv, clear, 0, nullptr);
                 list->OMSetRenderTargets(1, &rtv, FALSE, nullptr);
+            },
+            [&](ID3D12GraphicsCommandList* list) {
                 list->SetGraphicsRootSignature(msaa.RootSignature.Get());
                 ID3D12DescriptorHeap* heap = msaa.Descriptors.Heap.Get();
                 list->SetDescriptorHeaps(1, &heap);

@@ -69,10 +69,13 @@ public:
     // One pass of `draws` draws of the eight layers; the pass's fetches per GPU second.
     double Pass(uint32_t draws) {
         D3D12_QUERY_DATA_PIPELINE_STATISTICS statistics{};
+        // The clear ahead of the timed span, as the instrument's pass has it.
         const double seconds = Bare.Pass(
             [&](ID3D12GraphicsCommandList* list) {
                 const float black[4] = {0, 0, 0, 1};
                 list->ClearRenderTargetView(Bare.Rtv, black, 0, nullptr);
+            },
+            [&](ID3D12GraphicsCommandList* list) {
                 list->SetGraphicsRootSignature(Root.Get());
                 ID3D12DescriptorHeap* heap = Heap.Heap.Get();
                 list->SetDescriptorHeaps(1, &heap);

@@ -41,8 +41,8 @@ int main(int argc, char** argv) {
     try {
         return QorvaneCli::Run(argc, argv);
     } catch (const std::bad_alloc&) {
-        return QorvaneCli::Fail(1, "out of memory");
+        return QorvaneCli::Fail(QorvaneCli::ExitFailure, "out of memory");
     } catch (const std::exception& e) {
-        return QorvaneCli::Fail(1, e.what());
+        return QorvaneCli::Fail(QorvaneCli::ExitFailure, e.what());
     }
 }

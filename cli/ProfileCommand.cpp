@@ -293,6 +293,10 @@ int BuildRequest(Invocation& run) {
     return Continue;
 }
 
+// A profile of host groups alone measures no adapter, so what discovery found (or failed to find)
+// is no concern of its run. A profile the scan does not know may hold any group.
+bool NeedsAdapter(const Invocation& run) { return !run.Scanned || run.Scanned->HasAdapterGroup(); }
+
 int LoadLibrary(Invocation& run) {
     const Options& options = run.Settings;
     std::string error;
@@ -304,7 +308,8 @@ int LoadLibrary(Invocation& run) {
     session.Run = !run.ProfileName.empty();
     session.WantRaw = options.RawPath.has_value();
     session.IdentityFormat = options.IdentityFormat;
-    session.SoftwareFallback = options.SoftwareFallback && !options.SoftwareAdapters && !options.HardwareOnly;
+    session.SoftwareFallback =
+        options.SoftwareFallback && !options.SoftwareAdapters && !options.HardwareOnly && NeedsAdapter(run);
     return Continue;
 }
 
@@ -389,19 +394,18 @@ int MakeStorageProperties(Invocation& run) {
 void AnnounceRun(const Invocation& run) {
     const Options& options = run.Settings;
     if (const ScannedProfile* scanned = run.Scanned) {
-        size_t adapterGroups = 0;
-        for (const ScannedGroup& group : scanned->Groups) adapterGroups += group.IsAdapterGroup ? 1 : 0;
         const size_t tests = scanned->TestCount(), groups = scanned->Groups.size();
         Note("running profile \"" + scanned->Name + "\": " + std::to_string(tests) + (tests == 1 ? " test in " : " tests in ") +
              std::to_string(groups) + (groups == 1 ? " group" : " groups") +
-             (adapterGroups ? " (adapter groups run once per adapter)" : "") +
+             (scanned->HasAdapterGroup() ? " (adapter groups run once per adapter)" : "") +
              (options.Repeat > 1 ? ", " + std::to_string(options.Repeat) + " times" : ""));
     } else if (!run.ProfileName.empty()) {
         Note("running profile \"" + run.ProfileName + "\"");
     }
 }
 
-// Which adapters a run measured: a software adapter taken as a fallback, or why none was found.
+// Which adapters a run measured: a software adapter taken as a fallback, or why none was found
+// when the profile needs one.
 void NoteAdapters(Invocation& run, uint32_t index) {
     const SessionOutcome& outcome = run.Outcome;
     using Step = SessionOutcome::Step;
@@ -417,7 +421,8 @@ void NoteAdapters(Invocation& run, uint32_t index) {
         run.Session.ContextFlags |= QRV_CONTEXT_FLAG_ACCEPT_SOFTWARE_ADAPTERS;
         run.Session.SoftwareFallback = false;
     }
-    if (index == 0 && outcome.NoAdapter && outcome.FailedAt != Step::Configuration && outcome.FailedAt != Step::Context) {
+    if (index == 0 && outcome.NoAdapter && outcome.FailedAt != Step::Configuration && outcome.FailedAt != Step::Context &&
+        NeedsAdapter(run)) {
         const AdapterDiagnosis why = DiagnoseMissingAdapter(*run.Session.Api, run.Session.ContextFlags, run.Settings.HardwareOnly,
                                                             {ListedDisplayDevices, UnmappableLibrary});
         // A failed discovery ends the command non-zero: that is an error, said under --quiet too.

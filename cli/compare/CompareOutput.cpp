@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "export/JsonWriter.h"
+#include "export/JsonText.h"
 #include "text/UnitText.h"
 
 namespace QorvaneCli {
@@ -43,58 +43,29 @@ std::string SummaryLine(const ChangeSummary& summary) {
     return line;
 }
 
-void WriteSide(JsonWriter& json, const char* name, const std::string& label, const std::string& profile,
-               const std::string& result, const std::string& date, size_t runs) {
-    json.Key(name);
-    json.Open('{');
-    json.Key("File");
-    json.Text(label);
-    json.Key("Profile");
-    json.Text(profile);
-    json.Key("Result");
-    json.Text(result);
-    json.Key("Date");
-    json.Text(date);
-    json.Key("Runs");
-    json.Integer(static_cast<long long>(runs));
-    json.Close('}');
+Json SideJson(const std::string& label, const std::string& profile, const std::string& result, const std::string& date,
+              size_t runs) {
+    return Json{{"File", JsonString(label)}, {"Profile", JsonString(profile)}, {"Result", JsonString(result)},
+                {"Date", JsonString(date)}, {"Runs", runs}};
 }
 
-void WriteFigures(JsonWriter& json, const char* name, const SideFigures& side) {
-    json.Key(name);
-    if (!side.Present) {
-        json.Null();
-        return;
-    }
-    json.Open('{');
-    json.Key("Result");
-    json.Text(side.Result);
-    json.Key("Values");
-    json.Open('[');
-    for (double value : side.Values) json.Number(value);
-    json.Close(']');
-    json.Key("Median");
-    json.Number(side.Values.empty() ? NAN : side.Median);
-    json.Key("CoefficientOfVariation");
-    json.Number(side.Values.size() > 1 ? side.Variation : NAN);
-    json.Close('}');
+Json FiguresJson(const SideFigures& side) {
+    if (!side.Present) return nullptr;
+    Json values = Json::array();
+    for (double value : side.Values) values.push_back(JsonNumber(value));
+    return Json{{"Result", JsonString(side.Result)}, {"Values", std::move(values)},
+                {"Median", JsonNumber(side.Values.empty() ? NAN : side.Median)},
+                {"CoefficientOfVariation", JsonNumber(side.Values.size() > 1 ? side.Variation : NAN)}};
 }
 
-void WriteSummary(JsonWriter& json, const ChangeSummary& summary) {
-    json.Key("Compared");
-    json.Integer(static_cast<long long>(summary.Compared));
-    json.Key("Slower");
-    json.Integer(static_cast<long long>(summary.Slower));
-    json.Key("Faster");
-    json.Integer(static_cast<long long>(summary.Faster));
-    json.Key("NoDirection");
-    json.Integer(static_cast<long long>(summary.NoDirection));
-    json.Key("GeometricMean");
-    json.Number(summary.GeometricMean);
-    json.Key("SlowerGeometricMean");
-    json.Number(summary.SlowerGeometricMean);
-    json.Key("FasterGeometricMean");
-    json.Number(summary.FasterGeometricMean);
+void AddSummary(Json& object, const ChangeSummary& summary) {
+    object["Compared"] = summary.Compared;
+    object["Slower"] = summary.Slower;
+    object["Faster"] = summary.Faster;
+    object["NoDirection"] = summary.NoDirection;
+    object["GeometricMean"] = JsonNumber(summary.GeometricMean);
+    object["SlowerGeometricMean"] = JsonNumber(summary.SlowerGeometricMean);
+    object["FasterGeometricMean"] = JsonNumber(summary.FasterGeometricMean);
 }
 
 }  // namespace
@@ -213,87 +184,49 @@ std::string ComparisonAsMarkdown(const Comparison& comparison) {
 }
 
 std::string ComparisonAsJson(const Comparison& comparison) {
-    JsonWriter json;
-    json.Open('{');
-    json.Key("Format");
-    json.Text("qorvane-compare");
-    json.Key("Version");
-    json.Integer(CompareJsonVersion);
-    WriteSide(json, "A", comparison.LabelA, comparison.ProfileA, comparison.ResultA, comparison.DateA, comparison.RunsA);
-    WriteSide(json, "B", comparison.LabelB, comparison.ProfileB, comparison.ResultB, comparison.DateB, comparison.RunsB);
-    json.Key("Notes");
-    json.Open('[');
-    for (const std::string& note : comparison.Notes) json.Text(note);
-    json.Close(']');
-    json.Key("Method");
-    json.Open('{');
-    json.Key("Alpha");
-    json.Number(CompareAlpha);
-    json.Key("RunsForUTest");
-    json.Integer(static_cast<long long>(RunsForUTest));
-    json.Key("NoiseRuleFactor");
-    json.Number(NoiseRuleFactor);
-    json.Close('}');
-    json.Key("Tests");
-    json.Open('[');
+    Json notes = Json::array();
+    for (const std::string& note : comparison.Notes) notes.push_back(JsonString(note));
+    Json tests = Json::array();
     for (const ComparedTest& test : comparison.Tests) {
-        json.Open('{');
-        json.Key("Name");
-        json.Text(test.Name);
-        json.Key("Group");
-        json.Text(test.Group);
-        json.Key("GroupType");
-        json.Text(test.GroupType);
-        json.Key("UnitKind");
-        json.Integer(std::max(0, test.UnitKind));
-        json.Key("HigherIsBetter");
-        json.Boolean(test.HigherIsBetter);
-        WriteFigures(json, "A", test.A);
-        WriteFigures(json, "B", test.B);
         const bool both = test.Outcome != Change::OnlyInA && test.Outcome != Change::OnlyInB && test.Outcome != Change::NotMeasured;
-        json.Key("Ratio");
-        json.Number(both ? test.Ratio : NAN);
-        json.Key("SpeedRatio");
-        json.Number(both ? test.SpeedRatio : NAN);
-        json.Key("Basis");
-        json.Text(test.Test == Basis::UTest ? "u-test" : test.Test == Basis::NoiseRule ? "noise rule" : "none");
-        json.Key("P");
-        json.Number(test.Test == Basis::UTest ? test.P : NAN);
-        json.Key("U");
-        json.Number(test.Test == Basis::UTest ? test.U : NAN);
-        json.Key("PExact");
-        if (test.Test == Basis::UTest) json.Boolean(test.PExact);
-        else json.Null();
-        json.Key("NoiseThreshold");
-        json.Number(test.Test == Basis::NoiseRule ? test.Threshold : NAN);
-        json.Key("Change");
-        json.Text(ChangeText(test.Outcome));
-        if (!test.Note.empty()) {
-            json.Key("Note");
-            json.Text(test.Note);
-        }
-        json.Close('}');
+        Json item = {{"Name", JsonString(test.Name)},
+                     {"Group", JsonString(test.Group)},
+                     {"GroupType", JsonString(test.GroupType)},
+                     {"UnitKind", std::max(0, test.UnitKind)},
+                     {"HigherIsBetter", test.HigherIsBetter},
+                     {"A", FiguresJson(test.A)},
+                     {"B", FiguresJson(test.B)},
+                     {"Ratio", JsonNumber(both ? test.Ratio : NAN)},
+                     {"SpeedRatio", JsonNumber(both ? test.SpeedRatio : NAN)},
+                     {"Basis", test.Test == Basis::UTest ? "u-test" : test.Test == Basis::NoiseRule ? "noise rule" : "none"},
+                     {"P", JsonNumber(test.Test == Basis::UTest ? test.P : NAN)},
+                     {"U", JsonNumber(test.Test == Basis::UTest ? test.U : NAN)},
+                     {"PExact", test.Test == Basis::UTest ? Json(test.PExact) : Json(nullptr)},
+                     {"NoiseThreshold", JsonNumber(test.Test == Basis::NoiseRule ? test.Threshold : NAN)},
+                     {"Change", ChangeText(test.Outcome)}};
+        if (!test.Note.empty()) item["Note"] = JsonString(test.Note);
+        tests.push_back(std::move(item));
     }
-    json.Close(']');
-    json.Key("Groups");
-    json.Open('[');
+    Json groups = Json::array();
     for (const ChangeSummary& group : comparison.Groups) {
-        json.Open('{');
-        json.Key("Group");
-        json.Text(group.Group);
-        WriteSummary(json, group);
-        json.Close('}');
+        Json item = {{"Group", JsonString(group.Group)}};
+        AddSummary(item, group);
+        groups.push_back(std::move(item));
     }
-    json.Close(']');
-    json.Key("Overall");
-    json.Open('{');
-    WriteSummary(json, comparison.Overall);
-    json.Key("Summary");
-    json.Text(OverallText(comparison));
-    json.Close('}');
-    json.Close('}');
-    json.Out += '\n';
-    return json.Out;
+    Json overall = Json::object();
+    AddSummary(overall, comparison.Overall);
+    overall["Summary"] = JsonString(OverallText(comparison));
+    const Json document = {
+        {"Format", "qorvane-compare"},
+        {"Version", CompareJsonVersion},
+        {"A", SideJson(comparison.LabelA, comparison.ProfileA, comparison.ResultA, comparison.DateA, comparison.RunsA)},
+        {"B", SideJson(comparison.LabelB, comparison.ProfileB, comparison.ResultB, comparison.DateB, comparison.RunsB)},
+        {"Notes", std::move(notes)},
+        {"Method", {{"Alpha", JsonNumber(CompareAlpha)}, {"RunsForUTest", RunsForUTest}, {"NoiseRuleFactor", JsonNumber(NoiseRuleFactor)}}},
+        {"Tests", std::move(tests)},
+        {"Groups", std::move(groups)},
+        {"Overall", std::move(overall)}};
+    return JsonDocumentText(document, true) + "\n";
 }
 
 }  // namespace QorvaneCli

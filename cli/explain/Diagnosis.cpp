@@ -177,9 +177,12 @@ std::string RefusalReason(int32_t hr, std::string_view document) {
     if (hr == kXmlDtdProhibited) return "document type declarations (<!DOCTYPE ...>) are refused";
     if (hr == kXmlMaxElementDepth)
         return "elements are nested deeper than the limit of " + std::to_string(kElementDepthLimit) + " levels";
+    if (hr == kXmlTooManyAttributes) return "an element has more than the limit of 256 attributes";
+    if (hr == kXmlTextTooLong) return "a text is longer than the limit of 10,000,000 bytes";
     if (!IsXmlReaderStatus(hr)) return {};
     if (FirstSignificant(DocumentAsUtf8(document)) != '<') return "it is not XML";
     if (hr == kXmlInputEnd) return "the document ends before its root element is closed";
+    if (hr == kXmlSemicolon) return "a reference (&name; or &#number;) does not end with its ';'";
     if (hr == kXmlEncoding) return "its bytes do not match its character encoding";
     return "it is not well-formed XML";
 }

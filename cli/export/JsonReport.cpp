@@ -3,7 +3,8 @@
 
 #include <cstdint>
 
-#include "export/JsonWriter.h"
+#include "export/JsonText.h"
+#include "text/TextUtil.h"
 #include "text/UnitText.h"
 
 namespace QorvaneCli {
@@ -11,424 +12,235 @@ namespace QorvaneCli {
 namespace {
 
 // Optional report attributes: absent in the XML, absent here.
-void OptionalText(JsonWriter& json, const char* name, const std::string& text) {
-    if (text.empty()) return;
-    json.Key(name);
-    json.Text(text);
+void OptionalText(Json& object, const char* name, const std::string& text) {
+    if (!text.empty()) object[name] = JsonString(text);
 }
 
-void OptionalNumber(JsonWriter& json, const char* name, const std::string& text) {
-    if (text.empty()) return;
-    json.Key(name);
-    json.NumberText(text);
+void OptionalNumber(Json& object, const char* name, const std::string& text) {
+    if (!text.empty()) object[name] = JsonNumberText(text);
 }
 
-void WriteTest(JsonWriter& json, const ReportTest& test, const TestFinding* finding) {
-    json.Open('{');
-    json.Key("status");
-    json.Text(StatusText(finding ? finding->Status : IsFailedOutputCheck(test) ? TestStatus::OutputCheckFailed
-                                                                                : TestStatus::Graded));
-    json.Key("Result");
-    json.Text(test.Result);
-    json.Key("Name");
-    json.Text(test.Name);
-    OptionalText(json, "Description", test.Description);
-    OptionalNumber(json, "Score", test.Score);
-    if (QuantityUnit unit; UnitOfQuantityText(test.TextRawResult, unit)) {
-        json.Key("Unit");
-        json.Open('{');
-        json.Key("Kind");
-        json.Integer(unit.Kind);
-        json.Key("Text");
-        json.Text(unit.BaseText);
-        json.Close('}');
-    }
-    OptionalText(json, "TextRawResult", test.TextRawResult);
-    json.Key("RawResult");
-    json.NumberText(test.RawResult);
-    json.Key("Duration");
-    json.NumberText(test.Duration);
-    json.Key("Samples");
-    json.Open('[');
+Json TestJson(const ReportTest& test, const TestFinding* finding) {
+    Json out = Json::object();
+    out["status"] = StatusText(finding ? finding->Status : IsFailedOutputCheck(test) ? TestStatus::OutputCheckFailed
+                                                                                     : TestStatus::Graded);
+    out["Result"] = JsonString(test.Result);
+    out["Name"] = JsonString(test.Name);
+    OptionalText(out, "Description", test.Description);
+    OptionalNumber(out, "Score", test.Score);
+    if (QuantityUnit unit; UnitOfQuantityText(test.TextRawResult, unit))
+        out["Unit"] = Json{{"Kind", unit.Kind}, {"Text", JsonString(unit.BaseText)}};
+    OptionalText(out, "TextRawResult", test.TextRawResult);
+    out["RawResult"] = JsonNumberText(test.RawResult);
+    out["Duration"] = JsonNumberText(test.Duration);
+    Json& samples = out["Samples"] = Json::array();
     for (const ReportSample& sample : test.Samples) {
-        json.Open('{');
-        OptionalText(json, "Name", sample.Name);
-        OptionalText(json, "Parameter", sample.Parameter);
-        json.Key("Duration");
-        json.NumberText(sample.Duration);
-        OptionalText(json, "TextValue", sample.TextValue);
-        json.Key("Value");
-        json.NumberText(sample.Value);
-        json.Close('}');
+        Json item = Json::object();
+        OptionalText(item, "Name", sample.Name);
+        OptionalText(item, "Parameter", sample.Parameter);
+        item["Duration"] = JsonNumberText(sample.Duration);
+        OptionalText(item, "TextValue", sample.TextValue);
+        item["Value"] = JsonNumberText(sample.Value);
+        samples.push_back(std::move(item));
     }
-    json.Close(']');
-    json.Close('}');
+    return out;
 }
 
-void WriteRepeat(JsonWriter& json, const RepeatSummary& repeat) {
-    json.Key("Repeat");
-    json.Open('{');
-    json.Key("Runs");
-    json.Integer(static_cast<long long>(repeat.Runs));
-    json.Key("UnstableAbove");
-    json.Number(UnstableVariation);
-    json.Key("Tests");
-    json.Open('[');
+
+// The group pass a figure belongs to: its place in run order, its type and its adapter.
+Json PassJson(size_t index, const std::string& type, const std::string& adapter) {
+    Json out = {{"GroupIndex", index}, {"Type", JsonString(type)}};
+    OptionalText(out, "Id", adapter);
+    return out;
+}
+
+Json RepeatJson(const RepeatSummary& repeat) {
+    Json tests = Json::array();
     for (const TestStability& test : repeat.Tests) {
-        json.Open('{');
-        json.Key("GroupIndex");
-        json.Integer(static_cast<long long>(test.GroupIndex));
-        json.Key("Type");
-        json.Text(test.GroupType);
-        OptionalText(json, "Id", test.AdapterId);
-        json.Key("Name");
-        json.Text(test.Name);
-        json.Key("Values");
-        json.Open('[');
-        for (double value : test.Values) json.Number(value);
-        json.Close(']');
-        json.Key("Median");
-        json.Number(test.Median);
-        json.Key("Min");
-        json.Number(test.Min);
-        json.Key("Max");
-        json.Number(test.Max);
-        json.Key("CoefficientOfVariation");
-        json.Number(test.Variation);
-        json.Key("Unstable");
-        json.Boolean(test.Unstable);
-        json.Key("Mean");
-        json.Number(test.Mean);
-        json.Key("StandardDeviation");
-        json.Number(test.Deviation);
-        json.Key("Reported");
-        json.Boolean(test.Reported);
-        WriteVerdictCounts(json, test.Verdicts);
-        json.Close('}');
+        Json item = PassJson(test.GroupIndex, test.GroupType, test.AdapterId);
+        item["Name"] = JsonString(test.Name);
+        Json& values = item["Values"] = Json::array();
+        for (double value : test.Values) values.push_back(JsonNumber(value));
+        item["Median"] = JsonNumber(test.Median);
+        item["Min"] = JsonNumber(test.Min);
+        item["Max"] = JsonNumber(test.Max);
+        item["CoefficientOfVariation"] = JsonNumber(test.Variation);
+        item["Unstable"] = test.Unstable;
+        item["Mean"] = JsonNumber(test.Mean);
+        item["StandardDeviation"] = JsonNumber(test.Deviation);
+        item["Reported"] = test.Reported;
+        item["Verdicts"] = VerdictCountsJson(test.Verdicts);
+        tests.push_back(std::move(item));
     }
-    json.Close(']');
-    json.Key("Groups");
-    json.Open('[');
+    Json groups = Json::array();
     for (const GroupStability& group : repeat.Groups) {
-        json.Open('{');
-        json.Key("GroupIndex");
-        json.Integer(static_cast<long long>(group.GroupIndex));
-        json.Key("Type");
-        json.Text(group.GroupType);
-        OptionalText(json, "Id", group.AdapterId);
-        WriteVerdictCounts(json, group.Verdicts);
-        json.Close('}');
+        Json item = PassJson(group.GroupIndex, group.GroupType, group.AdapterId);
+        item["Verdicts"] = VerdictCountsJson(group.Verdicts);
+        groups.push_back(std::move(item));
     }
-    json.Close(']');
-    json.Close('}');
+    return Json{{"Runs", repeat.Runs}, {"UnstableAbove", JsonNumber(UnstableVariation)}, {"Tests", std::move(tests)},
+                {"Groups", std::move(groups)}};
 }
 
-void WriteGroupFinding(JsonWriter& json, const GroupFinding& group) {
-    json.Key("explanation");
-    json.Open('{');
-    json.Key("title");
-    json.Text(group.Title);
-    json.Key("ran");
-    json.Boolean(group.Ran);
-    json.Key("level");
-    json.Text(group.LevelName);
-    if (group.Level >= 0) {
-        json.Key("levelsReached");
-        json.Integer(group.Level);
-    }
-    json.Key("line");
-    json.Text(group.Line);
-    json.Key("shortfalls");
-    json.Open('[');
+Json GroupFindingJson(const GroupFinding& group) {
+    Json out = Json::object();
+    out["title"] = JsonString(group.Title);
+    out["ran"] = group.Ran;
+    out["level"] = JsonString(group.LevelName);
+    if (group.Level >= 0) out["levelsReached"] = group.Level;
+    out["line"] = JsonString(group.Line);
+    Json& shortfalls = out["shortfalls"] = Json::array();
     for (const Shortfall& shortfall : group.Shortfalls) {
-        json.Open('{');
-        json.Key("test");
-        json.Text(shortfall.Test);
-        json.Key("value");
-        json.Text(shortfall.Value);
-        json.Key("needed");
-        json.Text(shortfall.Needed);
-        OptionalText(json, "note", shortfall.Note);
-        json.Close('}');
+        Json item = {{"test", JsonString(shortfall.Test)}, {"value", JsonString(shortfall.Value)},
+                     {"needed", JsonString(shortfall.Needed)}};
+        OptionalText(item, "note", shortfall.Note);
+        shortfalls.push_back(std::move(item));
     }
-    json.Close(']');
-    json.Close('}');
+    return out;
 }
 
-void WriteProfileFinding(JsonWriter& json, const ProfileFinding& finding) {
-    json.Key("explanation");
-    json.Open('{');
-    json.Key("levels");
-    json.Open('[');
-    for (const std::string& name : finding.LevelNames) json.Text(name);
-    json.Close(']');
-    json.Key("lines");
-    json.Open('[');
+Json ProfileFindingJson(const ProfileFinding& finding) {
+    Json levels = Json::array(), lines = Json::array(), notes = Json::array(), withoutAdapter = Json::array();
+    for (const std::string& name : finding.LevelNames) levels.push_back(JsonString(name));
     for (const GroupFinding& group : finding.Groups)
-        if (!group.Line.empty()) json.Text(group.Title + ": " + group.Line);
-    json.Close(']');
-    json.Key("notes");
-    json.Open('[');
-    for (const std::string& note : finding.Notes) json.Text(note);
-    json.Close(']');
-    json.Key("score");
-    json.Text(ScoreMeaning);
-    json.Key("groupsWithoutAdapter");
-    json.Open('[');
+        if (!group.Line.empty()) lines.push_back(JsonString(group.Title + ": " + group.Line));
+    for (const std::string& note : finding.Notes) notes.push_back(JsonString(note));
     for (const GroupFinding& group : finding.Groups)
-        if (!group.Ran) {
-            json.Open('{');
-            WriteGroupFinding(json, group);
-            json.Close('}');
-        }
-    json.Close(']');
-    json.Close('}');
+        if (!group.Ran) withoutAdapter.push_back({{"explanation", GroupFindingJson(group)}});
+    return Json{{"levels", std::move(levels)}, {"lines", std::move(lines)}, {"notes", std::move(notes)},
+                {"score", ScoreMeaning}, {"groupsWithoutAdapter", std::move(withoutAdapter)}};
 }
 
-void WriteContext(JsonWriter& json, const RunContext& context) {
-    json.Key("context");
-    json.Open('{');
-    json.Key("command");
-    json.Open('{');
-    json.Key("name");
-    json.Text("qorvane-profile");
-    json.Key("version");
-    json.Text(context.CommandVersion);
-    json.Close('}');
-    json.Key("library");
-    json.Open('{');
-    json.Key("version");
-    json.Text(context.LibraryVersion);
-    OptionalText(json, "file", context.LibraryFile);
-    json.Close('}');
-    json.Key("os");
-    json.Open('{');
-    json.Key("name");
-    json.Text(context.OperatingSystem);
-    json.Key("kernel");
-    json.Text(context.Kernel);
-    json.Close('}');
-    json.Key("driverStack");
-    json.Open('[');
-    for (const auto& [component, what] : context.DriverStack) {
-        json.Open('{');
-        json.Key("component");
-        json.Text(component);
-        json.Key("version");
-        json.Text(what);
-        json.Close('}');
-    }
-    json.Close(']');
-    json.Key("logicalProcessors");
-    json.Integer(context.LogicalProcessors);
-    if (context.Processors) {
-        json.Key("processors");
-        json.Open('{');
-        json.Key("usable");
-        json.Integer(context.Processors->Usable);
-        json.Key("affinity");
-        json.Integer(context.Processors->Affinity);
-        json.Key("cpuQuota");
-        if (context.Processors->CpuQuota) json.Number(*context.Processors->CpuQuota);
-        else json.Null();
-        json.Close('}');
-    }
-    if (context.Storage) {
-        json.Key("storage");
-        json.Open('{');
-        json.Key("path");
-        json.Text(context.Storage->Path);
-        json.Key("fileSystem");
-        json.Text(context.Storage->FileSystem);
-        json.Key("memoryBacked");
-        json.Boolean(context.Storage->MemoryBacked);
-        json.Close('}');
-    }
-    json.Key("loadAverage");
-    json.Open('{');
-    for (const auto& [name, load] : {std::pair{"before", context.LoadBefore}, std::pair{"after", context.LoadAfter}}) {
-        json.Key(name);
-        if (load) json.Number(*load);
-        else json.Null();
-    }
-    json.Close('}');
-    json.Key("startTime");
-    json.Text(context.StartTime);
-    json.Key("repeat");
-    json.Integer(context.Repeat);
-    json.Key("warmup");
-    json.Integer(context.Warmup);
-    json.Key("warnings");
-    json.Open('[');
-    for (const std::string& warning : ContextWarnings(context)) json.Text(warning);
-    json.Close(']');
-    json.Key("hostName");
-    json.Text(context.HostName);
-    json.Key("labels");
-    json.Open('{');
-    for (const auto& [key, value] : context.Labels) {
-        json.Key(key);
-        json.Text(value);
-    }
-    json.Close('}');
-    json.Close('}');
+Json ContextJson(const RunContext& context) {
+    Json library = {{"version", JsonString(context.LibraryVersion)}};
+    OptionalText(library, "file", context.LibraryFile);
+    Json stack = Json::array();
+    for (const auto& [component, what] : context.DriverStack)
+        stack.push_back({{"component", JsonString(component)}, {"version", JsonString(what)}});
+    Json load = Json::object();
+    for (const auto& [name, value] : {std::pair{"before", context.LoadBefore}, std::pair{"after", context.LoadAfter}})
+        load[name] = value ? JsonNumber(*value) : Json(nullptr);
+    Json labels = Json::object();
+    for (const auto& [key, value] : context.Labels) labels[ValidUtf8(key)] = JsonString(value);
+    Json warnings = Json::array();
+    for (const std::string& warning : ContextWarnings(context)) warnings.push_back(JsonString(warning));
+    Json out = {{"command", {{"name", "qorvane-profile"}, {"version", JsonString(context.CommandVersion)}}},
+                {"library", std::move(library)},
+                {"os", {{"name", JsonString(context.OperatingSystem)}, {"kernel", JsonString(context.Kernel)}}},
+                {"driverStack", std::move(stack)},
+                {"logicalProcessors", context.LogicalProcessors}};
+    if (const auto& processors = context.Processors)
+        out["processors"] = {{"usable", processors->Usable},
+                             {"affinity", processors->Affinity},
+                             {"cpuQuota", processors->CpuQuota ? JsonNumber(*processors->CpuQuota) : Json(nullptr)}};
+    if (const auto& storage = context.Storage)
+        out["storage"] = {{"path", JsonString(storage->Path)},
+                          {"fileSystem", JsonString(storage->FileSystem)},
+                          {"memoryBacked", storage->MemoryBacked}};
+    out["loadAverage"] = std::move(load);
+    out["startTime"] = JsonString(context.StartTime);
+    out["repeat"] = context.Repeat;
+    out["warmup"] = context.Warmup;
+    out["warnings"] = std::move(warnings);
+    out["hostName"] = JsonString(context.HostName);
+    out["labels"] = std::move(labels);
+    return out;
+}
+
+Json GroupJson(const ReportGroup& group, const GroupFinding* finding) {
+    Json out = Json::object();
+    if (finding) out["explanation"] = GroupFindingJson(*finding);
+    out["Result"] = JsonString(group.Result);
+    out["Type"] = JsonString(group.Type);
+    OptionalNumber(out, "Score", group.Score);
+    OptionalNumber(out, "TotalScore", group.TotalScore);
+    OptionalText(out, "Id", group.Id);
+    OptionalText(out, "Description", group.Description);
+    out["Duration"] = JsonNumberText(group.Duration);
+    Json& tests = out["Tests"] = Json::array();
+    for (size_t t = 0; t < group.Tests.size(); ++t)
+        tests.push_back(TestJson(group.Tests[t], finding && t < finding->Tests.size() ? &finding->Tests[t] : nullptr));
+    return out;
 }
 
 }  // namespace
 
-void WriteVerdictCounts(JsonWriter& json, const VerdictCounts& counts) {
-    json.Key("Verdicts");
-    json.Open('[');
-    for (const auto& [verdict, count] : counts) {
-        json.Open('{');
-        json.Key("Result");
-        json.Text(verdict);
-        json.Key("Count");
-        json.Integer(static_cast<long long>(count));
-        json.Close('}');
-    }
-    json.Close(']');
+Json VerdictCountsJson(const VerdictCounts& counts) {
+    Json out = Json::array();
+    for (const auto& [verdict, count] : counts) out.push_back({{"Result", JsonString(verdict)}, {"Count", count}});
+    return out;
 }
 
 namespace {
 
 // The members of one run's report: Date, Profiles and SystemInformation.
-void WriteReport(JsonWriter& json, const Report& report, const ScannedProfile* configured, const RunFacts& facts) {
-    json.Key("Date");
-    json.Text(report.Date);
-    json.Key("Profiles");
-    json.Open('[');
+void AddReport(Json& out, const Report& report, const ScannedProfile* configured, const RunFacts& facts) {
+    Json profiles = Json::array();
     for (const ReportProfile& profile : report.Profiles) {
         const ProfileFinding finding = ExplainProfile(profile, configured, facts);
-        json.Open('{');
-        json.Key("Name");
-        json.Text(profile.Name);
-        json.Key("Result");
-        json.Text(profile.Result);
-        WriteProfileFinding(json, finding);
-        json.Key("Groups");
-        json.Open('[');
-        for (size_t g = 0; g < profile.Groups.size(); ++g) {
-            const ReportGroup& group = profile.Groups[g];
-            const GroupFinding* groupFinding = g < finding.Groups.size() ? &finding.Groups[g] : nullptr;
-            json.Open('{');
-            if (groupFinding) WriteGroupFinding(json, *groupFinding);
-            json.Key("Result");
-            json.Text(group.Result);
-            json.Key("Type");
-            json.Text(group.Type);
-            OptionalNumber(json, "Score", group.Score);
-            OptionalNumber(json, "TotalScore", group.TotalScore);
-            OptionalText(json, "Id", group.Id);
-            OptionalText(json, "Description", group.Description);
-            json.Key("Duration");
-            json.NumberText(group.Duration);
-            json.Key("Tests");
-            json.Open('[');
-            for (size_t t = 0; t < group.Tests.size(); ++t)
-                WriteTest(json, group.Tests[t],
-                          groupFinding && t < groupFinding->Tests.size() ? &groupFinding->Tests[t] : nullptr);
-            json.Close(']');
-            json.Close('}');
-        }
-        json.Close(']');
-        json.Close('}');
+        Json groups = Json::array();
+        for (size_t g = 0; g < profile.Groups.size(); ++g)
+            groups.push_back(GroupJson(profile.Groups[g], g < finding.Groups.size() ? &finding.Groups[g] : nullptr));
+        profiles.push_back({{"Name", JsonString(profile.Name)}, {"Result", JsonString(profile.Result)},
+                            {"explanation", ProfileFindingJson(finding)}, {"Groups", std::move(groups)}});
     }
-    json.Close(']');
-    json.Key("SystemInformation");
-    json.Text(report.SystemInformation);
+    out["Date"] = JsonString(report.Date);
+    out["Profiles"] = std::move(profiles);
+    out["SystemInformation"] = JsonString(report.SystemInformation);
 }
 
-void WriteRuns(JsonWriter& json, const JudgedSeries& series, const ScannedProfile* configured, const RunFacts& facts) {
-    json.Key("Runs");
-    json.Open('[');
+Json RunsJson(const JudgedSeries& series, const ScannedProfile* configured, const RunFacts& facts) {
+    Json runs = Json::array();
     for (size_t i = 0; i < series.Reports.size(); ++i) {
-        json.Open('{');
+        Json run = Json::object();
         if (i < series.Results.size()) {
-            json.Key("ResultName");
-            json.Text(series.Results[i].Name);
-            json.Key("ResultMask");
-            json.Integer(series.Results[i].Mask);
+            run["ResultName"] = JsonString(series.Results[i].Name);
+            run["ResultMask"] = series.Results[i].Mask;
         }
-        WriteReport(json, series.Reports[i], configured, facts);
-        json.Close('}');
+        AddReport(run, series.Reports[i], configured, facts);
+        runs.push_back(std::move(run));
     }
-    json.Close(']');
+    return runs;
 }
 
-void WriteJudged(JsonWriter& json, const JudgedResult& judged) {
-    json.Key("Result");
-    json.Open('{');
-    json.Key("Name");
-    json.Text(judged.Name);
-    json.Key("Level");
-    json.Text(judged.Level);
-    json.Key("Mask");
-    json.Integer(judged.Mask);
-    json.Key("Count");
-    json.Integer(static_cast<long long>(judged.Count));
-    json.Key("Runs");
-    json.Integer(static_cast<long long>(judged.Runs));
-    json.Close('}');
+Json JudgedJson(const JudgedResult& judged) {
+    return {{"Name", JsonString(judged.Name)},
+            {"Level", JsonString(judged.Level)},
+            {"Mask", judged.Mask},
+            {"Count", judged.Count},
+            {"Runs", judged.Runs}};
 }
 
-void WriteMargins(JsonWriter& json, const std::vector<Margin>& margins) {
-    json.Key("Margins");
-    json.Open('[');
+Json MarginsJson(const std::vector<Margin>& margins) {
+    Json out = Json::array();
     for (const Margin& margin : margins) {
-        json.Open('{');
-        json.Key("GroupIndex");
-        json.Integer(static_cast<long long>(margin.GroupIndex));
-        json.Key("Type");
-        json.Text(margin.GroupType);
-        OptionalText(json, "Id", margin.AdapterId);
-        json.Key("Name");
-        json.Text(margin.Name);
-        json.Key("Value");
-        json.Number(margin.Value);
-        json.Key("Level");
-        json.Text(margin.Level);
-        json.Key("Edge");
-        json.Open('{');
-        json.Key("Bound");
-        json.Text(margin.Bound);
-        json.Key("Level");
-        json.Text(margin.EdgeLevel);
-        json.Key("Value");
-        json.Number(margin.Edge);
-        json.Close('}');
-        json.Key("Ratio");
-        json.Number(margin.Ratio);
-        json.Key("CoefficientOfVariation");
-        if (margin.Variation) json.Number(*margin.Variation);
-        else json.Null();
-        json.Key("Verdict");
-        if (margin.Variation) json.Text(Steadiness(margin));
-        else json.Null();
-        json.Close('}');
+        Json item = PassJson(margin.GroupIndex, margin.GroupType, margin.AdapterId);
+        item["Name"] = JsonString(margin.Name);
+        item["Value"] = JsonNumber(margin.Value);
+        item["Level"] = JsonString(margin.Level);
+        item["Edge"] = {{"Bound", JsonString(margin.Bound)},
+                        {"Level", JsonString(margin.EdgeLevel)},
+                        {"Value", JsonNumber(margin.Edge)}};
+        item["Ratio"] = JsonNumber(margin.Ratio);
+        item["CoefficientOfVariation"] = margin.Variation ? JsonNumber(*margin.Variation) : Json(nullptr);
+        item["Verdict"] = margin.Variation ? JsonString(Steadiness(margin)) : Json(nullptr);
+        out.push_back(std::move(item));
     }
-    json.Close(']');
+    return out;
 }
 
 }  // namespace
 
 std::string ReportAsJson(const Report& report, const RepeatSummary* repeat, const ScannedProfile* configured,
                          const RunFacts& facts, const RunContext* context, bool compact, const JudgedSeries* series) {
-    JsonWriter json(!compact);
-    json.Open('{');
-    json.Key("Format");
-    json.Text("qorvane-report");
-    json.Key("Version");
-    json.Integer(ReportJsonVersion);
-    WriteReport(json, report, configured, facts);
-    if (series && series->Judged) WriteJudged(json, *series->Judged);
-    if (repeat) WriteRepeat(json, *repeat);
-    if (series && series->Reports.size() > 1) WriteRuns(json, *series, configured, facts);
-    if (series) WriteMargins(json, series->Margins);
-    if (context) WriteContext(json, *context);
-    json.Close('}');
-    json.Out += '\n';
-    return json.Out;
+    Json document = {{"Format", "qorvane-report"}, {"Version", ReportJsonVersion}};
+    AddReport(document, report, configured, facts);
+    if (series && series->Judged) document["Result"] = JudgedJson(*series->Judged);
+    if (repeat) document["Repeat"] = RepeatJson(*repeat);
+    if (series && series->Reports.size() > 1) document["Runs"] = RunsJson(*series, configured, facts);
+    if (series) document["Margins"] = MarginsJson(series->Margins);
+    if (context) document["context"] = ContextJson(*context);
+    return JsonDocumentText(document, !compact) + "\n";
 }
 
 }  // namespace QorvaneCli

@@ -5,7 +5,7 @@
 
 #include "base/UnitTexts.h"
 #include "explain/Explanation.h"
-#include "export/JsonWriter.h"
+#include "export/JsonText.h"
 #include "text/Quantities.h"
 #include "text/UnitText.h"
 
@@ -87,127 +87,67 @@ void PrintProfileListing(std::ostream& out, const ScannedConfiguration& configur
 
 namespace {
 
-void WriteBand(JsonWriter& json, const char* kind, const ScannedRange& range, ValueUnit unit,
-               const std::optional<double>& forcedLow) {
+// A band in the value's unit; none when it bounds nothing.
+std::optional<Json> BandJson(const char* kind, const ScannedRange& range, ValueUnit unit, const std::optional<double>& forcedLow) {
     const std::optional<double> low = forcedLow ? forcedLow : range.Low ? std::optional(ParseQuantity(*range.Low)) : std::nullopt;
     const std::optional<double> high = range.High ? std::optional(ParseQuantity(*range.High)) : std::nullopt;
-    if (!low && !high) return;  // adds nothing to a verdict
-    json.Open('{');
-    json.Key("Kind");
-    json.Text(kind);
+    if (!low && !high) return std::nullopt;  // adds nothing to a verdict
+    Json out = {{"Kind", kind}};
     for (const auto& [name, bound] : {std::pair{"From", low}, std::pair{"Below", high}}) {
         if (!bound) continue;
-        json.Key(name);
-        json.Number(*bound);
-        json.Key(std::string(name) + "Text");
-        json.Text(FormatValue(unit, *bound));
+        out[name] = JsonNumber(*bound);
+        out[std::string(name) + "Text"] = JsonString(FormatValue(unit, *bound));
     }
     for (const auto& [name, list] : {std::pair{"Passed", &range.Passed}, std::pair{"Failed", &range.Failed}}) {
-        json.Key(name);
-        json.Open('[');
-        for (const std::string& result : NameList(*list)) json.Text(result);
-        json.Close(']');
+        Json& results = out[name] = Json::array();
+        for (const std::string& result : NameList(*list)) results.push_back(JsonString(result));
     }
-    json.Close('}');
+    return out;
+}
+
+Json TestListingJson(const ScannedTest& test, const ScannedMapping& mapping) {
+    const ValueUnit unit = UnitOfValue(test.Name);
+    Json out = {{"Name", JsonString(test.Name)}};
+    if (unit != ValueUnit::None) {
+        const auto& row = QRVNativeInternal::kUnitTexts[static_cast<size_t>(unit) - 1];
+        out["Unit"] = {{"Kind", row.Kind}, {"Text", JsonString(row.Texts[0])}};
+    }
+    out["Reported"] = IsReportOnly(test, mapping);
+    Json& bands = out["Bands"] = Json::array();
+    // The library gives a DriverVersion test the floor 1.0 whatever its Min says.
+    if (auto band = BandJson("Limits", test.Limits, unit, test.Name == "DriverVersion" ? std::optional(1.0) : std::nullopt))
+        bands.push_back(std::move(*band));
+    for (const ScannedRange& region : test.Regions)
+        if (auto band = BandJson("Region", region, unit, std::nullopt)) bands.push_back(std::move(*band));
+    if (test.Name == "DriverVersion")
+        out["Driver"] = {{"Vendor", JsonString(test.Vendor.value_or(""))}, {"Version", JsonString(test.Version.value_or(""))}};
+    return out;
 }
 
 }  // namespace
 
 std::string ProfileListingAsJson(const ScannedConfiguration& configuration, const std::string& source, bool compact) {
-    JsonWriter json(!compact);
-    json.Open('{');
-    json.Key("Format");
-    json.Text("qorvane-profiles");
-    json.Key("Version");
-    json.Integer(ProfileListingJsonVersion);
-    json.Key("Source");
-    json.Text(source);
-    json.Key("Profiles");
-    json.Open('[');
+    Json profiles = Json::array();
     for (const ScannedProfile& profile : configuration.Profiles) {
         const ScannedMapping& mapping = profile.Mapping;
-        json.Open('{');
-        json.Key("Name");
-        json.Text(profile.Name);
-        json.Key("ResultOperation");
-        json.Text(mapping.Or ? "Or" : "And");
-        json.Key("Levels");
-        json.Open('[');
-        for (size_t bit = 0; bit < mapping.BitNames.size(); ++bit) {
-            if (mapping.BitNames[bit].empty()) continue;
-            json.Open('{');
-            json.Key("Bit");
-            json.Integer(static_cast<long long>(bit));
-            json.Key("Name");
-            json.Text(mapping.BitNames[bit]);
-            json.Close('}');
-        }
-        json.Close(']');
-        json.Key("Results");
-        json.Open('[');
-        for (const auto& [value, name] : mapping.NameByValue) {
-            json.Open('{');
-            json.Key("Value");
-            json.Integer(value);
-            json.Key("Name");
-            json.Text(name);
-            json.Close('}');
-        }
-        json.Close(']');
-        json.Key("Groups");
-        json.Open('[');
+        Json levels = Json::array(), results = Json::array(), groups = Json::array();
+        for (size_t bit = 0; bit < mapping.BitNames.size(); ++bit)
+            if (!mapping.BitNames[bit].empty()) levels.push_back({{"Bit", bit}, {"Name", JsonString(mapping.BitNames[bit])}});
+        for (const auto& [value, name] : mapping.NameByValue) results.push_back({{"Value", value}, {"Name", JsonString(name)}});
         for (const ScannedGroup& group : profile.Groups) {
-            json.Open('{');
-            json.Key("Type");
-            json.Text(group.Type);
-            json.Key("AdapterGroup");
-            json.Boolean(group.IsAdapterGroup);
-            json.Key("Tests");
-            json.Open('[');
-            for (const ScannedTest& test : group.Details) {
-                const ValueUnit unit = UnitOfValue(test.Name);
-                json.Open('{');
-                json.Key("Name");
-                json.Text(test.Name);
-                if (unit != ValueUnit::None) {
-                    const auto& row = QRVNativeInternal::kUnitTexts[static_cast<size_t>(unit) - 1];
-                    json.Key("Unit");
-                    json.Open('{');
-                    json.Key("Kind");
-                    json.Integer(row.Kind);
-                    json.Key("Text");
-                    json.Text(row.Texts[0]);
-                    json.Close('}');
-                }
-                json.Key("Reported");
-                json.Boolean(IsReportOnly(test, mapping));
-                json.Key("Bands");
-                json.Open('[');
-                // The library gives a DriverVersion test the floor 1.0 whatever its Min says.
-                WriteBand(json, "Limits", test.Limits, unit, test.Name == "DriverVersion" ? std::optional(1.0) : std::nullopt);
-                for (const ScannedRange& region : test.Regions) WriteBand(json, "Region", region, unit, std::nullopt);
-                json.Close(']');
-                if (test.Name == "DriverVersion") {
-                    json.Key("Driver");
-                    json.Open('{');
-                    json.Key("Vendor");
-                    json.Text(test.Vendor.value_or(""));
-                    json.Key("Version");
-                    json.Text(test.Version.value_or(""));
-                    json.Close('}');
-                }
-                json.Close('}');
-            }
-            json.Close(']');
-            json.Close('}');
+            Json tests = Json::array();
+            for (const ScannedTest& test : group.Details) tests.push_back(TestListingJson(test, mapping));
+            groups.push_back({{"Type", JsonString(group.Type)}, {"AdapterGroup", group.IsAdapterGroup}, {"Tests", std::move(tests)}});
         }
-        json.Close(']');
-        json.Close('}');
+        profiles.push_back({{"Name", JsonString(profile.Name)},
+                            {"ResultOperation", mapping.Or ? "Or" : "And"},
+                            {"Levels", std::move(levels)},
+                            {"Results", std::move(results)},
+                            {"Groups", std::move(groups)}});
     }
-    json.Close(']');
-    json.Close('}');
-    json.Out += '\n';
-    return json.Out;
+    const Json document = {{"Format", "qorvane-profiles"}, {"Version", ProfileListingJsonVersion},
+                           {"Source", JsonString(source)}, {"Profiles", std::move(profiles)}};
+    return JsonDocumentText(document, !compact) + "\n";
 }
 
 }  // namespace QorvaneCli

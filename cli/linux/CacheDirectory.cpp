@@ -1,3 +1,4 @@
+// Linux half of the command's cache directory: $XDG_CACHE_HOME/qorvane or ~/.cache/qorvane, the user's own.
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>

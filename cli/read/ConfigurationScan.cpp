@@ -271,6 +271,12 @@ bool ScannedProfile::HasTest(std::string_view name) const {
     return false;
 }
 
+bool ScannedProfile::HasAdapterGroup() const {
+    for (const ScannedGroup& group : Groups)
+        if (group.IsAdapterGroup) return true;
+    return false;
+}
+
 ScannedConfiguration ScanConfiguration(std::string_view document) {
     ScannedConfiguration result;
     result.Status = ConfigurationWalk(document, result).Run();

@@ -56,6 +56,7 @@ struct ScannedProfile {
 
     size_t TestCount() const;
     bool HasTest(std::string_view name) const;
+    bool HasAdapterGroup() const;
 };
 
 struct ScannedConfiguration {

@@ -1,11 +1,13 @@
-// A strict JSON reader for the command's own JSON, with bounds on depth and size.
+// JSON input through nlohmann-json's SAX parser, into the command's small tree, with bounds on
+// size, depth and values, duplicate member names refused, and faults placed by line and column.
 #include "read/JsonReader.h"
 
-#include <algorithm>
-#include <charconv>
-#include <cstdint>
 #include <cstdio>
+#include <iterator>
+#include <string>
 #include <unordered_set>
+
+#include <nlohmann/json.hpp>
 
 namespace QorvaneCli {
 
@@ -22,292 +24,166 @@ std::string JsonError::Text() const {
 
 namespace {
 
-class Parser {
+using Sax = nlohmann::json_sax<nlohmann::json>;
+
+// The input as nlohmann-json reads it, one byte at a time, noting how far it has read: the SAX
+// events carry no position, and a fault the tree finds (depth, a name twice) needs one.
+class CountingIterator {
 public:
-    Parser(std::string_view text, const JsonLimits& limits) : Text(text), Limits(limits) {}
+    using iterator_category = std::input_iterator_tag;
+    using value_type = char;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const char*;
+    using reference = const char&;
 
-    bool Document(JsonValue& value) {
-        if (Text.size() > Limits.MaxBytes)
-            return Fail("the document is larger than " + std::to_string(Limits.MaxBytes) + " bytes");
-        if (Text.substr(0, 3) == "\xEF\xBB\xBF") At = 3;
-        SkipSpace();
-        if (At == Text.size()) return Fail("the document holds no value");
-        if (!Value(value, 0)) return false;
-        SkipSpace();
-        if (At != Text.size()) return Fail("text after the value");
-        return true;
+    CountingIterator(const char* at, size_t* read) : At(at), Read(read) {}
+    reference operator*() const { return *At; }
+    CountingIterator& operator++() {
+        ++At;
+        ++*Read;
+        return *this;
     }
-
-    JsonError Error;
+    bool operator==(const CountingIterator& other) const { return At == other.At; }
+    bool operator!=(const CountingIterator& other) const { return At != other.At; }
 
 private:
-    bool Value(JsonValue& value, size_t depth) {
-        if (++Values > Limits.MaxValues) return Fail("more than " + std::to_string(Limits.MaxValues) + " values");
-        if (At == Text.size()) return Fail("unexpected end of the document");
-        switch (Text[At]) {
-            case '{': return Object(value, depth + 1);
-            case '[': return Array(value, depth + 1);
-            case '"':
-                value.Type = JsonValue::Kind::String;
-                return String(value.Text);
-            case 't': return Word("true", value, JsonValue::Kind::Boolean, true);
-            case 'f': return Word("false", value, JsonValue::Kind::Boolean, false);
-            case 'n': return Word("null", value, JsonValue::Kind::Null, false);
-            default:
-                if (Text[At] == '-' || IsDigit(Text[At])) return Number(value);
-                return Unexpected();
-        }
-    }
+    const char* At;
+    size_t* Read;
+};
 
-    bool Object(JsonValue& value, size_t depth) {
-        if (depth > Limits.MaxDepth) return Fail("nested deeper than " + std::to_string(Limits.MaxDepth) + " levels");
-        value.Type = JsonValue::Kind::Object;
-        ++At;
-        SkipSpace();
-        if (Peek('}')) return ++At, true;
-        std::unordered_set<std::string> names;
-        for (;;) {
-            if (!Peek('"')) return Fail("expected a member name in double quotes");
-            const size_t nameAt = At;
-            JsonMember member;
-            if (!String(member.Name)) return false;
-            if (!names.insert(member.Name).second) {
-                At = nameAt;
-                return Fail("the member name \"" + Printable(member.Name) + "\" appears twice");
+// Builds the tree from nlohmann-json's events; stops at the first bound passed or name repeated.
+class TreeBuilder : public Sax {
+public:
+    TreeBuilder(JsonValue& root, const JsonLimits& limits, const size_t& read) : Root(root), Limits(limits), Read(read) {}
+
+    bool null() override { return Add(JsonValue{}) != nullptr; }
+    bool boolean(bool value) override {
+        JsonValue item;
+        item.Type = JsonValue::Kind::Boolean;
+        item.Boolean = value;
+        return Add(std::move(item)) != nullptr;
+    }
+    bool number_integer(number_integer_t value) override {
+        // An integer's digits are its value's, but for the sign of "-0".
+        const size_t end = NumberEnd();
+        if (value == 0 && end >= 2 && Text[end - 2] == '-') return Number(-0.0, "-0");
+        return Number(static_cast<double>(value), std::to_string(value));
+    }
+    bool number_unsigned(number_unsigned_t value) override { return Number(static_cast<double>(value), std::to_string(value)); }
+    bool number_float(number_float_t value, const string_t& text) override { return Number(value, text); }
+    bool string(string_t& text) override {
+        JsonValue item;
+        item.Type = JsonValue::Kind::String;
+        item.Text = std::move(text);
+        return Add(std::move(item)) != nullptr;
+    }
+    bool binary(binary_t&) override { return false; }  // JSON text has none
+    bool start_object(std::size_t) override { return Open(JsonValue::Kind::Object); }
+    bool key(string_t& name) override {
+        if (!Names.back().insert(name).second) {
+            // The fault is the name's opening quote: the first one before its closing quote
+            // that no backslash escapes.
+            size_t at = Read - 1;
+            while (at > 0) {
+                --at;
+                size_t backslashes = 0;
+                while (at >= backslashes + 1 && Text[at - backslashes - 1] == '\\') ++backslashes;
+                if (Text[at] == '"' && backslashes % 2 == 0) break;
             }
-            SkipSpace();
-            if (!Peek(':')) return Fail("expected ':' after the member name");
-            ++At;
-            SkipSpace();
-            if (!Value(member.Value, depth)) return false;
-            value.Members.push_back(std::move(member));
-            SkipSpace();
-            if (Peek('}')) return ++At, true;
-            if (!Peek(',')) return At == Text.size() ? Fail("unexpected end of the document") : Fail("expected ',' or '}' after a member");
-            ++At;
-            SkipSpace();
+            return Refuse(at, "the member name \"" + Printable(name) + "\" appears twice");
         }
+        PendingName = std::move(name);
+        LastEnd = Read;
+        return true;
+    }
+    bool end_object() override { return Close(); }
+    bool start_array(std::size_t) override { return Open(JsonValue::Kind::Array); }
+    bool end_array() override { return Close(); }
+    bool parse_error(std::size_t position, const std::string& token, const nlohmann::detail::exception& fault) override {
+        NlohmannFault = fault.what();
+        NlohmannToken = token;
+        NlohmannId = fault.id;
+        NlohmannPosition = position;
+        return false;
     }
 
-    bool Array(JsonValue& value, size_t depth) {
-        if (depth > Limits.MaxDepth) return Fail("nested deeper than " + std::to_string(Limits.MaxDepth) + " levels");
-        value.Type = JsonValue::Kind::Array;
-        ++At;
-        SkipSpace();
-        if (Peek(']')) return ++At, true;
-        for (;;) {
-            value.Items.emplace_back();
-            if (!Value(value.Items.back(), depth)) return false;
-            SkipSpace();
-            if (Peek(']')) return ++At, true;
-            if (!Peek(',')) return At == Text.size() ? Fail("unexpected end of the document") : Fail("expected ',' or ']' after an element");
-            ++At;
-            SkipSpace();
-        }
+    std::string_view Text;
+    // Set when the tree stopped the parse.
+    bool Refused = false;
+    size_t RefusedAt = 0;
+    std::string RefusedMessage;
+    // Where the last whole token the tree took ends.
+    size_t LastEnd = 0;
+    // Set when nlohmann-json found the fault.
+    std::string NlohmannFault, NlohmannToken;
+    int NlohmannId = 0;
+    size_t NlohmannPosition = 0;
+
+private:
+    bool Number(double value, std::string text) {
+        JsonValue item;
+        item.Type = JsonValue::Kind::Number;
+        item.Number = value;
+        item.Text = std::move(text);
+        return Add(std::move(item)) != nullptr;
     }
 
-    bool Word(std::string_view word, JsonValue& value, JsonValue::Kind kind, bool truth) {
-        if (Text.substr(At, word.size()) != word) return Unexpected();
-        At += word.size();
-        value.Type = kind;
-        value.Boolean = truth;
+    JsonValue* Add(JsonValue&& item) {
+        LastEnd = item.Is(JsonValue::Kind::Number) ? NumberEnd() : Read;
+        if (++Values > Limits.MaxValues) {
+            Refuse(Read - 1, "more than " + std::to_string(Limits.MaxValues) + " values");
+            return nullptr;
+        }
+        if (Containers.empty()) {
+            Root = std::move(item);
+            return &Root;
+        }
+        JsonValue& parent = *Containers.back();
+        if (parent.Is(JsonValue::Kind::Array)) {
+            parent.Items.push_back(std::move(item));
+            return &parent.Items.back();
+        }
+        parent.Members.push_back({std::move(PendingName), std::move(item)});
+        return &parent.Members.back().Value;
+    }
+
+    // The containers being filled stay where they are: a parent gains no item while a child is open.
+    bool Open(JsonValue::Kind kind) {
+        if (Containers.size() >= Limits.MaxDepth)
+            return Refuse(Read - 1, "nested deeper than " + std::to_string(Limits.MaxDepth) + " levels");
+        JsonValue item;
+        item.Type = kind;
+        JsonValue* added = Add(std::move(item));
+        if (!added) return false;
+        Containers.push_back(added);
+        if (kind == JsonValue::Kind::Object) Names.emplace_back();
         return true;
     }
 
-    bool Number(JsonValue& value) {
-        const size_t from = At;
-        if (Peek('-')) ++At;
-        const size_t integerAt = At;
-        if (Peek('0')) {
-            ++At;
-            if (At < Text.size() && IsDigit(Text[At])) return Fail("a number must not start with 0");
-        } else if (!Digits()) {
-            return Fail("expected a digit");
-        }
-        const size_t integerDigits = At - integerAt;
-        size_t fractionZeros = 0;
-        bool fractionNonZero = false;
-        if (Peek('.')) {
-            ++At;
-            const size_t fractionAt = At;
-            if (!Digits()) return Fail("expected a digit after the decimal point");
-            for (size_t i = fractionAt; i < At && Text[i] == '0'; ++i) ++fractionZeros;
-            fractionNonZero = fractionZeros < At - fractionAt;
-        }
-        long long exponent = 0;
-        if (Peek('e') || Peek('E')) {
-            ++At;
-            bool negative = false;
-            if (Peek('+') || Peek('-')) negative = Text[At++] == '-';
-            const size_t exponentAt = At;
-            if (!Digits()) return Fail("expected a digit in the exponent");
-            for (size_t i = exponentAt; i < At; ++i) exponent = std::min(exponent * 10 + (Text[i] - '0'), 100000LL);
-            if (negative) exponent = -exponent;
-        }
-        value.Type = JsonValue::Kind::Number;
-        value.Text.assign(Text.substr(from, At - from));
-        const char* first = Text.data() + from;
-        const char* last = Text.data() + At;
-        const auto [end, status] = std::from_chars(first, last, value.Number);
-        if (status == std::errc::result_out_of_range) {
-            // Too small to represent reads as zero; too large is an error.
-            const bool integerNonZero = !(integerDigits == 1 && Text[integerAt] == '0');
-            const long long magnitude = integerNonZero ? static_cast<long long>(integerDigits) - 1 + exponent
-                                                       : -static_cast<long long>(fractionZeros) - 1 + exponent;
-            if ((integerNonZero || fractionNonZero) && magnitude >= 0) {
-                At = from;
-                return Fail("the number is too large");
-            }
-            value.Number = Text[from] == '-' ? -0.0 : 0.0;
-        } else if (status != std::errc() || end != last) {
-            At = from;
-            return Fail("invalid number");
-        }
+    bool Close() {
+        if (Containers.back()->Is(JsonValue::Kind::Object)) Names.pop_back();
+        Containers.pop_back();
+        LastEnd = Read;
         return true;
     }
 
-    bool String(std::string& out) {
-        ++At;  // the opening quote
-        for (;;) {
-            if (At == Text.size()) return Fail("unexpected end of the document inside a string");
-            const unsigned char c = static_cast<unsigned char>(Text[At]);
-            if (c == '"') return ++At, true;
-            if (c < 0x20) return Fail("a control character inside a string must be escaped");
-            if (c == '\\') {
-                if (!Escape(out)) return false;
-                continue;
-            }
-            if (c < 0x80) {
-                out += static_cast<char>(c);
-                ++At;
-                continue;
-            }
-            const size_t length = Utf8Length(At);
-            if (!length) return Fail("invalid UTF-8");
-            out.append(Text.substr(At, length));
-            At += length;
-        }
+    // nlohmann-json reads one byte past a number before it hands the number on, unless the text
+    // ends there. At the end of the text the last byte is the number's, unless it is a digit
+    // after a lone 0 (which ends a number by itself).
+    size_t NumberEnd() const {
+        if (Read < Text.size()) return Read - 1;
+        const size_t n = Text.size();
+        const auto digit = [&](size_t i) { return Text[i] >= '0' && Text[i] <= '9'; };
+        if (n >= 2 && digit(n - 1) && Text[n - 2] == '0' && (n < 3 || Text[n - 3] == '-' || !(digit(n - 3) || Text[n - 3] == '.')))
+            return n - 1;
+        return digit(n - 1) ? n : n - 1;
     }
 
-    bool Escape(std::string& out) {
-        ++At;
-        if (At == Text.size()) return Fail("unexpected end of the document inside a string");
-        const char c = Text[At];
-        const char* simple = nullptr;
-        switch (c) {
-            case '"': simple = "\""; break;
-            case '\\': simple = "\\"; break;
-            case '/': simple = "/"; break;
-            case 'b': simple = "\b"; break;
-            case 'f': simple = "\f"; break;
-            case 'n': simple = "\n"; break;
-            case 'r': simple = "\r"; break;
-            case 't': simple = "\t"; break;
-            case 'u': break;
-            default: --At; return Fail("invalid escape in a string");
-        }
-        if (simple) {
-            out += simple;
-            ++At;
-            return true;
-        }
-        const size_t escapeAt = At - 1;
-        ++At;
-        uint32_t code = 0;
-        if (!Hex4(code)) return false;
-        if (code >= 0xDC00 && code <= 0xDFFF) {
-            At = escapeAt;
-            return Fail("a low surrogate \\u escape without a high one before it");
-        }
-        if (code >= 0xD800 && code <= 0xDBFF) {
-            uint32_t low = 0;
-            if (Text.substr(At, 2) != "\\u") {
-                At = escapeAt;
-                return Fail("a high surrogate \\u escape without a low one after it");
-            }
-            At += 2;
-            if (!Hex4(low)) return false;
-            if (low < 0xDC00 || low > 0xDFFF) {
-                At = escapeAt;
-                return Fail("a high surrogate \\u escape without a low one after it");
-            }
-            code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
-        }
-        AppendUtf8(code, out);
-        return true;
-    }
-
-    // The four hexadecimal digits of a \u escape, from At.
-    bool Hex4(uint32_t& code) {
-        for (int i = 0; i < 4; ++i, ++At) {
-            if (At == Text.size()) return Fail("unexpected end of the document inside a string");
-            const char c = Text[At];
-            const int digit = c >= '0' && c <= '9'   ? c - '0'
-                              : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                              : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                                     : -1;
-            if (digit < 0) return Fail("\\u needs four hexadecimal digits");
-            code = code * 16 + static_cast<uint32_t>(digit);
-        }
-        return true;
-    }
-
-    static void AppendUtf8(uint32_t code, std::string& out) {
-        if (code < 0x80) {
-            out += static_cast<char>(code);
-        } else if (code < 0x800) {
-            out += static_cast<char>(0xC0 | (code >> 6));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        } else if (code < 0x10000) {
-            out += static_cast<char>(0xE0 | (code >> 12));
-            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (code >> 18));
-            out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        }
-    }
-
-    // The length of the well-formed UTF-8 sequence at `at` (no overlong forms, no surrogates,
-    // nothing above U+10FFFF), 0 when there is none.
-    size_t Utf8Length(size_t at) const {
-        const auto byte = [&](size_t i) { return at + i < Text.size() ? static_cast<unsigned char>(Text[at + i]) : 0u; };
-        const unsigned lead = byte(0);
-        const auto tail = [&](size_t i, unsigned low = 0x80, unsigned high = 0xBF) {
-            return byte(i) >= low && byte(i) <= high;
-        };
-        if (lead >= 0xC2 && lead <= 0xDF) return tail(1) ? 2 : 0;
-        if (lead == 0xE0) return tail(1, 0xA0) && tail(2) ? 3 : 0;
-        if (lead == 0xED) return tail(1, 0x80, 0x9F) && tail(2) ? 3 : 0;
-        if (lead >= 0xE1 && lead <= 0xEF) return tail(1) && tail(2) ? 3 : 0;
-        if (lead == 0xF0) return tail(1, 0x90) && tail(2) && tail(3) ? 4 : 0;
-        if (lead >= 0xF1 && lead <= 0xF3) return tail(1) && tail(2) && tail(3) ? 4 : 0;
-        if (lead == 0xF4) return tail(1, 0x80, 0x8F) && tail(2) && tail(3) ? 4 : 0;
-        return 0;
-    }
-
-    bool Digits() {
-        const size_t from = At;
-        while (At < Text.size() && IsDigit(Text[At])) ++At;
-        return At > from;
-    }
-
-    static bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-    bool Peek(char c) const { return At < Text.size() && Text[At] == c; }
-
-    void SkipSpace() {
-        while (At < Text.size() && (Text[At] == ' ' || Text[At] == '\t' || Text[At] == '\n' || Text[At] == '\r')) ++At;
-    }
-
-    bool Unexpected() {
-        if (At == Text.size()) return Fail("unexpected end of the document");
-        const unsigned char c = static_cast<unsigned char>(Text[At]);
-        char text[48];
-        if (c >= 0x21 && c < 0x7F) std::snprintf(text, sizeof text, "unexpected character '%c'", c);
-        else std::snprintf(text, sizeof text, "unexpected byte 0x%02X", c);
-        return Fail(text);
+    bool Refuse(size_t at, std::string message) {
+        Refused = true;
+        RefusedAt = at;
+        RefusedMessage = std::move(message);
+        return false;
     }
 
     // A name for a message: control characters and quotes are shown as '?', long names cut.
@@ -317,37 +193,192 @@ private:
         return name.size() > 60 ? out + "…" : out;
     }
 
-    // The error at the current position; the column counts UTF-8 lead bytes.
-    bool Fail(const std::string& message) {
-        Error.Line = 1;
-        Error.Column = 1;
-        for (size_t i = 0; i < At && i < Text.size(); ++i) {
-            const unsigned char c = static_cast<unsigned char>(Text[i]);
-            if (c == '\n') {
-                ++Error.Line;
-                Error.Column = 1;
-            } else if ((c & 0xC0) != 0x80) {
-                ++Error.Column;
-            }
-        }
-        Error.Message = message;
-        return false;
-    }
-
-    std::string_view Text;
+    JsonValue& Root;
     const JsonLimits& Limits;
-    size_t At = 0;
+    const size_t& Read;
     size_t Values = 0;
+    std::vector<JsonValue*> Containers;
+    std::vector<std::unordered_set<std::string>> Names;  // of each open object
+    std::string PendingName;
 };
+
+// The line and column of a byte; the column counts UTF-8 lead bytes, so characters.
+void Place(std::string_view text, size_t at, JsonError& error) {
+    error.Line = 1;
+    error.Column = 1;
+    for (size_t i = 0; i < at && i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == '\n') {
+            ++error.Line;
+            error.Column = 1;
+        } else if ((c & 0xC0) != 0x80) {
+            ++error.Column;
+        }
+    }
+}
+
+std::string UnexpectedAt(std::string_view text, size_t at) {
+    if (at >= text.size()) return "unexpected end of the document";
+    const unsigned char c = static_cast<unsigned char>(text[at]);
+    char message[48];
+    if (c >= 0x21 && c < 0x7F) std::snprintf(message, sizeof message, "unexpected character '%c'", c);
+    else std::snprintf(message, sizeof message, "unexpected byte 0x%02X", c);
+    return message;
+}
+
+bool Has(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
+
+// Whether the backslash at `at` starts an escape: no backslash escapes it.
+bool StartsEscape(std::string_view text, size_t at) {
+    size_t before = 0;
+    while (before < at && text[at - before - 1] == '\\') ++before;
+    return text[at] == '\\' && before % 2 == 0;
+}
+
+// The code of the \u escape at `at`, or -1.
+long EscapeCode(std::string_view text, size_t at) {
+    if (text.substr(at, 2) != "\\u" || text.size() < at + 6 || !StartsEscape(text, at)) return -1;
+    unsigned code = 0;
+    return std::sscanf(std::string(text.substr(at + 2, 4)).c_str(), "%4x", &code) == 1 ? static_cast<long>(code) : -1;
+}
+
+// The first byte of the unpaired surrogate's escape, where nlohmann-json stopped at `at`: the
+// escape there, or for a high surrogate the one just before the escape that failed to pair.
+size_t SurrogateEscape(std::string_view text, size_t at) {
+    size_t last = text.rfind("\\u", at);
+    while (last != std::string_view::npos && last > 0 && EscapeCode(text, last) < 0) last = text.rfind("\\u", last - 1);
+    if (last == std::string_view::npos) return at;
+    if (last >= 6 && EscapeCode(text, last - 6) >= 0xD800 && EscapeCode(text, last - 6) <= 0xDBFF) return last - 6;
+    return last;
+}
+
+// A fault inside a string or a number, in this command's words, placed where it begins; empty
+// for any other fault. `at` is the byte nlohmann-json stopped at.
+std::string TokenFault(std::string_view text, const std::string& what, size_t& at) {
+    if (Has(what, "must be followed by U+DC00")) {
+        at = SurrogateEscape(text, at);
+        return "a high surrogate \\u escape without a low one after it";
+    }
+    if (Has(what, "ill-formed UTF-8")) {
+        // Back to the lead byte of a sequence that broke off before it was whole.
+        size_t lead = at;
+        while (lead > 0 && (static_cast<unsigned char>(text[lead - 1]) & 0xC0) == 0x80) --lead;
+        if (lead > 0) {
+            const unsigned char first = static_cast<unsigned char>(text[lead - 1]);
+            const size_t length = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 1;
+            if (length > 1 && at - (lead - 1) < length) at = lead - 1;
+        }
+        return "invalid UTF-8";
+    }
+    if (Has(what, "invalid string") && at >= text.size()) return "unexpected end of the document inside a string";
+    if (Has(what, "missing closing quote")) return "unexpected end of the document inside a string";
+    if (Has(what, "control character")) return "a control character inside a string must be escaped";
+    if (Has(what, "forbidden character after backslash")) {
+        at = at > 0 ? at - 1 : at;
+        return "invalid escape in a string";
+    }
+    if (Has(what, "must be followed by 4 hex digits")) return "\\u needs four hexadecimal digits";
+    if (Has(what, "must follow U+D800")) {
+        at = SurrogateEscape(text, at);
+        return "a low surrogate \\u escape without a high one before it";
+    }
+    if (Has(what, "expected digit after '-'")) return "expected a digit";
+    if (Has(what, "expected digit after '.'")) return "expected a digit after the decimal point";
+    if (Has(what, "digit after exponent")) return "expected a digit in the exponent";
+    return {};
+}
+
+// Where an object's next member name begins: after its '{', or after the ',' that follows a member.
+size_t NameStart(std::string_view text, size_t lastEnd) {
+    size_t at = std::min(text.find_first_not_of(" \t\r\n", lastEnd), text.size() - 1);
+    if (lastEnd > 0 && text[lastEnd - 1] != '{' && text[at] == ',')
+        at = std::min(text.find_first_not_of(" \t\r\n", at + 1), text.size() - 1);
+    return at;
+}
+
+// nlohmann-json's fault in this command's words, placed where the fault begins, as the words
+// and places were before it read our JSON. nlohmann-json counts the bytes it has read, the one
+// it stopped at included; the end of its message says what the parser wanted there.
+void Translate(std::string_view text, const TreeBuilder& tree, JsonError& error) {
+    const std::string& what = tree.NlohmannFault;
+    const size_t wanted = what.rfind("; expected ");
+    const std::string expected = wanted == std::string::npos ? std::string() : what.substr(wanted + 11);
+    size_t at = std::min(tree.NlohmannPosition == 0 ? 0 : tree.NlohmannPosition - 1, text.size());
+    // nlohmann-json takes a NUL byte between tokens for the end of the text.
+    const bool ended = Has(what, "unexpected end of input") && at >= text.size();
+    const auto next = [&](size_t from) { return std::min(text.find_first_not_of(" \t\r\n", from), text.size()); };
+    const auto digit = [&](size_t i) { return i < text.size() && text[i] >= '0' && text[i] <= '9'; };
+    std::string message;
+    if (tree.NlohmannId == 406) {  // out of range: the number it read last
+        at = tree.NlohmannPosition >= tree.NlohmannToken.size() ? tree.NlohmannPosition - tree.NlohmannToken.size() : 0;
+        message = "the number is too large";
+    } else if (ended && expected == "string literal") {
+        message = "expected a member name in double quotes";
+    } else if (ended && expected == "':'") {
+        message = "expected ':' after the member name";
+    } else if (ended) {
+        const bool blank = next(text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0) == text.size();
+        message = blank ? "the document holds no value" : "unexpected end of the document";
+    } else if (expected == "']'" || expected == "'}'" || expected == "':'" || expected == "end of input") {
+        // After a whole value or name only a separator, a bracket or the end may follow: the
+        // fault is the first byte of whatever stands there, token or not.
+        at = next(tree.LastEnd);
+        const bool loneZero = at == tree.LastEnd && digit(at) && at > 0 && text[at - 1] == '0' &&
+                              (at < 2 || text[at - 2] == '-' || !(digit(at - 2) || text[at - 2] == '.'));
+        message = loneZero              ? "a number must not start with 0"
+                  : expected == "']'"   ? "expected ',' or ']' after an element"
+                  : expected == "'}'"   ? "expected ',' or '}' after a member"
+                  : expected == "':'"   ? "expected ':' after the member name"
+                                        : "text after the value";
+    } else if (const size_t name = NameStart(text, tree.LastEnd); expected == "string literal" && text[name] != '"') {
+        // A name must follow '{' or ',': anything but a string is the fault, at its first byte.
+        at = name;
+        message = "expected a member name in double quotes";
+    } else if (message = TokenFault(text, what, at); message.empty()) {
+        // A value was wanted: a byte that starts none, placed at the start of a word that broke
+        // off (nlohmann-json reads true, false and null until they do).
+        for (const std::string_view word : {"true", "false", "null"})
+            for (size_t length = word.size() - 1; length > 0; --length)
+                if (at >= length && text.substr(at - length, length) == word.substr(0, length)) {
+                    at -= length;
+                    break;
+                }
+        message = UnexpectedAt(text, at);
+    }
+    Place(text, at, error);
+    error.Message = message;
+}
 
 }  // namespace
 
 bool ParseJson(std::string_view text, JsonValue& value, JsonError& error, const JsonLimits& limits) {
     value = JsonValue{};
-    Parser parser(text, limits);
-    if (parser.Document(value)) return true;
+    error = JsonError{};
+    if (text.size() > limits.MaxBytes) {
+        error.Line = error.Column = 1;
+        error.Message = "the document is larger than " + std::to_string(limits.MaxBytes) + " bytes";
+        return false;
+    }
+    size_t read = 0;
+    TreeBuilder tree(value, limits, read);
+    tree.Text = text;
+    const CountingIterator begin(text.data(), &read), end(text.data() + text.size(), &read);
+    const bool parsed = nlohmann::json::sax_parse(begin, end, &tree);
+    // nlohmann-json takes a NUL byte between tokens for the end of the text.
+    if (const size_t nul = text.find('\0'); parsed && nul != std::string_view::npos) {
+        value = JsonValue{};
+        Place(text, nul, error);
+        error.Message = "text after the value";
+        return false;
+    }
+    if (parsed) return true;
     value = JsonValue{};
-    error = parser.Error;
+    if (tree.Refused) {
+        Place(text, tree.RefusedAt, error);
+        error.Message = tree.RefusedMessage;
+    } else {
+        Translate(text, tree, error);
+    }
     return false;
 }
 

@@ -1,6 +1,7 @@
-// A strict JSON reader (RFC 8259) for the command's own JSON: reports to compare, reports to
-// render again. It builds a value tree; bad input of any kind ends in an error naming the line
-// and column, and the limits below bound the work and memory any input can cost.
+// The command's own JSON read back (reports to compare, reports to render again), parsed by
+// nlohmann-json (RFC 8259, strict) into a small tree that keeps each number's digits as written.
+// Bad input of any kind ends in an error naming the line and column, a member name given twice
+// included, and the limits below bound the work and memory any input can cost.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// --cached: the stored result looked up and kept, through the store the examples share.
 #include "run/ResultCache.h"
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// The fleet table built from saved runs: columns, rows per profile, and what differs between runs.
 #include "table/FleetTable.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The table subcommand: its command line, its inputs (files and folders) and its outputs.
 #include "table/TableCommand.h"
 
 #include <algorithm>

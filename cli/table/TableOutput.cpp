@@ -1,3 +1,4 @@
+// The fleet table as aligned text, Markdown, CSV and JSON ("qorvane-table").
 #include "table/TableOutput.h"
 
 #include <algorithm>
@@ -5,7 +6,6 @@
 
 #include "export/CsvReport.h"
 #include "export/JsonReport.h"
-#include "export/JsonWriter.h"
 #include "export/MarkdownReport.h"
 #include "text/TextUtil.h"
 
@@ -163,144 +163,74 @@ std::string TableAsCsv(const FleetTable& table) {
     return out;
 }
 
+namespace {
+
+Json CellJson(const FleetRow& row, const FleetCell& cell) {
+    Json out = {{"Text", JsonString(cell.Text)}};
+    if (row.Type == FleetRow::Kind::Group) {
+        out["Level"] = JsonString(cell.Verdict);
+        Json& cappedBy = out["CappedBy"] = Json::array();
+        for (const std::string& test : cell.CappedBy) cappedBy.push_back(JsonString(test));
+        out["Line"] = JsonString(cell.Line);
+        if (!cell.Adapter.empty()) out["Adapter"] = JsonString(cell.Adapter);
+    } else {
+        out["Verdict"] = JsonString(cell.Verdict);
+    }
+    if (cell.Level >= 0) out["LevelsReached"] = cell.Level;
+    if (row.Type == FleetRow::Kind::Test) out["Value"] = cell.Value ? JsonNumber(*cell.Value) : Json(nullptr);
+    out["Runs"] = cell.Runs;
+    out["Verdicts"] = VerdictCountsJson(cell.Verdicts);
+    return out;
+}
+
+Json RowJson(const FleetRow& row) {
+    Json out = {{"Kind", row.Type == FleetRow::Kind::Result ? "result" : row.Type == FleetRow::Kind::Group ? "group" : "test"}};
+    if (row.Type != FleetRow::Kind::Result) {
+        out["Group"] = JsonString(row.Group);
+        if (!row.AdapterId.empty()) out["AdapterId"] = JsonString(row.AdapterId);
+    }
+    if (row.Type == FleetRow::Kind::Test) {
+        out["Test"] = JsonString(row.Test);
+        if (!row.Unit.empty()) out["Unit"] = JsonString(row.Unit);
+    }
+    Json& cells = out["Cells"] = Json::array();
+    for (const std::optional<FleetCell>& cell : row.Cells) cells.push_back(cell ? CellJson(row, *cell) : Json(nullptr));
+    return out;
+}
+
+Json RunJson(const FleetRun& run) {
+    Json labels = Json::object();
+    for (const auto& [key, value] : run.Labels) labels[ValidUtf8(key)] = JsonString(value);
+    Json out = {{"Heading", JsonString(run.Heading)},
+                {"File", JsonString(run.File)},
+                {"HostName", run.HostName.empty() ? Json(nullptr) : JsonString(run.HostName)},
+                {"Labels", std::move(labels)},
+                {"Profile", JsonString(run.Profile)},
+                {"Result", JsonString(run.Result)}};
+    if (run.Level >= 0) out["LevelsReached"] = run.Level;
+    out["Date"] = JsonString(run.Date);
+    out["Runs"] = run.Runs;
+    return out;
+}
+
+}  // namespace
+
 std::string TableAsJson(const FleetTable& table) {
-    JsonWriter json;
-    json.Open('{');
-    json.Key("Format");
-    json.Text("qorvane-table");
-    json.Key("Version");
-    json.Integer(TableJsonVersion);
-    json.Key("Differs");
-    json.Text(table.Differs);
-    json.Key("Runs");
-    json.Open('[');
-    for (const FleetRun& run : table.Runs) {
-        json.Open('{');
-        json.Key("Heading");
-        json.Text(run.Heading);
-        json.Key("File");
-        json.Text(run.File);
-        json.Key("HostName");
-        if (run.HostName.empty()) json.Null();
-        else json.Text(run.HostName);
-        json.Key("Labels");
-        json.Open('{');
-        for (const auto& [key, value] : run.Labels) {
-            json.Key(key);
-            json.Text(value);
-        }
-        json.Close('}');
-        json.Key("Profile");
-        json.Text(run.Profile);
-        json.Key("Result");
-        json.Text(run.Result);
-        if (run.Level >= 0) {
-            json.Key("LevelsReached");
-            json.Integer(run.Level);
-        }
-        json.Key("Date");
-        json.Text(run.Date);
-        json.Key("Runs");
-        json.Integer(static_cast<long long>(run.Runs));
-        json.Close('}');
-    }
-    json.Close(']');
-    json.Key("Problems");
-    json.Open('[');
-    for (const FleetProblem& problem : table.Problems) {
-        json.Open('{');
-        json.Key("File");
-        json.Text(problem.File);
-        json.Key("Message");
-        json.Text(problem.Message);
-        json.Close('}');
-    }
-    json.Close(']');
-    json.Key("Tables");
-    json.Open('[');
+    Json runs = Json::array(), problems = Json::array(), sections = Json::array();
+    for (const FleetRun& run : table.Runs) runs.push_back(RunJson(run));
+    for (const FleetProblem& problem : table.Problems)
+        problems.push_back({{"File", JsonString(problem.File)}, {"Message", JsonString(problem.Message)}});
     for (const FleetSection& section : table.Sections) {
-        json.Open('{');
-        json.Key("Profile");
-        json.Text(section.Profile);
-        json.Key("Differs");
-        json.Text(section.Differs);
-        json.Key("Columns");
-        json.Open('[');
-        for (size_t column : section.Columns) json.Integer(static_cast<long long>(column));
-        json.Close(']');
-        json.Key("Rows");
-        json.Open('[');
-        for (const FleetRow& row : section.Rows) {
-            json.Open('{');
-            json.Key("Kind");
-            json.Text(row.Type == FleetRow::Kind::Result ? "result" : row.Type == FleetRow::Kind::Group ? "group" : "test");
-            if (row.Type != FleetRow::Kind::Result) {
-                json.Key("Group");
-                json.Text(row.Group);
-                if (!row.AdapterId.empty()) {
-                    json.Key("AdapterId");
-                    json.Text(row.AdapterId);
-                }
-            }
-            if (row.Type == FleetRow::Kind::Test) {
-                json.Key("Test");
-                json.Text(row.Test);
-                if (!row.Unit.empty()) {
-                    json.Key("Unit");
-                    json.Text(row.Unit);
-                }
-            }
-            json.Key("Cells");
-            json.Open('[');
-            for (const std::optional<FleetCell>& cell : row.Cells) {
-                if (!cell) {
-                    json.Null();
-                    continue;
-                }
-                json.Open('{');
-                json.Key("Text");
-                json.Text(cell->Text);
-                if (row.Type == FleetRow::Kind::Group) {
-                    json.Key("Level");
-                    json.Text(cell->Verdict);
-                    json.Key("CappedBy");
-                    json.Open('[');
-                    for (const std::string& test : cell->CappedBy) json.Text(test);
-                    json.Close(']');
-                    json.Key("Line");
-                    json.Text(cell->Line);
-                    if (!cell->Adapter.empty()) {
-                        json.Key("Adapter");
-                        json.Text(cell->Adapter);
-                    }
-                } else {
-                    json.Key("Verdict");
-                    json.Text(cell->Verdict);
-                }
-                if (cell->Level >= 0) {
-                    json.Key("LevelsReached");
-                    json.Integer(cell->Level);
-                }
-                if (row.Type == FleetRow::Kind::Test) {
-                    json.Key("Value");
-                    if (cell->Value) json.Number(*cell->Value);
-                    else json.Null();
-                }
-                json.Key("Runs");
-                json.Integer(static_cast<long long>(cell->Runs));
-                WriteVerdictCounts(json, cell->Verdicts);
-                json.Close('}');
-            }
-            json.Close(']');
-            json.Close('}');
-        }
-        json.Close(']');
-        json.Close('}');
+        Json rows = Json::array();
+        for (const FleetRow& row : section.Rows) rows.push_back(RowJson(row));
+        sections.push_back({{"Profile", JsonString(section.Profile)},
+                            {"Differs", JsonString(section.Differs)},
+                            {"Columns", section.Columns},
+                            {"Rows", std::move(rows)}});
     }
-    json.Close(']');
-    json.Close('}');
-    json.Out += '\n';
-    return json.Out;
+    const Json document = {{"Format", "qorvane-table"}, {"Version", TableJsonVersion}, {"Differs", JsonString(table.Differs)},
+                           {"Runs", std::move(runs)}, {"Problems", std::move(problems)}, {"Tables", std::move(sections)}};
+    return JsonDocumentText(document, true) + "\n";
 }
 
 }  // namespace QorvaneCli

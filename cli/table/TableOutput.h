@@ -1,5 +1,5 @@
-// The fleet table as text, Markdown, CSV, JSON (format "qorvane-table", cli/qorvane-table.schema.json)
-// and one self-contained HTML page.
+// The fleet table as text, Markdown, CSV, JSON (format "qorvane-table", schema:
+// qorvane-table.schema.json beside this file) and one self-contained HTML page.
 #pragma once
 
 #include <string>

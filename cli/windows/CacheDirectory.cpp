@@ -1,3 +1,4 @@
+// Windows half of the command's cache directory: %LOCALAPPDATA%\qorvane.
 #include <windows.h>
 
 #include <cstdlib>

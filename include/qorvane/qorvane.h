@@ -163,8 +163,18 @@ typedef void* QRVContextHandle;
 #define QRV_DXGI_ERROR_NOT_FOUND ((QRV_HRESULT)0x887A0002)
 /** No usable display adapter, or the adapter lacks what a test needs (8 samples, say). */
 #define QRV_DXGI_ERROR_UNSUPPORTED ((QRV_HRESULT)0x887A0004)
+/** The GPU did not finish submitted work within a minute: the run stops, and every later test of
+   that adapter's group fails the same way (the device is taken for hung). */
+#define QRV_DXGI_ERROR_DEVICE_HUNG ((QRV_HRESULT)0x887A0006)
 /** The configuration document carries a DOCTYPE (XmlLite's WC_E_DTDPROHIBITED). */
 #define QRV_WC_E_DTDPROHIBITED ((QRV_HRESULT)0xC00CEE4F)
+/** A configuration element with more than 256 attributes. This bound and the next are the same on
+   every platform, in the style of XmlLite's reader limits (SC_E_MAXELEMENTDEPTH is 0xC00CEE81);
+   reading stops there, and what came before it is kept, as for any malformed document. */
+#define QRV_XML_E_TOO_MANY_ATTRIBUTES ((QRV_HRESULT)0xC00CEE83)
+/** A text node or CDATA section of a configuration document longer than 10,000,000 bytes of the
+   document. */
+#define QRV_XML_E_TEXT_TOO_LONG ((QRV_HRESULT)0xC00CEE84)
 /** A GpuNameMapping number does not parse or lies outside the 32-bit signed range
    (HRESULT_FROM_WIN32(ERROR_INVALID_DATA)). */
 #define QRV_E_INVALIDDATA ((QRV_HRESULT)0x8007000D)
@@ -317,8 +327,17 @@ typedef struct RunProfileResult {
  * check that fails decides the code; a failed check changes nothing. Records passed in stay the
  * host's. Once the checks have passed, every out pointer is set to NULL before any work. A blob
  * handed out belongs to the host, which releases it (Release) when done, whatever code the call
- * returned. No exception leaves a function; a failed allocation anywhere inside gives
- * QRV_E_OUTOFMEMORY.
+ * returned. No exception leaves a function.
+ *
+ * Out of memory: a failed allocation in the library's own code, in its XML reading and in a
+ * refused Direct3D creation gives QRV_E_OUTOFMEMORY (or the status the driver gave), and the
+ * context stays usable; so does a worker thread of the CPU test that cannot be started (the
+ * test's Description says why). Inside the GPU driver the library cannot promise that: on Linux,
+ * single failed allocations inside Mesa and vkd3d (the Vulkan driver, the shader compiler, their
+ * own threads) have been seen to crash or abort the process in the driver, or to stop it from
+ * finishing submitted work. The last the library does catch: every wait for the GPU ends within a
+ * minute, with QRV_DXGI_ERROR_DEVICE_HUNG. A host that must survive running out of memory runs
+ * profiles in a process of its own.
  */
 
 #ifdef __cplusplus
@@ -352,7 +371,11 @@ QRV_API QRV_HRESULT CreateBlob(uint32_t size, QRVBlob** blob);
  * Checks: context a live context and document not NULL, then a document with no buffer but a
  * non-zero size; each fails with QRV_E_INVALIDARG.
  * Returns QRV_S_OK; an XmlLite status (0xC00CEExx) for a malformed document, among them
- * QRV_WC_E_DTDPROHIBITED for any DOCTYPE; QRV_E_INVALIDDATA for a GpuNameMapping number that
+ * QRV_WC_E_DTDPROHIBITED for any DOCTYPE, and QRV_XML_E_TOO_MANY_ATTRIBUTES or
+ * QRV_XML_E_TEXT_TOO_LONG for a document past the reader's bounds (a reference in content that does
+ * not end in `;` within 256 code units of its `&` fails there with the platform reader's code for
+ * it, WC_E_SEMICOLON 0xC00CEE22 where that reader has none; a character reference padded with
+ * zeros past that length is refused too); QRV_E_INVALIDDATA for a GpuNameMapping number that
  * does not parse or fit; or QRV_DXGI_ERROR_UNSUPPORTED when no usable adapter was found, also
  * when the display-driver inventory or the display factory failed (the configuration is kept).
  *
@@ -403,11 +426,11 @@ QRV_API QRV_HRESULT GetSystemIdentityString(QRVContextHandle context, uint32_t f
  * each fails with QRV_E_INVALIDARG and touches nothing.
  * Returns QRV_S_OK (or another success code an instrument passed on); QRV_E_FAIL for an unknown
  * profile, leaving *result untouched; QRV_E_TOO_MANY_GROUP_RUNS when the run needs more than
- * QRV_MAX_GROUP_RESULTS group passes; or the first failure of a test, which ends the run (for
- * StorageSpeed: no usable StorageSpeedTestFile, see the head of this header). After a failing run
- * *result holds the passes made so far and no blob is written: ResultMask and ResultName are then
- * partial, not the profile's verdict. The report stays in *report when only the raw-values blob
- * fails. */
+ * QRV_MAX_GROUP_RESULTS group passes; QRV_DXGI_ERROR_DEVICE_HUNG when the GPU did not finish
+ * within a minute; or the first failure of a test, which ends the run (for StorageSpeed: no
+ * usable StorageSpeedTestFile, see the head of this header). After a failing run *result holds
+ * the passes made so far and no blob is written: ResultMask and ResultName are then partial, not
+ * the profile's verdict. The report stays in *report when only the raw-values blob fails. */
 QRV_API QRV_HRESULT RunProfile(QRVContextHandle context, const RunProfileRequest* request,
                                RunProfileResult* result, QRVBlob** report, QRVBlob** rawValues);
 

@@ -37,6 +37,7 @@ constexpr HRESULT HResultFromWin32(uint32_t code) {
 
 constexpr HRESULT kDxgiErrorNotFound = QRV_DXGI_ERROR_NOT_FOUND;
 constexpr HRESULT kDxgiErrorUnsupported = QRV_DXGI_ERROR_UNSUPPORTED;
+constexpr HRESULT kDxgiErrorDeviceHung = QRV_DXGI_ERROR_DEVICE_HUNG;
 constexpr HRESULT kInvalidData = QRV_E_INVALIDDATA;
 constexpr HRESULT kTooManyGroupRuns = QRV_E_TOO_MANY_GROUP_RUNS;
 constexpr HRESULT kUnexpected = static_cast<HRESULT>(0x8000FFFFu);  // E_UNEXPECTED
@@ -48,6 +49,7 @@ static_assert(kInvalidData == HResultFromWin32(kWin32InvalidData));
 static_assert(kTooManyGroupRuns == HResultFromWin32(kWin32InsufficientBuffer));
 static_assert(kBusy == QRV_E_BUSY);
 static_assert(kXmlDtdProhibited == QRV_WC_E_DTDPROHIBITED);
+static_assert(kXmlTooManyAttributes == QRV_XML_E_TOO_MANY_ATTRIBUTES && kXmlTextTooLong == QRV_XML_E_TEXT_TOO_LONG);
 static_assert(S_OK == QRV_S_OK && S_FALSE == QRV_S_FALSE && E_FAIL == QRV_E_FAIL);
 static_assert(E_OUTOFMEMORY == QRV_E_OUTOFMEMORY && E_INVALIDARG == QRV_E_INVALIDARG);
 

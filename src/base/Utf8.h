@@ -9,6 +9,21 @@
 
 namespace QRVNativeInternal {
 
+// The length of `text` without a last character that was cut short (a lead byte with fewer
+// continuation bytes after it than it announces), as a fixed field cut to its size leaves it.
+inline size_t WithoutCutCharacter(std::string_view text) {
+    size_t lead = text.size();
+    size_t continuations = 0;
+    while (lead > 0 && continuations < 3 && (static_cast<unsigned char>(text[lead - 1]) & 0xC0) == 0x80) {
+        --lead;
+        ++continuations;
+    }
+    if (lead == 0) return text.size();
+    const auto first = static_cast<unsigned char>(text[lead - 1]);
+    const size_t announced = first >= 0xF0 ? 3 : first >= 0xE0 ? 2 : first >= 0xC0 ? 1 : 0;
+    return announced > continuations ? lead - 1 : text.size();
+}
+
 // Appends one code point (at most U+10FFFF) in UTF-8.
 inline void AppendUtf8(std::string& out, uint32_t codePoint) {
     const uint32_t cp = codePoint;

@@ -42,6 +42,10 @@ constexpr int32_t kXmlPrefixReserved = XmlLiteCode(0xC00CEE67);    // NC_E_XMLPR
 // Reader: limits.
 constexpr int32_t kXmlMaxElementDepth = XmlLiteCode(0xC00CEE81);     // SC_E_MAXELEMENTDEPTH
 constexpr int32_t kXmlMaxEntityExpansion = XmlLiteCode(0xC00CEE82);  // SC_E_MAXENTITYEXPANSION
+// Reader: the library's own bounds (platform/XmlReader.h), next to XmlLite's limits; XmlLite has
+// no code of its own for them.
+constexpr int32_t kXmlTooManyAttributes = XmlLiteCode(0xC00CEE83);  // QRV_XML_E_TOO_MANY_ATTRIBUTES
+constexpr int32_t kXmlTextTooLong = XmlLiteCode(0xC00CEE84);        // QRV_XML_E_TEXT_TOO_LONG
 // Writer.
 constexpr int32_t kXmlDuplicateAttribute = XmlLiteCode(0xC00CEF04);    // WR_E_DUPLICATEATTRIBUTE
 constexpr int32_t kXmlInvalidAction = XmlLiteCode(0xC00CEF0B);         // WR_E_INVALIDACTION

@@ -38,6 +38,11 @@ bool SamplesWanted(const QRVContext& context);
 void ClearSamples(QRVContext& context);
 // Sets the Description of the test being run (nothing when no test is being run).
 void DescribeTest(QRVContext& context, std::u16string_view text);
+// Whether the value the instrument being run leaves is a measurement. A failed output check clears
+// it: its 0 is no figure, so the group keeps no value and the next request measures (and checks)
+// again. The group sets it before every instrument run.
+void SetValueMeasured(QRVContext& context, bool measured);
+bool ValueMeasured(const QRVContext& context);
 // Leaves the test being run out of the report, or puts it back (nothing when no test is being run).
 void SetTestReported(QRVContext& context, bool reported);
 // The group running the test, or null outside a profile run.

@@ -25,8 +25,10 @@ HRESULT InstrumentGroup::AnswerFromTableOrInstrument(QRVContext& context, const 
     }
     auto instrument = GetInstrument(context, test);
     if (!instrument) return S_OK;
+    SetValueMeasured(context, true);
     const HRESULT hr = instrument->Run(context, test, value);
-    if (SUCCEEDED(hr) && instrument->Cacheable) Values[test.Name] = value;
+    // A value whose output check failed is no measurement: the next request measures again.
+    if (SUCCEEDED(hr) && instrument->Cacheable && ValueMeasured(context)) Values[test.Name] = value;
     return hr;
 }
 

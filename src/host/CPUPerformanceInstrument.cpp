@@ -84,14 +84,27 @@ void CPUPerformanceInstrument::ProcessTaskGroup(TaskGroup& group, const CpuScene
     }
 }
 
+namespace {
+
+// The test's Description when its workers could not be had; returns the status.
+HRESULT Unstarted(QRVContext& context, const std::string& why, HRESULT hr) {
+    DescribeTest(context, FromAscii("The parallel loop's workers could not be started: " + why + "."));
+    return hr;
+}
+
+}  // namespace
+
 HRESULT CPUPerformanceInstrument::Run(QRVContext& context, const TestSpec&, double& value) {
     if (ColourBuffer.empty() || Groups.empty()) return E_FAIL;
 
     // Outlives the timed span: joining the workers at its end is not part of the measurement.
     Platform::ParallelSession session;
-    // The workers are started or woken inside the session but before the clock starts: the test
-    // measures the work, not how long the runtime takes to bring up its threads.
-    Platform::WakeWorkers();
+    // The workers are started inside the session but before the clock starts: the test measures
+    // the work, not how long the runtime takes to bring up its threads. One that cannot be started
+    // fails the test at once, with the reason.
+    std::string why;
+    HRESULT hr = Platform::WakeWorkers(&why);
+    if (FAILED(hr)) return Unstarted(context, why, hr);
     const int64_t start = NowNanoseconds(context);
 
     std::mt19937 master(5489u);
@@ -99,8 +112,9 @@ HRESULT CPUPerformanceInstrument::Run(QRVContext& context, const TestSpec&, doub
 
     const CpuSceneMatrices matrices = BuildCpuSceneMatrices();
     const int64_t parallelStart = NowNanoseconds(context);
-    Platform::ParallelForEach(std::span<TaskGroup>(Groups),
-                              [&](TaskGroup& group) { ProcessTaskGroup(group, matrices); });
+    hr = Platform::ParallelForEach(std::span<TaskGroup>(Groups),
+                                   [&](TaskGroup& group) { ProcessTaskGroup(group, matrices); }, &why);
+    if (FAILED(hr)) return Unstarted(context, why, hr);
     ParallelNanoseconds = NowNanoseconds(context) - parallelStart;
 
     std::fill(ColourBuffer.begin(), ColourBuffer.end(), 0u);

@@ -19,6 +19,10 @@ void DescribeTest(QRVContext& context, std::u16string_view text) {
     if (context.Cursor.CurrentTestRun != nullptr) context.Cursor.CurrentTestRun->Description = WideText(text);
 }
 
+void SetValueMeasured(QRVContext& context, bool measured) { context.CurrentValueMeasured = measured; }
+
+bool ValueMeasured(const QRVContext& context) { return context.CurrentValueMeasured; }
+
 void SetTestReported(QRVContext& context, bool reported) {
     if (context.Cursor.CurrentTestRun != nullptr) context.Cursor.CurrentTestRun->Reported = reported;
 }

@@ -69,6 +69,8 @@ public:
     D3DExecutionKit* CurrentKit = nullptr;
     InstrumentGroup* CurrentGroup = nullptr;
     const TestSpec* CurrentTestSpec = nullptr;
+    // False once the instrument being run found its own output wrong (framework/Instrument.h).
+    bool CurrentValueMeasured = true;
     RunCursor Cursor;
     std::deque<ProfileRun> ProfileRuns;
 

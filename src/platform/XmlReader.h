@@ -30,7 +30,21 @@ public:
     virtual HRESULT ReadValueChunk(char16_t* buffer, size_t capacity, size_t& count) = 0;
 };
 
-// The document's bytes are copied; the reader does not keep a pointer to them.
+// Bounds of a document, the same on every platform: an element start with more attributes than
+// this, or a run of character data (a text node) longer than this many bytes of the document, ends
+// the reading there with kXmlTooManyAttributes or kXmlTextTooLong; the nodes before it are read.
+constexpr uint32_t kMostXmlAttributes = 256;
+constexpr size_t kMostXmlTextBytes = 10000000;
+// A reference in content (`&name;`, `&#digits;`, `&#xhex;`) whose name or digits run on for more
+// code units than this, or that does not end in `;`, ends the reading there with the platform
+// reader's own code for the malformed reference (kXmlSemicolon where it has none). A reference
+// that long would only be legal as a character reference padded with zeros; it is refused too.
+constexpr size_t kMostXmlReferenceUnits = 256;
+
+// The document's bytes are copied; the reader does not keep a pointer to them. Holds the document
+// to the bounds above, then reads it with the platform's reader.
 HRESULT CreateXmlPullReader(const uint8_t* bytes, uint32_t size, std::unique_ptr<XmlPullReader>& reader);
+// The platform's reader alone (XmlLite, libxml2).
+HRESULT CreatePlatformXmlPullReader(const uint8_t* bytes, uint32_t size, std::unique_ptr<XmlPullReader>& reader);
 
 }  // namespace QRVNativeInternal::Platform

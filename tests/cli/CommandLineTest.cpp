@@ -132,7 +132,7 @@ TEST(CommandLine, ListsProfilesWithoutRunningAnything) {
     TempDirectory cache;
     CommandResult result = RunCommand(Command, {"--list-profiles", Fixture("Profiles.xml").string()}, cache.Path());
     EXPECT_EQ(result.ExitStatus, 0) << result.Err;
-    EXPECT_EQ(ProfileLines(result.Out), (std::vector<std::string>{"Quick", "Storage & More"}));
+    EXPECT_EQ(ProfileLines(result.Out), (std::vector<std::string>{"Quick", "Storage & More", "Quick Adapter"}));
 
     result = RunCommand(Command, {"--list-profiles", "-"}, cache.Path(), {}, "<P><Profile Name='FromStdin'></Profile></P>");
     EXPECT_EQ(Lines(result.Out), (std::vector<std::string>{"FromStdin", "  (no groups)"}));
@@ -201,6 +201,11 @@ TEST(CommandLine, BadInputGetsAClearMessage) {
     std::string deep;
     for (int i = 0; i < 300; ++i) deep += "<a>";
     for (int i = 0; i < 300; ++i) deep += "</a>";
+    std::string attributes = "<Root";
+    for (int i = 0; i < 257; ++i) attributes += " a" + std::to_string(i) + "=''";
+    attributes += "/>";
+    const std::string longText = "<Root><Profile Name='Quick'><Group Type='System'><Tests><Test Name='NumProcessors' Min='1'/>"
+                                 "</Tests></Group></Profile><Note>" + std::string(10000001, 'a') + "</Note></Root>";
     struct Case {
         std::string Label;
         std::vector<std::string> Arguments;  // "-" reads Document
@@ -221,6 +226,9 @@ TEST(CommandLine, BadInputGetsAClearMessage) {
         {"DOCTYPE", {"-"}, "<?xml version=\"1.0\"?>\n<!DOCTYPE Root [<!ENTITY e \"x\">]>\n<Root><Profile Name=\"Quick\"/></Root>",
          4, "document type declarations (<!DOCTYPE ...>) are refused", "WC_E_DTDPROHIBITED"},
         {"too deep", {"-"}, deep, 4, "nested deeper than the limit of 256 levels", "0xc00cee81"},
+        {"too many attributes", {"-"}, attributes, 4, "an element has more than the limit of 256 attributes",
+         "QRV_XML_E_TOO_MANY_ATTRIBUTES"},
+        {"a text too long", {"-"}, longText, 4, "a text is longer than the limit of 10,000,000 bytes", "QRV_XML_E_TEXT_TOO_LONG"},
         {"missing profile", {"--profile", "Absent", "-"}, quick, 2,
          "no profile named \"Absent\" in standard input; its profiles: Quick, Storage & More", ""},
         {"report into a directory", {"--report", dir + "/sub", "-"}, quick, 2,

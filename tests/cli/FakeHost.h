@@ -64,5 +64,7 @@ protected:
 };
 
 inline const std::vector<std::string> StorageRun = {"--profile", "STORAGE & more", Fixture("Profiles.xml").string()};
+// Quick with an adapter group: what the command says about adapters is said for such a profile.
+inline const std::vector<std::string> AdapterRun = {"--profile", "Quick Adapter", Fixture("Profiles.xml").string()};
 
 }  // namespace CliTest

@@ -267,10 +267,17 @@ TEST_F(Gates, QuietReportedUnitsAndTheLibrarysName) {
     result = Run({"--quiet", "--fail-below", "High"});
     EXPECT_EQ(result.ExitStatus, 3);
     EXPECT_EQ(Lines(result.Err).size(), 1u) << "the gate's line is the result\n" << result.Err;
-    // A failed adapter discovery ends the command non-zero, and says why.
-    result = Run({"--quiet", "--json", Path("q.json").string()}, {{"VK_ICD_FILENAMES", Path("no-such-driver.json").string()}});
+    // A failed adapter discovery ends a run with adapter groups non-zero, and says why; a profile
+    // of host groups alone needs no adapter.
+    const Environment noDriver = {{"QRV_LIBRARY", QRV_FAKE_LIBRARY}, {"VK_ICD_FILENAMES", Path("no-such-driver.json").string()}};
+    result = RunCommand(CommandCopy.string(),
+                        {"--quiet", "--json", Path("q.json").string(), "--profile", "Quick Adapter", Fixture("Profiles.xml").string()},
+                        Work.Path() / "cache", noDriver);
     EXPECT_EQ(result.ExitStatus, 1);
     EXPECT_EQ(result.Err.rfind("qorvane-profile: no Vulkan driver is installed", 0), 0u) << result.Err;
+    result = Run({"--quiet", "--json", Path("q.json").string()}, noDriver);
+    EXPECT_EQ(result.ExitStatus, 0);
+    EXPECT_EQ(result.Err, "");
 
     result = Run({"--repeat", "2", "--csv", Path("r.csv").string(), "--markdown", Path("r.md").string()});
     ASSERT_EQ(result.ExitStatus, 0) << result.Err;

@@ -138,8 +138,7 @@ TEST_F(HostSide, WritesReportAndRawByteForByteAndPrintsTheSummary) {
          })
         EXPECT_NE(result.Out.find(expected), std::string::npos) << expected << "\n" << result.Out;
 
-    for (const char* expected : {"no usable display adapter found; adapter groups will report no adapter\n",
-                                 "running profile \"Quick\": 2 tests in 1 group", "profile finished in"})
+    for (const char* expected : {"running profile \"Quick\": 2 tests in 1 group\n", "profile finished in"})
         EXPECT_NE(result.Err.find(expected), std::string::npos) << expected << "\n" << result.Err;
 }
 
@@ -220,11 +219,12 @@ TEST_F(HostSide, SoftwareFallbackMeasuresTheOnlyAdapterAndSaysSo) {
         bool Measured;
     };
     const Case cases[] = {
-        {{"--software-fallback", Fixture("Profiles.xml").string()}, true},
-        {{"--software-fallback", "--hardware-only", Fixture("Profiles.xml").string()}, false},
-        {{Fixture("Profiles.xml").string()}, false},
+        {{"--software-fallback"}, true},
+        {{"--software-fallback", "--hardware-only"}, false},
+        {{}, false},
     };
-    for (const Case& c : cases) {
+    for (Case c : cases) {
+        c.Arguments.insert(c.Arguments.end(), AdapterRun.begin(), AdapterRun.end());
         const CommandResult result = Run(c.Arguments, {{"QRV_FAKE_SOFTWARE_ADAPTER", "Fake Rasteriser"}});
         ASSERT_EQ(result.ExitStatus, 0) << result.Err;
         const bool said =
@@ -235,7 +235,9 @@ TEST_F(HostSide, SoftwareFallbackMeasuresTheOnlyAdapterAndSaysSo) {
         EXPECT_EQ(result.Out.find("Fake Rasteriser") != std::string::npos, c.Measured) << result.Out;
     }
     // Without any software adapter the fallback changes nothing.
-    const CommandResult none = Run({"--software-fallback", Fixture("Profiles.xml").string()});
+    std::vector<std::string> fallback = AdapterRun;
+    fallback.insert(fallback.begin(), "--software-fallback");
+    const CommandResult none = Run(fallback);
     EXPECT_NE(none.Err.find("no usable display adapter found"), std::string::npos) << none.Err;
 }
 
@@ -268,15 +270,54 @@ TEST_F(HostSide, MissingAdaptersAreExplainedByTheirCause) {
          1},
     };
     for (const Case& c : cases) {
-        const CommandResult result = Run({Fixture("Profiles.xml").string()}, c.Extra);
+        const CommandResult result = Run(AdapterRun, c.Extra);
         EXPECT_EQ(result.ExitStatus, c.ExitStatus) << c.What << "\n" << result.Err;
         EXPECT_NE(result.Err.find(c.Message), std::string::npos) << c.What << "\n" << result.Err;
         EXPECT_EQ(result.Err.find("--software-adapters accepts a software rasteriser"), std::string::npos) << c.What;
         EXPECT_NE(result.Out.find("Profile Quick: Medium (mask 0x00000003)"), std::string::npos) << c.What << "\n" << result.Out;
     }
     // The configuration read itself running out of memory ends the command at once.
-    const CommandResult result = Run({Fixture("Profiles.xml").string()}, {{"QRV_FAKE_READ", "8007000e"}});
+    const CommandResult result = Run(AdapterRun, {{"QRV_FAKE_READ", "8007000e"}});
     ExpectErrorLine(result, 1, "device creation failed: out of memory (E_OUTOFMEMORY)", "read out of memory");
+}
+
+// A profile of host groups alone needs no display adapter: whatever discovery met, nothing is said
+// of adapters, discovery is not asked again, no software adapter is taken, and the run succeeds.
+TEST_F(HostSide, AHostOnlyProfileIsSilentAboutAdapters) {
+    const std::string nowhere = (Work.Path() / "no-such-driver.json").string();
+    const auto probes = Work.Path() / "probes.log";
+    struct Case {
+        const char* What;
+        std::vector<std::string> Arguments;
+        Environment Extra;
+    };
+    const std::vector<std::string> quick = {Fixture("Profiles.xml").string()}, host = {"--profile", "Host"};
+    const Case cases[] = {
+        {"no Vulkan driver", quick, {{"VK_ICD_FILENAMES", nowhere}}},
+        {"devices listed, none kept", quick, {{"QRV_FAKE_VULKAN_DEVICES", "2"}}},
+        {"device creation out of memory", quick,
+         {{"QRV_FAKE_SOFTWARE_ADAPTER", "Fake Rasteriser"}, {"QRV_FAKE_SOFTWARE_READ", "8007000e"}}},
+        {"only a software adapter", quick, {{"QRV_FAKE_SOFTWARE_ADAPTER", "Fake Rasteriser"}}},
+        {"software fallback", {"--software-fallback", quick[0]}, {{"QRV_FAKE_SOFTWARE_ADAPTER", "Fake Rasteriser"}}},
+        {"the built-in Host profile", host, {{"VK_ICD_FILENAMES", nowhere}}},
+    };
+    for (const Case& c : cases) {
+        for (const bool quiet : {false, true}) {
+            SCOPED_TRACE(std::string(c.What) + (quiet ? ", --quiet" : ""));
+            std::filesystem::remove(probes);
+            std::vector<std::string> arguments = c.Arguments;
+            if (quiet) arguments.insert(arguments.begin(), "--quiet");
+            Environment extra = c.Extra;
+            extra.emplace_back("QRV_FAKE_PROBE_LOG", probes.string());
+            const CommandResult result = Run(arguments, extra);
+            EXPECT_EQ(result.ExitStatus, 0) << result.Err;
+            EXPECT_EQ(Count(result.Err, "adapter"), 0u) << result.Err;
+            EXPECT_EQ(result.Out.find("Fake Rasteriser"), std::string::npos) << "no software adapter taken\n" << result.Out;
+            EXPECT_EQ(ReadFile(probes), "");
+            if (quiet) EXPECT_EQ(result.Err, "");
+            else EXPECT_NE(result.Out.find("Profile Quick: Medium (mask 0x00000003)"), std::string::npos) << result.Out;
+        }
+    }
 }
 
 // Short of address space, the loader cannot map a driver and lists nothing: the driver is named
@@ -290,8 +331,7 @@ TEST_F(HostSide, ADriverThatCannotBeMappedIsNamed) {
     WriteFile(manifest, std::string("{\"file_format_version\": \"1.0.0\", \"ICD\": {\"library_path\": \"") + QRV_FAKE_DRIVER +
                             "\", \"api_version\": \"1.0.0\"}}");
     const Environment driver = {{"VK_ICD_FILENAMES", manifest.string()}};
-    const std::string arguments = Fixture("Profiles.xml").string();
-    CommandResult result = RunAfter("ulimit -v 400000", {arguments}, driver);
+    CommandResult result = RunAfter("ulimit -v 400000", AdapterRun, driver);
     EXPECT_EQ(result.ExitStatus, 1) << result.Err;
     EXPECT_NE(result.Err.find("qorvane-profile: the Vulkan driver " + std::string(QRV_FAKE_DRIVER) + " cannot be loaded: "),
               std::string::npos)
@@ -300,14 +340,14 @@ TEST_F(HostSide, ADriverThatCannotBeMappedIsNamed) {
               std::string::npos)
         << result.Err;
 
-    result = Run({arguments}, driver);
+    result = Run(AdapterRun, driver);
     EXPECT_EQ(result.ExitStatus, 0) << result.Err;
     EXPECT_NE(result.Err.find("qorvane-profile: no usable display adapter found;"), std::string::npos) << result.Err;
 
     const auto probes = Work.Path() / "probes.log";
     for (const bool software : {false, true}) {
         std::filesystem::remove(probes);
-        std::vector<std::string> run{arguments};
+        std::vector<std::string> run = AdapterRun;
         if (software) run.insert(run.begin(), "--software-adapters");
         result = Run(run, {{"QRV_FAKE_VULKAN_DEVICES", "2"}, {"QRV_FAKE_PROBE_LOG", probes.string()}});
         EXPECT_EQ(result.ExitStatus, 1) << result.Err;

@@ -158,12 +158,14 @@ TEST_F(Inputs, ALibraryThatCannotBeMappedIsNotCalledMissing) {
 #ifdef QRV_TEST_SANITIZED
     GTEST_SKIP() << "the sanitizers reserve far more address space than the limit leaves";
 #endif
-    // The least address space the command starts in: what it links (libxml2, and ICU under it) is
-    // mapped before main, and leaves too little for the library.
+    // The least address space in which the command reads its configuration (--list-profiles loads
+    // no library): what it links (libxml2, and ICU under it) is mapped before main, and leaves too
+    // little for the library.
     std::string limit;
-    for (int kib = 20000; kib <= 200000 && limit.empty(); kib += 1000) {
+    for (int kib = 20000; kib <= 200000 && limit.empty(); kib += 500) {
         const std::string candidate = "ulimit -v " + std::to_string(kib);
-        if (RunCommand("/bin/sh", ShellArguments(candidate, Command, {"--help"}), Cache).ExitStatus == 0) limit = candidate;
+        if (RunCommand("/bin/sh", ShellArguments(candidate, Command, {"--list-profiles"}), Cache).ExitStatus == 0)
+            limit = candidate;
     }
     ASSERT_FALSE(limit.empty()) << "the command does not start in 200 MB of address space";
     const CommandResult result = RunCommand("/bin/sh", ShellArguments(limit, Command, {"--profile", "Host"}), Cache);
@@ -204,9 +206,14 @@ TEST_F(Inputs, ConfigurationsReadAsTheLibraryReadsThem) {
     EXPECT_EQ(result.ExitStatus, 0) << result.Err;
     EXPECT_FALSE(result.TimedOut);
 
-    // 2 MB of bare ampersands: not well-formed, said by the library's reader.
+    // 2 MB of bare ampersands: a `&` with no name, not well-formed as a short run of them is; 2 MB of
+    // a name after a `&`: a reference without its end. Both said by the library's reader, at once.
     const std::string ampersands = Save("ampersands.xml", "<R><Profile Name=\"P\">" + std::string(2 << 20, '&') + "</Profile></R>");
     result = RunCommand(Command, {"--list-profiles", ampersands}, Cache);
     EXPECT_FALSE(result.TimedOut);
     ExpectErrorLine(result, ExitBadInput, "not well-formed", "bare ampersands");
+    const std::string name = Save("name.xml", "<R><Profile Name=\"P\">&" + std::string(2 << 20, 'a') + "</Profile></R>");
+    result = RunCommand(Command, {"--list-profiles", name}, Cache);
+    EXPECT_FALSE(result.TimedOut);
+    ExpectErrorLine(result, ExitBadInput, "a reference (&name; or &#number;) does not end with its ';'", "a long name");
 }

@@ -1,17 +1,21 @@
-// The JSON reader: what it accepts, what it refuses and where it says the fault is.
+// The JSON reader and the outputs' JSON text, both through nlohmann-json: what the reader accepts,
+// what it refuses and where it says the fault is; what the outputs write, it reads back.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <string>
 
-#include "export/JsonWriter.h"
+#include "export/JsonText.h"
 #include "read/JsonReader.h"
 
+using QorvaneCli::Json;
+using QorvaneCli::JsonDocumentText;
 using QorvaneCli::JsonError;
 using QorvaneCli::JsonLimits;
+using QorvaneCli::JsonNumber;
+using QorvaneCli::JsonNumberText;
+using QorvaneCli::JsonString;
 using QorvaneCli::JsonValue;
-using QorvaneCli::JsonWriter;
 using QorvaneCli::ParseJson;
 using Kind = QorvaneCli::JsonValue::Kind;
 
@@ -156,19 +160,15 @@ TEST(JsonReader, RefusesMalformedInputWithItsPlace) {
     EXPECT_EQ(error.Text(), "line 3, column 14: expected ',' or '}' after a member");
 }
 
-// Deep nesting, many values and large documents end in an error, never in a stack overflow, an
-// exhausted memory or a hang. The time bound only catches a hang (quadratic work on the 400000
-// members below takes minutes; the reader takes well under a second), generous for a loaded
-// machine and the sanitizers.
+// Deep nesting, many values and large documents end in an error, never in a stack overflow or
+// an exhausted memory: each bound is met where it is passed, and a document over the size bound
+// is refused before any of it is read (its first byte is no JSON at all).
 TEST(JsonReader, LimitsBoundAnyInput) {
     JsonLimits limits;
     const auto refused = [&](const std::string& input, const char* message) {
         JsonValue value;
         JsonError error;
-        const auto start = std::chrono::steady_clock::now();
-        const bool accepted = ParseJson(input, value, error, limits);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
-        EXPECT_FALSE(accepted) << input.substr(0, 40);
+        EXPECT_FALSE(ParseJson(input, value, error, limits)) << input.substr(0, 40);
         EXPECT_NE(error.Message.find(message), std::string::npos) << error.Text();
     };
     refused(std::string(100000, '['), "nested deeper than 128 levels");
@@ -189,48 +189,50 @@ TEST(JsonReader, LimitsBoundAnyInput) {
     refused(many, "more than 100000 values");
     limits.MaxBytes = 1000;
     refused(many, "larger than 1000 bytes");
+    refused("\x01" + many, "larger than 1000 bytes");
+    limits.MaxBytes = many.size();
+    limits.MaxValues = 1000000;
+    EXPECT_TRUE(ParseJson(many, value, error, limits)) << error.Text();
+    EXPECT_EQ(value.Items.size(), 200001u);
 
-    // Many distinct members are checked for duplicates without quadratic work.
+    // A repeated name is found among many distinct ones, at the repeat, with the tree it had
+    // built dropped.
     limits = JsonLimits{};
     std::string members = "{";
     for (int i = 0; i < 400000; ++i) members += "\"m" + std::to_string(i) + "\":0,";
-    members += "\"m7\":1}";
+    members += "\n \"m7\":1}";
     refused(members, "\"m7\" appears twice");
+    ASSERT_FALSE(ParseJson(members, value, error, limits));
+    EXPECT_EQ(error.Line, 2u);
+    EXPECT_EQ(error.Column, 2u);
+    EXPECT_TRUE(value.Is(Kind::Null) && value.Members.empty());
 }
 
-// What the writer writes, indented or compact, the reader reads back as the same tree.
-TEST(JsonReader, ReadsWhatTheWriterWrites) {
+// What the outputs write, indented or compact, the reader reads back as the same tree; numbers
+// keep their digits, and what JSON cannot carry is null.
+TEST(JsonReader, ReadsWhatTheOutputsWrite) {
+    Json document = Json::object();
+    document["text"] = JsonString("quote \" backslash \\ tab \t line \n bell \x07 é \xFF");
+    document["numbers"] = {JsonNumber(2.5e9), JsonNumber(NAN), JsonNumberText("2500000000.0"), JsonNumberText("nan"),
+                           JsonNumberText("0.000012"), JsonNumber(0.03), -3};
+    document["empty"] = Json::object();
+    document["flags"] = {true, nullptr};
     for (const bool indented : {true, false}) {
-        JsonWriter json(indented);
-        json.Open('{');
-        json.Key("text");
-        json.Text("quote \" backslash \\ tab \t line \n bell \x07 é \xFF");
-        json.Key("numbers");
-        json.Open('[');
-        json.Number(2.5e9);
-        json.Number(NAN);
-        json.NumberText("2500000000.0");
-        json.NumberText("nan");
-        json.Integer(-3);
-        json.Close(']');
-        json.Key("empty");
-        json.Open('{');
-        json.Close('}');
-        json.Key("flags");
-        json.Open('[');
-        json.Boolean(true);
-        json.Null();
-        json.Close(']');
-        json.Close('}');
+        const std::string text = JsonDocumentText(document, indented);
         JsonValue value;
         JsonError error;
-        ASSERT_TRUE(ParseJson(json.Out, value, error)) << error.Text() << "\n" << json.Out;
+        ASSERT_TRUE(ParseJson(text, value, error)) << error.Text() << "\n" << text;
         EXPECT_EQ(Show(value),
                   "{text:s(quote \" backslash \\ tab \t line \n bell \x07 é \xEF\xBF\xBD),"
-                  "numbers:[n(2500000000),null,n(2500000000.0),null,n(-3)],empty:{},flags:[true,null]}")
-            << json.Out;
-        EXPECT_EQ(json.Out.find('\n') != std::string::npos, indented) << json.Out;
+                  "numbers:[n(2500000000),null,n(2500000000.0),null,n(0.000012),n(0.029999999999999999),n(-3)],"
+                  "empty:{},flags:[true,null]}")
+            << text;
+        EXPECT_EQ(text.find('\n') != std::string::npos, indented) << text;
     }
+    // The layout: two spaces a level, a space after the colon; nothing between tokens on one line.
+    EXPECT_EQ(JsonDocumentText(Json{{"a", {1, "<discarded>"}}, {"b", Json::object()}}, true),
+              "{\n  \"a\": [\n    1,\n    \"<discarded>\"\n  ],\n  \"b\": {}\n}");
+    EXPECT_EQ(JsonDocumentText(Json{{"a", {JsonNumberText("1.50"), "x"}}}, false), "{\"a\":[1.50,\"x\"]}");
 }
 
 }  // namespace

@@ -226,3 +226,140 @@ TEST(BadInput, NamesLongerThanEveryFixedFieldAreKeptAndCutOnlyInRecords) {
     CopyToFixed(request.ProfileName, FromAscii(longName));
     EXPECT_EQ(RunProfileCore(context, request, result), E_FAIL);
 }
+
+namespace {
+
+// An element start with `count` attributes a0="0" a1="1" …
+std::string WithAttributes(size_t count) {
+    std::string element = "<Many";
+    element.reserve(count * 12);
+    for (size_t i = 0; i < count; ++i) element += " a" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
+    return element + "/>";
+}
+
+std::u16string Widened(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
+
+}  // namespace
+
+TEST(BadInput, ElementsWithMoreAttributesThanTheBoundAreRefusedWhereTheyStand) {
+    static_assert(QRV_XML_E_TOO_MANY_ATTRIBUTES == kXmlTooManyAttributes);
+    struct Case {
+        const char* Label;
+        std::string Document;
+        HRESULT Expected;
+    };
+    const std::string before = std::string("<Root>") + kGoodProfile;
+    const Case cases[] = {
+        {"256 attributes", before + WithAttributes(256) + "</Root>", S_OK},
+        {"257 attributes", before + WithAttributes(257) + "</Root>", kXmlTooManyAttributes},
+        {"100,000 attributes", before + WithAttributes(100000) + "</Root>", kXmlTooManyAttributes},
+        {"UTF-16, 100,000 attributes",
+         Utf16(u"<?xml version=\"1.0\" encoding=\"UTF-16\"?>" + Widened(before + WithAttributes(100000) + "</Root>"),
+               false, true),
+         kXmlTooManyAttributes},
+        // `=` in comments, CDATA sections, processing instructions and quoted values is no attribute.
+        {"equals signs that are no attributes",
+         before + "<!-- " + std::string(1000, '=') + " --><![CDATA[" + std::string(1000, '=') + "]]><?p " +
+             std::string(1000, '=') + "?><E a=\"" + std::string(1000, '=') + "\" b='" + std::string(1000, '=') +
+             "'/></Root>",
+         S_OK},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Label);
+        ConfigurationModel model;
+        EXPECT_EQ(Read(model, c.Document), c.Expected) << std::hex << Read(model, c.Document);
+        // What came before the refused element is kept, as for any malformed document.
+        ASSERT_GE(model.Profiles.size(), 1u);
+        EXPECT_EQ(model.Profiles[0].Name, u"Kept");
+    }
+}
+
+TEST(BadInput, ATextNodeLongerThanTheBoundIsRefusedWithItsOwnCode) {
+    static_assert(QRV_XML_E_TEXT_TOO_LONG == kXmlTextTooLong);
+    const std::string before = std::string("<Root>") + kGoodProfile + "<PropertyGroup><Big>";
+    for (const size_t length : {size_t{10000000}, size_t{10000001}}) {
+        SCOPED_TRACE(std::to_string(length) + " bytes of text");
+        ConfigurationModel model;
+        const HRESULT hr = Read(model, before + std::string(length, 'x') + "</Big></PropertyGroup></Root>");
+        const bool within = length <= 10000000;
+        EXPECT_EQ(hr, within ? S_OK : kXmlTextTooLong) << std::hex << hr;
+        ASSERT_EQ(model.Profiles.size(), 1u);
+        const WideText* big = model.FindProperty(u"Big");
+        EXPECT_EQ(big != nullptr ? big->size() : 0u, within ? length : 0u);
+    }
+    // A CDATA section is held to the same bound (libxml2 refuses one a few bytes short of it itself).
+    for (const size_t length : {size_t{9000000}, size_t{10000001}}) {
+        SCOPED_TRACE(std::to_string(length) + " bytes of a CDATA section");
+        ConfigurationModel model;
+        const HRESULT hr =
+            Read(model, before + "<![CDATA[" + std::string(length, 'x') + "]]></Big></PropertyGroup></Root>");
+        EXPECT_EQ(hr, length <= 10000000 ? S_OK : kXmlTextTooLong) << std::hex << hr;
+        ASSERT_EQ(model.Profiles.size(), 1u);
+    }
+}
+
+// A reference in content without its `;` fails where it stands with the code of a short one, however
+// far the document runs on without a `;` (libxml2 alone takes quadratic time over that distance).
+TEST(BadInput, AReferenceWithoutItsSemicolonFailsAtOnceWithItsOwnCode) {
+    const std::string before = std::string("<Root>") + kGoodProfile + "<Profile Name=\"P\">";
+    const std::string after = "</Profile><Other>" + std::string(100, 'x') + "</Other></Root>";
+    struct Case {
+        const char* Label;
+        std::string Start, Run;  // the run repeated after the start
+        HRESULT Expected;        // libxml2's code (wine's XmlLite has codes of its own)
+    };
+    const Case cases[] = {
+        {"ampersands", "&", "&", kXmlInvalidNameCharacter},
+        {"a name", "&", "a", kXmlSemicolon},
+        {"character references without digits", "&#", "&#", kXmlDigit},
+    };
+    for (const Case& c : cases) {
+        HRESULT shortOne = S_OK;
+        for (const size_t bytes : {size_t{100}, size_t{4} << 20}) {
+            SCOPED_TRACE(std::string(c.Label) + ", " + std::to_string(bytes) + " bytes");
+            std::string document = before + c.Start;
+            while (document.size() < before.size() + bytes) document += c.Run;
+            document += after;
+            ConfigurationModel model;
+            const HRESULT hr = Read(model, document);
+            EXPECT_TRUE(IsXmlReaderStatus(hr)) << std::hex << hr;
+            if (!RunningUnderWine()) {
+                EXPECT_EQ(hr, c.Expected) << std::hex << hr;
+            }
+            if (bytes == 100) shortOne = hr;
+            EXPECT_EQ(hr, shortOne) << std::hex << hr;
+            ASSERT_GE(model.Profiles.size(), 1u);
+            EXPECT_EQ(model.Profiles[0].Name, u"Kept");
+        }
+    }
+}
+
+// References at and past the bound of 256 units, and `&` where no reference is.
+TEST(BadInput, ReferencesAreHeldToTheirBoundInContentOnly) {
+    const std::string before = std::string("<Root>") + kGoodProfile + "<PropertyGroup><Big>";
+    const std::string after = "</Big></PropertyGroup></Root>";
+    const std::string run(2u << 20, 'a'), pastBound(4096, 'a');
+    struct Case {
+        const char* Label;
+        std::string Text;
+        HRESULT Expected;
+    };
+    const Case cases[] = {
+        {"its semicolon past the bound", "&" + run + ";", kXmlSemicolon},
+        {"a character reference of 2,000 digits", "&#x" + std::string(2000, '0') + "41;", kXmlSemicolon},
+        {"references that end", "&amp;&#x41;&#65;" + run, S_OK},
+        {"a character reference at the bound", "&#x" + std::string(254, '0') + "41;" + run, S_OK},
+        // No reference: `&` in a comment, a CDATA section or a processing instruction is text
+        // (past the bound, not megabytes: wine's XmlLite faults on a comment that long).
+        {"ampersands that are no references",
+         "<!-- & " + pastBound + " --><![CDATA[& " + pastBound + "]]><?p & " + pastBound + "?>", S_OK},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Label);
+        ConfigurationModel model;
+        const HRESULT hr = Read(model, before + c.Text + after);
+        EXPECT_EQ(hr, c.Expected) << std::hex << hr;
+        ASSERT_EQ(model.Profiles.size(), 1u);
+        EXPECT_EQ(model.Profiles[0].Name, u"Kept");
+    }
+}

@@ -16,10 +16,13 @@ using Platform::XmlNodeKind;
 
 namespace {
 
-std::unique_ptr<Platform::XmlPullReader> ReaderFor(std::string_view bytes) {
+// The library's reader (the bounds, then the platform's), or the platform's alone.
+std::unique_ptr<Platform::XmlPullReader> ReaderFor(std::string_view bytes, bool platformOnly = false) {
     std::unique_ptr<Platform::XmlPullReader> reader;
-    EXPECT_EQ(Platform::CreateXmlPullReader(reinterpret_cast<const uint8_t*>(bytes.data()),
-                                            static_cast<uint32_t>(bytes.size()), reader),
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    const auto size = static_cast<uint32_t>(bytes.size());
+    EXPECT_EQ(platformOnly ? Platform::CreatePlatformXmlPullReader(data, size, reader)
+                           : Platform::CreateXmlPullReader(data, size, reader),
               S_OK);
     return reader;
 }
@@ -39,9 +42,9 @@ std::string FailureNode(uint32_t hr) {
 
 // The nodes of a document as "<name", "/name" and "'text'", then "$" for the end or "!XXXXXXXX"
 // for a failure.
-std::vector<std::string> Nodes(std::string_view bytes) {
+std::vector<std::string> Nodes(std::string_view bytes, bool platformOnly = false) {
     std::vector<std::string> nodes;
-    auto reader = ReaderFor(bytes);
+    auto reader = ReaderFor(bytes, platformOnly);
     for (;;) {
         XmlNodeKind kind;
         const HRESULT hr = reader->Next(kind);
@@ -166,6 +169,63 @@ TEST(XmlPullReader, LimitsElementDepthAsXmlLiteDoes) {
     EXPECT_EQ(Nodes(nested(257)).back(), "!C00CEE81");
     EXPECT_EQ(Nodes(nested(100000)).back(), "!C00CEE81");
     EXPECT_EQ(Nodes(std::string(100000, '<')).back().front(), '!');
+}
+
+// A reference in content without its `;` is cut short ahead of the platform's reader (which would
+// take quadratic time over a long one): the nodes and the failure stay those of the whole document.
+TEST(XmlPullReader, MalformedReferencesFailAsInTheWholeDocument) {
+    const std::string tail = std::string("</Name><Other>").append(200, 'x').append("&amp;</Other></Profile></Root>");
+    std::vector<std::string> references = {"Fish & Chips",
+                                           "Fish &Chips",
+                                           "R&D",
+                                           "a&&b",
+                                           "&amp",
+                                           "&amp ",
+                                           "&lt3",
+                                           "&#",
+                                           "&#;",
+                                           "&#12",
+                                           "&#12a;",
+                                           "&#x",
+                                           "&#xZ;",
+                                           "&#X41;",
+                                           "&#x41",
+                                           "&-x;",
+                                           "&\xC3\xA9t\xC3\xA9",
+                                           "&\x80",
+                                           "<!-- & --> &",
+                                           "&amp;&",
+                                           "& <b/>"};
+    references.push_back(std::string("&").append(100, 'a'));
+    references.push_back(std::string("a&").append(40, '&'));
+    // Longer than the bound: an undeclared name, and a legal character reference padded with zeros.
+    references.push_back(std::string("&").append(300, 'a').append(";"));
+    references.push_back(std::string("&#").append(300, '0').append("65;"));
+    for (const std::string& reference : references) {
+        for (const bool utf16 : {false, true}) {
+            std::string document = std::string("<Root><Profile N=\"P\"><Name>").append(reference).append(tail);
+            if (utf16) {
+                // Each byte as one UTF-16 unit, little-endian after a byte-order mark.
+                std::string wide = "\xFF\xFE";
+                for (const char c : document) wide.append(1, c).append(1, '\0');
+                document = wide;
+            }
+            SCOPED_TRACE(reference.substr(0, 40) + (utf16 ? " (UTF-16)" : ""));
+            const List whole = Nodes(document, true);
+            const List bounded = Nodes(document);
+            // Past the bound the failure is the missing semicolon's, and so it is where the
+            // platform's reader takes a reference it was cut after (wine's XmlLite reads a bare `&`
+            // as text; it takes `&#;` too, which ends in `;` and is not cut).
+            const std::string semicolon = FailureNode(static_cast<uint32_t>(kXmlSemicolon));
+            if (reference.size() > 256) {
+                EXPECT_EQ(bounded.back(), semicolon);
+            } else if (whole.back() == "$" && bounded != whole) {
+                EXPECT_EQ(bounded.back(), semicolon);
+            } else {
+                EXPECT_EQ(bounded, whole);
+            }
+        }
+    }
 }
 
 TEST(XmlPullReader, FindsAttributesByLocalName) {

@@ -8,6 +8,7 @@
 #include "gpu/AgsGpuInfo.h"
 #include "gpu/D3DAdapterInstrumentGroup.h"
 #include "interface/QRVContext.h"
+#include "report/IdentityText.h"
 #include "FakeMachine.h"
 
 using namespace QRVNativeInternal;
@@ -69,6 +70,29 @@ TEST_F(Discovery, FillsRecordsAndNamedValues) {
     EXPECT_EQ(Info().Monitors[0].Width, 1920u);
     EXPECT_EQ(Info().Monitors[0].Height, 1080u);
     EXPECT_EQ(Info().Monitors[0].Rotation, 1u);
+}
+
+// A mapped name or description longer than the record's field is cut before a character that
+// does not fit whole: never between the two halves of a surrogate pair, in the record or in the
+// identity text made from it.
+TEST_F(Discovery, LongNamesAreCutAtACodePointBoundary) {
+    const std::u16string face = u"\U0001F600";
+    const std::u16string name = std::u16string(126, u'K') + face + u"tail";
+    const std::u16string description = std::u16string(126, u'D') + face + u"tail";
+    Factory->Adapters = {Hardware(0x42, description.c_str())};
+    Context.Configuration.GpuNameMappings = {{name, 0x1E87, 0x10DE, 0xA1}};
+    Factory->Adapters[0].Desc.VendorId = 0x10DE;
+    Factory->Adapters[0].Desc.DeviceId = 0x1E87;
+    Factory->Adapters[0].Desc.Revision = 0xA1;
+    ASSERT_EQ(Context.InitialiseSystem(), S_OK);
+    ASSERT_EQ(Info().NumAdapters, 1u);
+    const AdapterInformation& record = Info().Adapters[0];
+    EXPECT_EQ(FromFixed(record.KnownDeviceName), std::u16string(126, u'K'));
+    EXPECT_EQ(FromFixed(record.Description), std::u16string(126, u'D'));
+    EXPECT_EQ(Context.AdapterGroups[0]->KnownDeviceName, name) << "the group keeps the whole name";
+    const std::u16string identity = BuildIdentityText(Info(), 0);
+    for (char16_t c : identity) EXPECT_FALSE(c >= 0xD800 && c <= 0xDFFF) << "a half of a surrogate pair";
+    EXPECT_EQ(ToUtf8(identity).find("\xEF\xBF\xBD"), std::string::npos) << "U+FFFD";
 }
 
 TEST_F(Discovery, UnknownOrShortDriverVersionsReadAs9999) {

@@ -14,6 +14,7 @@ namespace QRVNativeInternal::Testing {
 class RecordingCommandList final : public ID3D12GraphicsCommandList {
 public:
     using Command = std::function<void(ID3D12GraphicsCommandList*)>;
+    using Call = BundleExecutingDevice::Call;
 
     RecordingCommandList(BundleExecutingDevice& owner, D3D12_COMMAND_LIST_TYPE type,
                          ComPtr<ID3D12GraphicsCommandList> real)
@@ -78,7 +79,10 @@ public:
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE Reset(ID3D12CommandAllocator* allocator, ID3D12PipelineState* initial) override {
-        if (!Bundle()) return Real->Reset(allocator, initial);
+        if (!Bundle()) {
+            Owner.Log({Call::Reset});
+            return Real->Reset(allocator, initial);
+        }
         if (initial != nullptr) return Refuse("Reset with an initial pipeline"), E_NOTIMPL;
         Commands.clear();
         Draws = 0;
@@ -90,19 +94,23 @@ public:
     // What bundles hold here: kept by a bundle, applied by a direct list.
     void STDMETHODCALLTYPE DrawInstanced(UINT vertices, UINT instances, UINT firstVertex, UINT firstInstance) override {
         if (Owner.Drop.Work) return void(++Owner.Lost.Work);
-        if (Bundle())
+        if (Bundle()) {
             ++Draws;
-        else
+        } else {
             ++Owner.Seen.DirectDraws;
+            Owner.Log({Call::Draw});
+        }
         Keep([=](ID3D12GraphicsCommandList* list) { list->DrawInstanced(vertices, instances, firstVertex, firstInstance); });
     }
     void STDMETHODCALLTYPE DrawIndexedInstanced(UINT indices, UINT instances, UINT firstIndex, INT baseVertex,
                                                 UINT firstInstance) override {
         if (Owner.Drop.Work) return void(++Owner.Lost.Work);
-        if (Bundle())
+        if (Bundle()) {
             ++Draws;
-        else
+        } else {
             ++Owner.Seen.DirectDraws;
+            Owner.Log({Call::Draw});
+        }
         Keep([=](ID3D12GraphicsCommandList* list) {
             list->DrawIndexedInstanced(indices, instances, firstIndex, baseVertex, firstInstance);
         });
@@ -148,12 +156,14 @@ public:
         if (recorded == nullptr || !recorded->Bundle() || !recorded->Closed)
             return Refuse("ExecuteBundle of a list that is no closed bundle of this device");
         for (const Command& command : recorded->Commands) command(Real.Get());
+        if (recorded->Draws > 0) Owner.Log({Call::Draw});
         ++Owner.Seen.BundleExecutions;
         Owner.Seen.ReplayedDraws += recorded->Draws;
     }
 
     void STDMETHODCALLTYPE Dispatch(UINT x, UINT y, UINT z) override {
         if (Owner.Drop.Work && !Bundle()) return void(++Owner.Lost.Work);
+        if (!Bundle()) Owner.Log({Call::Dispatch});
         QRV_DIRECT(Dispatch(x, y, z));
     }
     void STDMETHODCALLTYPE CopyBufferRegion(ID3D12Resource* dst, UINT64 dstOffset, ID3D12Resource* src,
@@ -185,6 +195,10 @@ public:
     void STDMETHODCALLTYPE OMSetBlendFactor(const FLOAT factor[4]) override { QRV_DIRECT(OMSetBlendFactor(factor)); }
     void STDMETHODCALLTYPE OMSetStencilRef(UINT reference) override { QRV_DIRECT(OMSetStencilRef(reference)); }
     void STDMETHODCALLTYPE ResourceBarrier(UINT count, const D3D12_RESOURCE_BARRIER* barriers) override {
+        if (!Bundle())
+            for (UINT i = 0; i < count; ++i)
+                if (barriers[i].Type == D3D12_RESOURCE_BARRIER_TYPE_TRANSITION)
+                    Owner.Log({Call::Transition, 0, barriers[i].Transition.StateAfter});
         QRV_DIRECT(ResourceBarrier(count, barriers));
     }
     void STDMETHODCALLTYPE SetComputeRootSignature(ID3D12RootSignature* root) override {
@@ -239,10 +253,12 @@ public:
     }
     void STDMETHODCALLTYPE ClearDepthStencilView(D3D12_CPU_DESCRIPTOR_HANDLE view, D3D12_CLEAR_FLAGS flags, FLOAT depth,
                                                  UINT8 stencil, UINT count, const D3D12_RECT* rects) override {
+        if (!Bundle()) Owner.Log({Call::ClearDepth});
         QRV_DIRECT(ClearDepthStencilView(view, flags, depth, stencil, count, rects));
     }
     void STDMETHODCALLTYPE ClearRenderTargetView(D3D12_CPU_DESCRIPTOR_HANDLE view, const FLOAT colour[4], UINT count,
                                                  const D3D12_RECT* rects) override {
+        if (!Bundle()) Owner.Log({Call::ClearTarget});
         QRV_DIRECT(ClearRenderTargetView(view, colour, count, rects));
     }
     void STDMETHODCALLTYPE ClearUnorderedAccessViewUint(D3D12_GPU_DESCRIPTOR_HANDLE gpu, D3D12_CPU_DESCRIPTOR_HANDLE cpu,
@@ -262,6 +278,7 @@ public:
         QRV_DIRECT(BeginQuery(heap, type, index));
     }
     void STDMETHODCALLTYPE EndQuery(ID3D12QueryHeap* heap, D3D12_QUERY_TYPE type, UINT index) override {
+        if (!Bundle() && type == D3D12_QUERY_TYPE_TIMESTAMP) Owner.Log({Call::Timestamp, index});
         QRV_DIRECT(EndQuery(heap, type, index));
     }
     void STDMETHODCALLTYPE ResolveQueryData(ID3D12QueryHeap* heap, D3D12_QUERY_TYPE type, UINT start, UINT count,
@@ -314,7 +331,67 @@ private:
 
 namespace {
 
-// Forwards everything; hands the driver the real lists behind the fake device's lists.
+// A fence of the fake device: forwards to the real one, except what FenceFaults asks of it.
+class FaultingFence final : public ID3D12Fence {
+public:
+    FaultingFence(BundleExecutingDevice& owner, ComPtr<ID3D12Fence> real) : Owner(owner), Real(std::move(real)) {}
+    ID3D12Fence* RealFence() const { return Real.Get(); }
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
+        if (IsEqualGUID(riid, IID_ID3D12Fence) || IsEqualGUID(riid, IID_ID3D12Pageable) ||
+            IsEqualGUID(riid, IID_ID3D12DeviceChild) || IsEqualGUID(riid, IID_ID3D12Object) ||
+            IsEqualGUID(riid, IID_IUnknown)) {
+            AddRef();
+            *object = this;
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++References; }
+    ULONG STDMETHODCALLTYPE Release() override {
+        const ULONG left = --References;
+        if (left == 0) delete this;
+        return left;
+    }
+    HRESULT STDMETHODCALLTYPE GetPrivateData(REFGUID guid, UINT* size, void* data) override {
+        return Real->GetPrivateData(guid, size, data);
+    }
+    HRESULT STDMETHODCALLTYPE SetPrivateData(REFGUID guid, UINT size, const void* data) override {
+        return Real->SetPrivateData(guid, size, data);
+    }
+    HRESULT STDMETHODCALLTYPE SetPrivateDataInterface(REFGUID guid, const IUnknown* data) override {
+        return Real->SetPrivateDataInterface(guid, data);
+    }
+    HRESULT STDMETHODCALLTYPE SetName(const WCHAR* name) override { return Real->SetName(name); }
+    HRESULT STDMETHODCALLTYPE GetDevice(REFIID riid, void** device) override { return Owner.QueryInterface(riid, device); }
+
+    UINT64 STDMETHODCALLTYPE GetCompletedValue() override {
+        if (Owner.Fences.NeverComplete) return Stalled;
+        return Stalled = Real->GetCompletedValue();
+    }
+    HRESULT STDMETHODCALLTYPE SetEventOnCompletion(UINT64 value, HANDLE event) override {
+        if (FAILED(Owner.Fences.EventFailure)) {
+            ++Owner.EventsRefused;
+            return Owner.Fences.EventFailure;
+        }
+        // A hung fence signals nobody.
+        if (Owner.Fences.NeverComplete) return S_OK;
+        return Real->SetEventOnCompletion(value, event);
+    }
+    HRESULT STDMETHODCALLTYPE Signal(UINT64 value) override { return Real->Signal(value); }
+
+private:
+    BundleExecutingDevice& Owner;
+    ComPtr<ID3D12Fence> Real;
+    ULONG References = 1;
+    UINT64 Stalled = 0;
+};
+
+ID3D12Fence* RealFenceOf(ID3D12Fence* fence) { return static_cast<FaultingFence*>(fence)->RealFence(); }
+
+// Forwards everything; hands the driver the real lists behind the fake device's lists, and the
+// real fences behind its fences.
 class UnwrappingQueue final : public ID3D12CommandQueue {
 public:
     UnwrappingQueue(BundleExecutingDevice& owner, ComPtr<ID3D12CommandQueue> real)
@@ -385,8 +462,12 @@ public:
         Real->BeginEvent(metadata, data, size);
     }
     void STDMETHODCALLTYPE EndEvent() override { Real->EndEvent(); }
-    HRESULT STDMETHODCALLTYPE Signal(ID3D12Fence* fence, UINT64 value) override { return Real->Signal(fence, value); }
-    HRESULT STDMETHODCALLTYPE Wait(ID3D12Fence* fence, UINT64 value) override { return Real->Wait(fence, value); }
+    HRESULT STDMETHODCALLTYPE Signal(ID3D12Fence* fence, UINT64 value) override {
+        return Real->Signal(RealFenceOf(fence), value);
+    }
+    HRESULT STDMETHODCALLTYPE Wait(ID3D12Fence* fence, UINT64 value) override {
+        return Real->Wait(RealFenceOf(fence), value);
+    }
     HRESULT STDMETHODCALLTYPE GetTimestampFrequency(UINT64* frequency) override {
         return Real->GetTimestampFrequency(frequency);
     }
@@ -436,6 +517,16 @@ HRESULT BundleExecutingDevice::CreateCommandQueue(const D3D12_COMMAND_QUEUE_DESC
     const HRESULT hr = FailingDevice::CreateCommandQueue(desc, riid, real.ReleaseAndGetVoidAddress());
     if (FAILED(hr)) return hr;
     *out = static_cast<ID3D12CommandQueue*>(new UnwrappingQueue(*this, std::move(real)));
+    return hr;
+}
+
+HRESULT BundleExecutingDevice::CreateFence(UINT64 initial, D3D12_FENCE_FLAGS flags, REFIID riid, void** out) {
+    *out = nullptr;
+    if (!IsEqualGUID(riid, IID_ID3D12Fence)) return E_NOINTERFACE;
+    ComPtr<ID3D12Fence> real;
+    const HRESULT hr = FailingDevice::CreateFence(initial, flags, riid, real.ReleaseAndGetVoidAddress());
+    if (FAILED(hr)) return hr;
+    *out = static_cast<ID3D12Fence*>(new FaultingFence(*this, std::move(real)));
     return hr;
 }
 

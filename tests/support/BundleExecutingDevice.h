@@ -30,6 +30,17 @@ public:
     HRESULT STDMETHODCALLTYPE CreateCommandList(UINT nodeMask, D3D12_COMMAND_LIST_TYPE type,
                                                 ID3D12CommandAllocator* allocator, ID3D12PipelineState* initial,
                                                 REFIID riid, void** out) override;
+    HRESULT STDMETHODCALLTYPE CreateFence(UINT64 initial, D3D12_FENCE_FLAGS flags, REFIID riid, void** out) override;
+
+    // What its fences do wrong when asked to: SetEventOnCompletion fails with EventFailure (as it
+    // does when vkd3d cannot grow its list of waiters), or the fence never completes another value
+    // (a hung GPU: its completed value stands still and no event is signalled).
+    struct FenceFaults {
+        HRESULT EventFailure = S_OK;
+        bool NeverComplete = false;
+    };
+    FenceFaults Fences;
+    uint32_t EventsRefused = 0;
 
     struct Counts {
         uint32_t BundleCloses = 0;      // bundles recorded
@@ -53,6 +64,19 @@ public:
     D3D12_GPU_DESCRIPTOR_HANDLE BlankTable();
     // What was asked that the fake does not do, one line per call.
     std::vector<std::string> Unsupported;
+
+    // While Logging, what the direct lists record that orders a pass, in recording order: where a
+    // pass begins, transitions, clears, timestamps and the work.
+    struct Call {
+        enum Kind { Reset, Transition, ClearTarget, ClearDepth, Timestamp, Draw, Dispatch } What;
+        uint32_t Index = 0;                                        // of a timestamp
+        D3D12_RESOURCE_STATES After = D3D12_RESOURCE_STATE_COMMON;  // of a transition
+    };
+    bool Logging = false;
+    std::vector<Call> Calls;
+    void Log(const Call& call) {
+        if (Logging) Calls.push_back(call);
+    }
 
     // For the lists it made: which of them `list` is (null when none), and their lifetime.
     RecordingCommandList* Find(const ID3D12CommandList* list) const;

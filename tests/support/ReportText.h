@@ -20,4 +20,19 @@ inline std::string TestElement(const std::string& report, const std::string& nam
     return start == std::string::npos || end == std::string::npos ? std::string() : report.substr(start, end - start);
 }
 
+// An output check's sentence without what it expected: that follows the last pass's draw
+// count, which calibration may set differently from one run to the next.
+template <typename Text>
+Text WithoutExpectedFigures(Text sentence) {
+    using Char = typename Text::value_type;
+    const Char expected[] = {'e', 'x', 'p', 'e', 'c', 't', 'e', 'd', ' ', 0};
+    const Char read[] = {',', ' ', 'r', 'e', 'a', 'd', 0};
+    for (size_t at = sentence.find(expected); at != Text::npos; at = sentence.find(expected, at + 1)) {
+        const size_t from = at + 9, to = sentence.find(read, from);
+        if (to == Text::npos) break;
+        sentence.erase(from, to - from);
+    }
+    return sentence;
+}
+
 }  // namespace QRVNativeInternal::Testing

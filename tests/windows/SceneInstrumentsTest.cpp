@@ -38,6 +38,7 @@ constexpr char kDocument[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 
 using QRVNativeInternal::Testing::RawValue;
 using QRVNativeInternal::Testing::TestElement;
+using QRVNativeInternal::Testing::WithoutExpectedFigures;
 
 int32_t RunNamedProfile(const QRVNativeInternal::Testing::QorvaneExports& q, QRVContextHandle context, const wchar_t* profile,
             RunProfileResult& result, std::string& report, std::string& values) {
@@ -73,16 +74,35 @@ TEST(WindowsSceneInstruments, MeasureThroughTheLibraryAndRefuseMissingSampleCoun
 
     RunProfileResult result{};
     std::string report, values;
-    ASSERT_EQ(RunNamedProfile(q, context, L"Scene", result, report, values), QRV_S_OK);
-    for (const char* name : {"DepthStencilFillRate", "1xAntiAliasPerformance", "4xAntiAliasPerformance"}) {
-        const std::string element = TestElement(report, name);
-        std::printf("%s\n", element.c_str());
-        EXPECT_EQ(RawValue(values, name), 0.0) << values;
-        EXPECT_NE(element.find("output does not match what they must produce"), std::string::npos) << element;
+    // Twice on the same context: a failed check is no measurement, so the second run checks again
+    // and fails the same way (the bundle ratio, a measurement, is answered from the first).
+    std::string firstFailures;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        SCOPED_TRACE(attempt == 0 ? "first run" : "second run on the same context");
+        report.clear();
+        values.clear();
+        ASSERT_EQ(RunNamedProfile(q, context, L"Scene", result, report, values), QRV_S_OK);
+        std::string failures;
+        for (const char* name : {"DepthStencilFillRate", "1xAntiAliasPerformance", "4xAntiAliasPerformance"}) {
+            const std::string element = TestElement(report, name);
+            std::printf("%s\n", element.c_str());
+            EXPECT_EQ(RawValue(values, name), 0.0) << values;
+            EXPECT_NE(element.find("output does not match what they must produce"), std::string::npos) << element;
+            const size_t description = element.find("Description=");
+            if (description != std::string::npos)
+                failures += WithoutExpectedFigures(
+                                element.substr(description, element.find('"', description + 13) - description)) +
+                            "\n";
+        }
+        if (attempt == 0) firstFailures = failures;
+        EXPECT_EQ(failures, firstFailures) << "the checks fail the same way on every run";
+        EXPECT_GT(RawValue(values, "DrawBundlePerformance"), 0.0) << values;
+        // wine's Direct3D 12 drops bundles as vkd3d does: the report of the run that measured them
+        // says the library emulates them.
+        if (attempt == 0) {
+            EXPECT_NE(report.find("Draw bundles are emulated by the library"), std::string::npos) << report;
+        }
     }
-    EXPECT_GT(RawValue(values, "DrawBundlePerformance"), 0.0) << values;
-    // wine's Direct3D 12 drops bundles as vkd3d does: the report says the library emulates them.
-    EXPECT_NE(report.find("Draw bundles are emulated by the library"), std::string::npos) << report;
 
     // The CPU rasteriser has 1 and 4 samples only.
     report.clear();

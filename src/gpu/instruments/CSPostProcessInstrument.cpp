@@ -100,9 +100,7 @@ void CSPostProcessInstrument::Dispatch(D3DExecutionKit& kit, ID3D12PipelineState
 void CSPostProcessInstrument::RecordPass(D3DExecutionKit& kit) {
     // The presented frame is cleared before the first timestamp: it is no part of the work.
     const ClearColour transparent{{0.0f, 0.0f, 0.0f, 0.0f}};
-    kit.ResetCommandList();
-    kit.BackBuffer.Bind(kit, &transparent, 0, true);
-    kit.OpenQueries();
+    kit.BeginTimedPass(nullptr, &transparent);
     // Each dispatch moves its output to unordered access after the first timestamp (image A comes
     // back from the last pass's reads here). Recorded at the end of the previous pass instead, that
     // barrier left nothing to order the first timestamp before the vertical dispatch, and lavapipe

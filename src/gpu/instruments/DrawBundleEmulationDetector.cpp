@@ -88,10 +88,13 @@ HRESULT DrawBundleEmulationDetector::Run(QRVContext& context, const TestSpec&, d
     value = 0.0;
     D3DExecutionKit* kit = CurrentKit(context);
     if (kit == nullptr) return E_FAIL;
-    const HRESULT hr = Prepare(*kit);
+    HRESULT hr = Prepare(*kit);
+    double bundleSeconds = 0, directSeconds = 0;
     if (SUCCEEDED(hr)) {
-        double bundleSeconds = 0, directSeconds = 0;
         Measure(context, *kit, bundleSeconds, directSeconds);
+        hr = kit->WaitStatus;
+    }
+    if (SUCCEEDED(hr)) {
         const double bundleMean = bundleSeconds / kBundleIterations, directMean = directSeconds / kBundleIterations;
         value = directMean > 0 ? bundleMean / directMean : 0.0;
         if (!Bundle.Native()) DescribeTest(context, kBundlesEmulatedText);

@@ -27,7 +27,7 @@ HRESULT MeasureDrawRate(QRVContext& context, const DrawRateMeasurement& measurem
     hr = RunCountedPasses(context, *kit, passes, result);
     if (FAILED(hr)) return hr;
     value = result;
-    return S_FALSE;
+    return measurement.Completed;
 }
 
 }  // namespace QRVNativeInternal

@@ -25,10 +25,13 @@ struct DrawRateMeasurement {
     // Optional: the output check after the timed passes, given the last pass's draw count; it
     // reports a mismatch itself (value 0, the test described) and returns S_OK.
     std::function<HRESULT(uint32_t lastDrawCount, double& value)> Check;
+    // What a completed measurement returns: the fill rate answers S_FALSE, the vertex rate the
+    // status of its preparation (S_OK).
+    HRESULT Completed = S_OK;
 };
 
-// On the current kit: the preparation's failure, or S_FALSE with the weighted average of the four
-// accepted per-pass rates in `value`.
+// On the current kit: the preparation's failure, or `Completed` with the weighted average of the
+// four accepted per-pass rates in `value`.
 HRESULT MeasureDrawRate(QRVContext& context, const DrawRateMeasurement& measurement, double& value);
 
 }  // namespace QRVNativeInternal

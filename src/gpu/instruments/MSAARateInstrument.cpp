@@ -100,7 +100,7 @@ HRESULT MSAARateInstrument::Prepare(D3DExecutionKit& kit) {
 }
 
 void MSAARateInstrument::RecordPass(D3DExecutionKit& kit, uint32_t drawCount) {
-    // The target's transition and clear lie inside the timed span, before the draws.
+    // The target's transition and clear lie before the first timestamp; the resolve before the second.
     const ClearColour transparent{{0, 0, 0, 0}};
     kit.BeginTimedPass(&Target, &transparent);
     ID3D12GraphicsCommandList* list = kit.List();

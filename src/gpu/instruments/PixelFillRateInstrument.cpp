@@ -58,6 +58,7 @@ public:
         };
         measurement.Draw = [](ID3D12GraphicsCommandList* list) { list->DrawInstanced(6, kFillInstancesPerDraw, 0, 0); };
         measurement.Counter = &D3D12_QUERY_DATA_PIPELINE_STATISTICS::PSInvocations;
+        measurement.Completed = S_FALSE;
         measurement.Check = [&context](uint32_t, double& result) {
             D3DExecutionKit& kit = *CurrentKit(context);
             return ApplyOutputCheck(context, kit, CheckedWork::Draws,

@@ -107,13 +107,13 @@ HRESULT TextureFetchRateInstrument::PaintTextures(D3DExecutionKit& kit) {
             hr = PaintImage(kit, painter, images[slot], target);
             if (SUCCEEDED(hr) && target.MipLevels > 1) {
                 hr = blitter.GenerateMipChain(kit, target);
-                if (SUCCEEDED(hr)) kit.ExecuteAndWait();
+                if (SUCCEEDED(hr)) hr = kit.ExecuteAndWait();
             }
             if (FAILED(hr)) break;
             target.CopyToTexture(kit, Textures[slot]);
             Textures[slot].TransitionTo(kit, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE |
                                                  D3D12_RESOURCE_STATE_NON_PIXEL_SHADER_RESOURCE);
-            kit.ExecuteAndWait();
+            hr = kit.ExecuteAndWait();
         }
         return hr;
     });

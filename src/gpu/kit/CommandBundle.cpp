@@ -38,15 +38,10 @@ HRESULT ProbeBundleExecution(D3DExecutionKit& kit, BundleSupport& support) {
             pipeline);
     ComPtr<ID3D12CommandAllocator> allocator;
     ComPtr<ID3D12GraphicsCommandList> bundle;
+    // A failed creation is a failure, whatever it creates: only a driver that accepts a bundle and
+    // then draws nothing of it gets the emulation.
     if (SUCCEEDED(hr)) hr = CreateBundleList(device, allocator, bundle);
-    if (FAILED(hr)) {
-        // A driver without bundle objects has no bundles to execute; anything else is a failure.
-        if (root && pipeline) {
-            support = BundleSupport::Replayed;
-            return S_OK;
-        }
-        return hr;
-    }
+    if (FAILED(hr)) return hr;
     bundle->SetGraphicsRootSignature(root.Get());
     bundle->SetPipelineState(pipeline.Get());
     bundle->IASetPrimitiveTopology(D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
@@ -59,6 +54,7 @@ HRESULT ProbeBundleExecution(D3DExecutionKit& kit, BundleSupport& support) {
     kit.List()->SetGraphicsRootSignature(root.Get());
     kit.List()->ExecuteBundle(bundle.Get());
     kit.SubmitTimed(true);
+    if (FAILED(kit.WaitStatus)) return kit.WaitStatus;
     support = kit.PipelineStatistics.VSInvocations >= 3 ? BundleSupport::Native : BundleSupport::Replayed;
     return S_OK;
 }

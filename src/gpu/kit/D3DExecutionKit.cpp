@@ -100,12 +100,12 @@ HRESULT D3DExecutionKit::Initialise(Platform::DisplayFactory* factory) {
     Queue->ExecuteCommandLists(1, lists);
     hr = WaitEvent.Create();
     if (FAILED(hr)) return hr;
-    SignalAndWait();
-    return S_OK;
+    return SignalAndWait();
 }
 
 void D3DExecutionKit::ResetCommandList() {
-    Allocator->Reset();
+    // A lost kit's GPU may still read the allocator: it is never reset again.
+    if (SUCCEEDED(Lost)) Allocator->Reset();
     CommandList->Reset(Allocator.Get(), nullptr);
     Recording = true;
 }
@@ -131,16 +131,18 @@ void D3DExecutionKit::CloseQueries() {
 
 void D3DExecutionKit::BeginTimedPass(RenderTarget* target, const ClearColour* clear) {
     ResetCommandList();
-    OpenQueries();
     (target != nullptr ? *target : BackBuffer).Bind(*this, clear, 0, true);
+    OpenQueries();
 }
 
 double D3DExecutionKit::SubmitTimed(bool closeQueries) {
     if (closeQueries) CloseQueries();
     const int64_t submitted = NowNanoseconds();
     Present();
-    SignalAndWait();
+    const HRESULT waited = SignalAndWait();
     LastPassWallSeconds = SecondsSince(submitted);
+    // A pass whose wait failed has no time (the failure is in WaitStatus).
+    if (FAILED(waited)) return 0;
 
     double seconds = 0;
     const D3D12_RANGE timestampRange{0, kTimestampBytes};
@@ -161,31 +163,43 @@ double D3DExecutionKit::SubmitTimed(bool closeQueries) {
     return seconds;
 }
 
-void D3DExecutionKit::CloseExecuteAndWait() {
+HRESULT D3DExecutionKit::CloseExecuteAndWait() {
     if (QueriesOpen) CloseQueries();
     CommandList->Close();
     Recording = false;
-    ID3D12CommandList* lists[] = {CommandList.Get()};
-    Queue->ExecuteCommandLists(1, lists);
-    SignalAndWait();
+    Execute();
+    return SignalAndWait();
 }
 
-void D3DExecutionKit::ExecuteAndWait() {
+void D3DExecutionKit::Execute() {
+    if (FAILED(Lost)) return;
+    ID3D12CommandList* lists[] = {CommandList.Get()};
+    Queue->ExecuteCommandLists(1, lists);
+}
+
+HRESULT D3DExecutionKit::ExecuteAndWait() {
     const bool reopen = QueriesOpen;
-    CloseExecuteAndWait();
+    const HRESULT hr = CloseExecuteAndWait();
     ResetCommandList();
     if (reopen) OpenQueries();
+    return hr;
 }
 
 void D3DExecutionKit::AbandonPreparation() {
     if (Recording) CloseExecuteAndWait();
 }
 
-void D3DExecutionKit::SignalAndWait() {
+HRESULT D3DExecutionKit::SignalAndWait() {
+    if (FAILED(Lost)) return WaitStatus = Lost;
     const uint64_t value = NextFenceValue++;
-    Fence->SetEventOnCompletion(value, WaitEvent.Handle());
-    Queue->Signal(Fence.Get(), value);
-    WaitEvent.Wait();
+    const HRESULT armed = Fence->SetEventOnCompletion(value, WaitEvent.Handle());
+    HRESULT hr = Queue->Signal(Fence.Get(), value);
+    if (SUCCEEDED(hr)) hr = WaitEvent.WaitForFence(Fence.Get(), value, SUCCEEDED(armed), WaitBoundMilliseconds);
+    // Without its signal, or past the bound, nobody knows when the GPU is done with the kit's objects.
+    if (FAILED(hr)) Lost = hr;
+    if (SUCCEEDED(hr)) hr = armed;
+    if (FAILED(hr) && SUCCEEDED(WaitStatus)) WaitStatus = hr;
+    return hr;
 }
 
 void D3DExecutionKit::UseCommandList(ComPtr<ID3D12GraphicsCommandList> list) {
@@ -203,9 +217,8 @@ void D3DExecutionKit::Present() {
     BackBuffer.TransitionTo(*this, D3D12_RESOURCE_STATE_PRESENT);
     CommandList->Close();
     Recording = false;
-    ID3D12CommandList* lists[] = {CommandList.Get()};
-    Queue->ExecuteCommandLists(1, lists);
-    Presentation->Present();
+    Execute();
+    if (SUCCEEDED(Lost)) Presentation->Present();
     CurrentBuffer = (CurrentBuffer + 1) % BufferCount;
     ComPtr<ID3D12Resource> next;
     if (SUCCEEDED(Presentation->GetBuffer(CurrentBuffer, next)))

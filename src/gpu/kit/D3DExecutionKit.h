@@ -6,6 +6,13 @@
 // reopens it (ExecuteAndWait and BeginTimedPass do so themselves). All work goes through one
 // direct queue and every submission is followed by a blocking fence wait, so measurements never
 // overlap and the allocator is never reset while the GPU still reads it. Not thread-safe.
+//
+// Every wait is bounded (WaitBoundMilliseconds, a minute): a driver that never finishes fails the
+// wait with DXGI_ERROR_DEVICE_HUNG instead of holding the host's thread. A kit whose wait failed
+// that way, or whose signal could not be queued, is lost: it submits nothing more, every later wait
+// returns the same failure, and its group fails every later test with it. Any failed wait stays in
+// WaitStatus until the group clears it for the next test, so no figure of a pass whose wait failed
+// is kept.
 #pragma once
 
 #include <cstdint>
@@ -50,20 +57,23 @@ public:
     void OpenQueries();
     // Timestamp 1 is written, the statistics query ends, both are resolved into the read-back buffers.
     void CloseQueries();
-    // ResetCommandList; OpenQueries; binds `target` (the back buffer when null) at mip 0 with
-    // transition and the optional clear. The transition lies inside the timed span, before the
-    // work that needs it, so the first timestamp is ordered before all of that work.
+    // ResetCommandList; binds `target` (the back buffer when null) at mip 0 with transition and the
+    // optional clear; OpenQueries. The target's transition and clear lie before the first
+    // timestamp: they are no part of the work a pass's figure counts.
     void BeginTimedPass(RenderTarget* target, const ClearColour* clear);
     // Optionally CloseQueries; Present; SignalAndWait; reads the two timestamps and the statistics.
-    // Returns the GPU seconds between the two timestamps (0 when the read-back cannot be mapped,
-    // the queue has no timestamp frequency or the second timestamp precedes the first); the wall
+    // Returns the GPU seconds between the two timestamps (0 when the wait failed, the read-back
+    // cannot be mapped, the queue has no timestamp frequency or the second timestamp precedes the
+    // first); the wall
     // seconds from submission to the end of the wait go to LastPassWallSeconds.
     double SubmitTimed(bool closeQueries);
     // Untimed, unpresented submission for preparation work (uploads, painting, mip chains): closes
-    // open queries first and reopens them after; leaves the list recording again.
-    void ExecuteAndWait();
-    // Signals the next fence value on the queue and waits for it without a time-out.
-    void SignalAndWait();
+    // open queries first and reopens them after; leaves the list recording again. The wait's status.
+    HRESULT ExecuteAndWait();
+    // Arms the wait event for the next fence value, signals it on the queue and waits for it, at
+    // most WaitBoundMilliseconds. A failed SetEventOnCompletion is returned once the fence has been
+    // seen to complete (polled); a failed Signal or a wait past the bound loses the kit (above).
+    HRESULT SignalAndWait();
     // Makes `list` current, saving the current one; RestoreCommandList brings back the first saved.
     void UseCommandList(ComPtr<ID3D12GraphicsCommandList> list);
     void RestoreCommandList();
@@ -103,6 +113,12 @@ public:
     bool Initialised = false;
     bool QueriesOpen = false;
     HRESULT InitialiseResult = S_OK;
+    // How long one wait for the GPU may take.
+    uint32_t WaitBoundMilliseconds = 60000;
+    // The first failed wait since the group last cleared it (S_OK when none).
+    HRESULT WaitStatus = S_OK;
+    // Why the kit is lost (a failed signal or a wait past the bound); S_OK while it is usable.
+    HRESULT Lost = S_OK;
     // Whether the kit's list is open for recording.
     bool Recording = false;
     // Whether the device's bundles really execute; found out by the first CommandBundle made on it.
@@ -117,7 +133,9 @@ public:
 
 private:
     // Closes open queries and the list, submits it and waits.
-    void CloseExecuteAndWait();
+    HRESULT CloseExecuteAndWait();
+    // Submits the current list, unless the kit is lost.
+    void Execute();
     // After a failed preparation step, while the objects its recording names still exist: submits
     // what was recorded (so that the resource states the records noted hold on the GPU too), waits,
     // and leaves the list closed with no queries open, as a timed pass leaves it.

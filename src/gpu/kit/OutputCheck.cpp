@@ -34,6 +34,7 @@ std::u16string MismatchSentence(CheckedWork work, const OutputMismatch& mismatch
 
 void ReportMismatch(QRVContext& context, CheckedWork work, const OutputMismatch& mismatch, double& value) {
     value = 0.0;
+    SetValueMeasured(context, false);
     ClearSamples(context);
     DescribeTest(context, MismatchSentence(work, mismatch));
 }
@@ -46,6 +47,8 @@ HRESULT ApplyOutputCheck(QRVContext& context, D3DExecutionKit& kit, CheckedWork 
     SettleAfterCheck(kit);
     kit.LastOutputCheckSeconds = SecondsSince(started);
     if (FAILED(hr)) return hr;
+    // What a read-back found after a failed wait proves nothing.
+    if (FAILED(kit.WaitStatus)) return kit.WaitStatus;
     if (mismatch) ReportMismatch(context, work, *mismatch, value);
     return S_OK;
 }

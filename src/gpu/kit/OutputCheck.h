@@ -37,8 +37,9 @@ using MismatchSlot = std::optional<OutputMismatch>;
 // 137,81,45,103, read 0,0,0,0 — the driver dropped the draws' resources."
 std::u16string MismatchSentence(CheckedWork work, const OutputMismatch& mismatch);
 
-// Applies a failed check to the test being run: the value becomes 0, the passes' samples go (they
-// rate work that did not happen), and the Description says what was wrong.
+// Applies a failed check to the test being run: the value becomes 0 and is no measurement (the
+// group keeps none, so the next run measures and checks again), the passes' samples go (they rate
+// work that did not happen), and the Description says what was wrong.
 void ReportMismatch(QRVContext& context, CheckedWork work, const OutputMismatch& mismatch, double& value);
 
 // A check after the last timed pass: sets `mismatch` when the output is wrong. A failing status

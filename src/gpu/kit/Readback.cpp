@@ -51,7 +51,8 @@ HRESULT ReadTexture(D3DExecutionKit& kit, ID3D12Resource* texture, uint32_t subr
     from.Type = D3D12_TEXTURE_COPY_TYPE_SUBRESOURCE_INDEX;
     from.SubresourceIndex = subresource;
     kit.List()->CopyTextureRegion(&to, 0, 0, 0, &from, nullptr);
-    kit.ExecuteAndWait();
+    hr = kit.ExecuteAndWait();
+    if (FAILED(hr)) return hr;
 
     const D3D12_RANGE range{0, static_cast<SIZE_T>(totalBytes)};
     void* mapped = nullptr;
@@ -115,8 +116,8 @@ HRESULT ReadPresentedBuffer(D3DExecutionKit& kit, TextureBytes& out) {
     TransitionResource(kit.List(), shown.Get(), state, D3D12_RESOURCE_STATE_COPY_SOURCE);
     hr = ReadTexture(kit, shown.Get(), 0, out);
     TransitionResource(kit.List(), shown.Get(), state, D3D12_RESOURCE_STATE_PRESENT);
-    kit.ExecuteAndWait();
-    return hr;
+    const HRESULT waited = kit.ExecuteAndWait();
+    return FAILED(hr) ? hr : waited;
 }
 
 HRESULT ReadBuffer(D3DExecutionKit& kit, ID3D12Resource* source, uint64_t size, std::vector<uint8_t>& out) {
@@ -126,7 +127,8 @@ HRESULT ReadBuffer(D3DExecutionKit& kit, ID3D12Resource* source, uint64_t size, 
     if (FAILED(hr)) return hr;
     kit.EnsureRecording();
     kit.List()->CopyBufferRegion(buffer.Get(), 0, source, 0, size);
-    kit.ExecuteAndWait();
+    hr = kit.ExecuteAndWait();
+    if (FAILED(hr)) return hr;
     std::vector<uint8_t> bytes(size);
     hr = CopyOut(buffer.Get(), size, [&](const uint8_t* mapped) { std::memcpy(bytes.data(), mapped, size); });
     if (FAILED(hr)) return hr;

@@ -12,9 +12,10 @@ namespace {
 
 constexpr uint32_t kFirstDrawCount = 1;
 
-void WarmUp(D3DExecutionKit& kit, const MeasuredPasses& passes) {
+HRESULT WarmUp(D3DExecutionKit& kit, const MeasuredPasses& passes) {
     passes.Record(kFirstDrawCount);
     (void)kit.SubmitTimed(passes.CloseQueries);
+    return kit.WaitStatus;
 }
 
 HRESULT CheckOutput(const MeasuredPasses& passes, double& value) {
@@ -31,7 +32,7 @@ HRESULT RunPreparationPass(D3DExecutionKit& kit, const std::function<HRESULT()>&
         return hr;
     }
     (void)kit.SubmitTimed(true);
-    return S_OK;
+    return kit.WaitStatus;
 }
 
 double PassRate(const D3DExecutionKit& kit, PipelineCounter counter, double perCount, double seconds) {
@@ -45,15 +46,16 @@ double SubmitMeasuredPass(D3DExecutionKit& kit, bool closeQueries) {
 }
 
 HRESULT RunCountedPasses(QRVContext& context, D3DExecutionKit& kit, const MeasuredPasses& passes, double& value) {
-    WarmUp(kit, passes);
+    HRESULT hr = WarmUp(kit, passes);
+    if (FAILED(hr)) return hr;
     double result = 0.0;
-    const HRESULT hr = RunCalibratedLoop(
+    hr = RunCalibratedLoop(
         context,
         [&](uint32_t drawCount, double& seconds, double& passValue) {
             passes.Record(drawCount);
             seconds = SubmitMeasuredPass(kit, passes.CloseQueries);
             passValue = PassRate(kit, passes.Counter, passes.PerCount, seconds);
-            return S_OK;
+            return kit.WaitStatus;
         },
         result);
     if (FAILED(hr)) return hr;
@@ -62,12 +64,14 @@ HRESULT RunCountedPasses(QRVContext& context, D3DExecutionKit& kit, const Measur
 }
 
 HRESULT RunFixedPasses(D3DExecutionKit& kit, const MeasuredPasses& passes, uint32_t passCount, double& value) {
-    WarmUp(kit, passes);
+    const HRESULT hr = WarmUp(kit, passes);
+    if (FAILED(hr)) return hr;
     std::vector<double> values;
     values.reserve(passCount);
     for (uint32_t pass = 1; pass < passCount; ++pass) {
         passes.Record(kFirstDrawCount);
         const double seconds = SubmitMeasuredPass(kit, passes.CloseQueries);
+        if (FAILED(kit.WaitStatus)) return kit.WaitStatus;
         values.push_back(PassRate(kit, passes.Counter, passes.PerCount, seconds));
     }
     WeightedAverage(values, value);

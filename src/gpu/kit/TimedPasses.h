@@ -35,8 +35,9 @@ struct MeasuredPasses {
         : Record(std::move(record)), CloseQueries(closeQueries), Counter(counter), PerCount(perCount) {}
 
     // Records one pass of `drawCount` repetitions, from BeginTimedPass (or its own opening of the
-    // queries) on; the shape submits it. Every transition the work needs lies inside the timed span,
-    // before the work that needs it.
+    // queries) on; the shape submits it. The pass's target is bound (transition and clear) before
+    // the first timestamp; any other transition the work needs lies inside the timed span, before
+    // the work that needs it.
     std::function<void(uint32_t drawCount)> Record;
     // Whether the submission closes the queries (false when Record closes them itself, to keep a
     // resolve inside the span and the present's transition outside).

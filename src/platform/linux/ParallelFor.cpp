@@ -1,81 +1,206 @@
+// The parallel for-each on worker threads of our own. A session starts its workers with
+// pthread_create and joins them at its end; a loop wakes them, hands out indices one at a time from
+// a shared counter (each element handled entirely by one thread, partitioning following the load),
+// takes part itself, and waits until all are done. Every wait is on a condition variable: nothing
+// spins. A worker that cannot be started (a process or thread limit, no memory for its stack) fails
+// the session with E_OUTOFMEMORY and the reason; the workers started before it are joined at once,
+// and the session's loops run nothing.
 #include "platform/ParallelFor.h"
 
-#include <tbb/global_control.h>
-#include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
-#include <tbb/task_arena.h>
+#include <pthread.h>
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
-#include <thread>
-
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
 #include <new>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace QRVNativeInternal::Platform {
 
 namespace {
 
-thread_local unsigned SessionsOnThread = 0;
+// 0: no limit. Set by WorkerLimit.
+std::atomic<size_t> MaxWorkers{0};
+
+size_t ThreadsWanted() {
+    size_t threads = std::max<size_t>(1, std::thread::hardware_concurrency());
+    if (const size_t limit = MaxWorkers.load(); limit != 0) threads = std::min(threads, limit);
+    return threads;
+}
+
+class Pool {
+public:
+    Pool() = default;
+    Pool(const Pool&) = delete;
+    Pool& operator=(const Pool&) = delete;
+    ~Pool() { Stop(); }
+
+    // Starts `workers` threads; on a failure stops the ones started and says why.
+    HRESULT Start(size_t workers) {
+        try {
+            Threads.reserve(workers);
+        } catch (const std::bad_alloc&) {
+            Failure = E_OUTOFMEMORY;
+            Reason = "no memory for the worker threads' records";
+            return Failure;
+        }
+        for (size_t i = 0; i < workers; ++i) {
+            pthread_t thread;
+            const int error = pthread_create(&thread, nullptr, &Pool::Main, this);
+            if (error != 0) {
+                Stop();
+                Failure = E_OUTOFMEMORY;
+                char text[128] = {};
+                // The GNU strerror_r returns its text, which need not be in the buffer.
+                const char* said = strerror_r(error, text, sizeof text);
+                Reason = "worker thread " + std::to_string(i + 1) + " of " + std::to_string(workers) +
+                         " could not be started (pthread_create: " + said + ")";
+                return Failure;
+            }
+            Threads.push_back(thread);
+        }
+        return S_OK;
+    }
+
+    // Starts the workers on first use, so a session costs nothing until it runs a loop.
+    HRESULT EnsureStarted() {
+        if (!Started) {
+            Started = true;
+            (void)Start(ThreadsWanted() - 1);
+        }
+        return Failure;
+    }
+
+    HRESULT Run(size_t count, IndexBody body) {
+        if (FAILED(Failure)) return Failure;
+        {
+            std::lock_guard<std::mutex> lock(Mutex);
+            Body = &body;
+            Count = count;
+            Next.store(0);
+            Busy = Threads.size();
+            ++Generation;
+        }
+        Wake.notify_all();
+        Drain();
+        std::unique_lock<std::mutex> lock(Mutex);
+        Done.wait(lock, [&] { return Busy == 0; });
+        Body = nullptr;
+        return S_OK;
+    }
+
+    HRESULT Failure = S_OK;
+    std::string Reason;
+
+private:
+    static void* Main(void* self) {
+        static_cast<Pool*>(self)->Work();
+        return nullptr;
+    }
+
+    void Work() {
+        uint64_t seen = 0;
+        for (;;) {
+            {
+                std::unique_lock<std::mutex> lock(Mutex);
+                Wake.wait(lock, [&] { return Quit || Generation != seen; });
+                if (Quit) return;
+                seen = Generation;
+            }
+            Drain();
+            std::lock_guard<std::mutex> lock(Mutex);
+            if (--Busy == 0) Done.notify_one();
+        }
+    }
+
+    void Drain() {
+        for (size_t index = Next.fetch_add(1); index < Count; index = Next.fetch_add(1)) (*Body)(index);
+    }
+
+    void Stop() {
+        {
+            std::lock_guard<std::mutex> lock(Mutex);
+            Quit = true;
+        }
+        Wake.notify_all();
+        for (pthread_t thread : Threads) pthread_join(thread, nullptr);
+        Threads.clear();
+    }
+
+    std::vector<pthread_t> Threads;
+    std::mutex Mutex;
+    std::condition_variable Wake, Done;
+    uint64_t Generation = 0;
+    bool Quit = false;
+    IndexBody* Body = nullptr;
+    size_t Count = 0;
+    std::atomic<size_t> Next{0};
+    size_t Busy = 0;
+    bool Started = false;
+};
+
+// The pool of the outermost session open on this thread; null outside one.
+thread_local Pool* SessionPool = nullptr;
 
 }  // namespace
 
-// oneTBB keeps its workers after a loop and ends them without waiting when the library is
-// unloaded, so a worker may wake up in code that is gone. A scheduler handle finalized in
-// blocking mode joins them instead. When another thread's session is still open the finalizing
-// fails harmlessly and that session's end joins them; it also fails when the host uses the
-// runtime itself, and then the host keeps it loaded.
 struct ParallelSession::State {
-    tbb::task_scheduler_handle Handle{tbb::attach{}};
+    Pool Workers;
 };
 
 ParallelSession::ParallelSession() {
-    if (SessionsOnThread++ != 0) return;
-    try {
-        Held = std::make_unique<State>();
-    } catch (const std::bad_alloc&) {
-        // Without a handle the loops still run; only the joining at the end is lost.
-    }
+    if (SessionPool != nullptr) return;
+    Held = std::unique_ptr<State>(new (std::nothrow) State);
+    if (Held) SessionPool = &Held->Workers;
 }
 
+// Joins the workers (the pool's destructor) when this is the outermost session.
 ParallelSession::~ParallelSession() {
-    --SessionsOnThread;
-    if (Held) tbb::finalize(Held->Handle, std::nothrow);
+    if (Held) SessionPool = nullptr;
 }
 
-void ParallelForEachIndex(size_t count, IndexBody body) {
+namespace {
+
+// The workers of the session open on this thread, started.
+HRESULT StartedPool(Pool*& pool, std::string* why) {
+    pool = SessionPool;
+    if (pool == nullptr) return E_OUTOFMEMORY;  // the session's own state could not be made
+    const HRESULT hr = pool->EnsureStarted();
+    if (FAILED(hr) && why != nullptr) *why = pool->Reason;
+    return hr;
+}
+
+}  // namespace
+
+HRESULT ParallelForEachIndex(size_t count, IndexBody body, std::string* why) {
+    if (count == 0) return S_OK;
     ParallelSession session;
-    // One task per index, taken by whichever worker is free: with few long elements (the CPU
-    // test's 32 groups) the automatic partitioner's chunks of several elements leave workers idle
-    // while others still hold two or three.
-    tbb::parallel_for(
-        tbb::blocked_range<size_t>(0, count, 1),
-        [&](const tbb::blocked_range<size_t>& range) {
-            for (size_t index = range.begin(); index != range.end(); ++index) body(index);
-        },
-        tbb::simple_partitioner());
+    Pool* pool = nullptr;
+    const HRESULT hr = StartedPool(pool, why);
+    return FAILED(hr) ? hr : pool->Run(count, body);
 }
 
-void WakeWorkers() {
-    const size_t workers = std::min<size_t>(tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism),
-                                            static_cast<size_t>(tbb::this_task_arena::max_concurrency()));
-    if (workers < 2) return;
-    // Every task waits until all have started, so each one must be run by a thread of its own.
-    std::atomic<size_t> arrived{0};
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(5);
-    auto meet = [&](size_t) {
-        arrived.fetch_add(1);
-        while (arrived.load() < workers && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
-    };
-    ParallelForEachIndex(workers, IndexBody(meet));
+HRESULT WakeWorkers(std::string* why) {
+    ParallelSession session;
+    Pool* pool = nullptr;
+    return StartedPool(pool, why);
 }
 
 struct WorkerLimit::State {
-    explicit State(size_t workers) : Control(tbb::global_control::max_allowed_parallelism, workers) {}
-    tbb::global_control Control;
+    size_t Previous;
 };
 
-WorkerLimit::WorkerLimit(size_t workers) : Limit(std::make_unique<State>(workers == 0 ? 1 : workers)) {}
-WorkerLimit::~WorkerLimit() = default;
+WorkerLimit::WorkerLimit(size_t workers) : Limit(std::make_unique<State>(State{MaxWorkers.load()})) {
+    const size_t wanted = workers == 0 ? 1 : workers;
+    // The tightest of nested limits holds.
+    const size_t previous = Limit->Previous;
+    MaxWorkers.store(previous == 0 ? wanted : std::min(previous, wanted));
+}
+
+WorkerLimit::~WorkerLimit() { MaxWorkers.store(Limit->Previous); }
 
 }  // namespace QRVNativeInternal::Platform

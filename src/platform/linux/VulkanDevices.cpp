@@ -6,6 +6,8 @@
 
 #include <vkd3d_utils.h>
 
+#include "base/Utf8.h"
+
 namespace QRVNativeInternal::Platform::Linux {
 
 namespace {
@@ -28,7 +30,10 @@ VulkanDeviceFacts DescribeDevice(VkInstance instance, VkPhysicalDevice handle, u
     facts.Index = index;
     VkPhysicalDeviceProperties properties{};
     vkGetPhysicalDeviceProperties(handle, &properties);
-    facts.Name.assign(properties.deviceName, strnlen(properties.deviceName, sizeof(properties.deviceName)));
+    // A driver cuts a long name to the field, maybe inside a character: that character goes whole,
+    // rather than come out as U+FFFD in the description and the identity text.
+    const std::string_view name(properties.deviceName, strnlen(properties.deviceName, sizeof(properties.deviceName)));
+    facts.Name.assign(name.substr(0, WithoutCutCharacter(name)));
     facts.Type = properties.deviceType;
     facts.VendorId = properties.vendorID;
     facts.DeviceId = properties.deviceID;

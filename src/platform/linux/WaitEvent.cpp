@@ -13,9 +13,11 @@ HRESULT WaitEvent::Create() {
     return Event != nullptr ? S_OK : E_OUTOFMEMORY;
 }
 
-HRESULT WaitEvent::Wait() {
-    if (Event == nullptr) return E_POINTER;
-    return vkd3d_wait_event(Event, VKD3D_INFINITE) == VKD3D_WAIT_OBJECT_0 ? S_OK : E_FAIL;
+HRESULT WaitEvent::WaitForFence(ID3D12Fence* fence, uint64_t value, bool, uint32_t boundMilliseconds) {
+    if (Event == nullptr || fence == nullptr) return E_POINTER;
+    // vkd3d_wait_event waits without end or not at all: the fence is polled instead. The event,
+    // signalled or not, is never waited on, so what it holds does not matter.
+    return PollFence(fence, value, boundMilliseconds);
 }
 
 void WaitEvent::Close() {

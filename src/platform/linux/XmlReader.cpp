@@ -6,10 +6,11 @@
 // no network, no DTD loading, no entity substitution and keep libxml2's own size limits
 // (no XML_PARSE_HUGE). Elements deeper than 256 levels fail as they do in XmlLite.
 //
-// libxml2 reports parser errors to the per-reader handler; encoding and I/O errors carry no parser
-// context and go to the calling thread's error channels instead, so those are pointed at the same
-// handler for the duration of each call into libxml2 and restored afterwards. Nothing is printed,
-// and a host's own use of libxml2 sees its settings unchanged.
+// libxml2 reports parser errors to the per-reader handler; encoding and I/O errors, and failed
+// allocations, carry no parser context and go to the calling thread's error channels instead, so
+// those are pointed at the same handler for the duration of each call into libxml2 (its
+// initialisation included) and restored afterwards. Nothing is printed, and a host's own use of
+// libxml2 sees its settings unchanged.
 #include "platform/XmlReader.h"
 
 #include <algorithm>
@@ -406,14 +407,20 @@ private:
 
 }  // namespace
 
-HRESULT CreateXmlPullReader(const uint8_t* bytes, uint32_t size, std::unique_ptr<XmlPullReader>& reader) {
+HRESULT CreatePlatformXmlPullReader(const uint8_t* bytes, uint32_t size, std::unique_ptr<XmlPullReader>& reader) {
     reader.reset();
     if (bytes == nullptr && size != 0) return E_INVALIDARG;
     // libxml2 sets up its globals on first use without a lock; two contexts reading their first
     // documents at once would both do it (leaking, and leaving a thread-exit handler behind that
     // outlives the library). Once, here, before any reader exists.
+    // Its messages too (it reports a failed allocation on the generic channel, which prints on
+    // standard error by default) go to a sink, as every other call's do.
     static std::once_flag initialised;
-    std::call_once(initialised, xmlInitParser);
+    std::call_once(initialised, [] {
+        ErrorSink ignored;
+        ScopedErrorChannels channels(ignored);
+        xmlInitParser();
+    });
     static const uint8_t kNoBytes = 0;
     reader = std::make_unique<LibXmlPullReader>(bytes != nullptr ? bytes : &kNoBytes, bytes != nullptr ? size : 0);
     return S_OK;

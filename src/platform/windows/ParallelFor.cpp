@@ -45,8 +45,8 @@ private:
 
 }  // namespace
 
-void ParallelForEachIndex(size_t count, IndexBody body) {
-    if (count == 0) return;
+HRESULT ParallelForEachIndex(size_t count, IndexBody body, std::string* why) {
+    if (count == 0) return S_OK;
     Loop loop{body, count};
     size_t workers = std::max<size_t>(1, NumberOfProcessors());
     if (const size_t limit = MaxWorkers.load(); limit != 0) workers = std::min(workers, limit);
@@ -54,16 +54,18 @@ void ParallelForEachIndex(size_t count, IndexBody body) {
 
     ScopedWork work(loop);
     if (work.Get() == nullptr) {
-        loop.Drain();  // no pool to be had: the calling thread does it all
-        return;
+        // No pool to be had: a loop on the calling thread alone would be no parallel measurement.
+        if (why != nullptr) *why = "the system's thread pool could not take the loop (CreateThreadpoolWork failed)";
+        return E_OUTOFMEMORY;
     }
     for (size_t i = 0; i < workers; ++i) SubmitThreadpoolWork(work.Get());
     WaitForThreadpoolWorkCallbacks(work.Get(), FALSE);
+    return S_OK;
 }
 
 // The system's pool keeps its threads between loops and hands work to them as they come; a
 // barrier of spinning callbacks would only make it start extra threads. Nothing to do.
-void WakeWorkers() {}
+HRESULT WakeWorkers(std::string*) { return S_OK; }
 
 // The pool's threads belong to the system, and every loop waits until its callbacks have returned,
 // so no thread runs this library's code between loops and a host may free it then. Nothing to hold.

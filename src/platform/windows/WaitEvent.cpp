@@ -13,9 +13,18 @@ HRESULT WaitEvent::Create() {
     return Event != nullptr ? S_OK : LastErrorStatus();
 }
 
-HRESULT WaitEvent::Wait() {
-    if (Event == nullptr) return E_POINTER;
-    return WaitForSingleObject(Event, INFINITE) == WAIT_OBJECT_0 ? S_OK : LastErrorStatus();
+HRESULT WaitEvent::WaitForFence(ID3D12Fence* fence, uint64_t value, bool armed, uint32_t boundMilliseconds) {
+    if (Event == nullptr || fence == nullptr) return E_POINTER;
+    if (!armed) return PollFence(fence, value, boundMilliseconds);
+    switch (WaitForSingleObject(Event, boundMilliseconds)) {
+        case WAIT_OBJECT_0:
+            return S_OK;
+        case WAIT_TIMEOUT:
+            // The event may still come; a later wait must not take it for its own.
+            return fence->GetCompletedValue() >= value ? (ResetEvent(Event), S_OK) : kDxgiErrorDeviceHung;
+        default:
+            return LastErrorStatus();
+    }
 }
 
 void WaitEvent::Close() {

@@ -171,7 +171,7 @@ private:
 
 }  // namespace
 
-HRESULT CreateXmlPullReader(const uint8_t* bytes, uint32_t size, std::unique_ptr<XmlPullReader>& reader) {
+HRESULT CreatePlatformXmlPullReader(const uint8_t* bytes, uint32_t size, std::unique_ptr<XmlPullReader>& reader) {
     if (bytes == nullptr && size != 0) return E_INVALIDARG;
     ComPtr<IStream> stream;
     HRESULT hr = CreateMemoryStream(bytes, size, stream);

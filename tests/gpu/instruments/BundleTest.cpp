@@ -1,7 +1,8 @@
 // Bundles both ways: on the machine's device, which drops them (vkd3d), the check finds that out,
 // the library's replay draws what the bundle holds and the detector measures the emulation and
 // says so; on a device in front of it whose bundles execute, the check finds them native and the
-// instruments go through ExecuteBundle itself.
+// instruments go through ExecuteBundle itself. On a device that refuses to make bundle objects, the
+// failure ends the run with its status: emulation is for a device that takes bundles and drops them.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,8 +10,11 @@
 #include <memory>
 
 #include "BundleExecutingDevice.h"
+#include "FailingDevice.h"
 #include "GpuTestDevice.h"
+#include "base/Text.h"
 #include "gpu/instruments/DrawBundleEmulationDetector.h"
+#include "gpu/instruments/GpuInstruments.h"
 #include "gpu/instruments/ShadowMapInstrument.h"
 #include "gpu/kit/CommandBundle.h"
 #include "gpu/kit/D3DExecutionKit.h"
@@ -230,6 +234,86 @@ TEST(Bundles, TheDepthPassThroughARealBundleDrawsWhatTheReplayDraws) {
         differingRows += std::memcmp(executedDepth.Row(y), replayedDepth.Row(y), size_t(executedDepth.Width) * 4) != 0;
     EXPECT_EQ(differingRows, 0u);
     EXPECT_TRUE(executing->Device.Unsupported.empty()) << executing->Device.Unsupported.front();
+}
+
+// Refuses the bundle allocators, or the bundle lists, it is asked for; forwards everything else.
+class BundleRefusingDevice final : public FailingDevice {
+public:
+    enum class Refused { Allocators, Lists };
+    BundleRefusingDevice(ID3D12Device* real, Refused refused) : FailingDevice(real, 0, S_OK), What(refused) {}
+
+    HRESULT STDMETHODCALLTYPE CreateCommandAllocator(D3D12_COMMAND_LIST_TYPE type, REFIID riid, void** out) override {
+        if (type == D3D12_COMMAND_LIST_TYPE_BUNDLE && What == Refused::Allocators) return Refuse(out);
+        return FailingDevice::CreateCommandAllocator(type, riid, out);
+    }
+    HRESULT STDMETHODCALLTYPE CreateCommandList(UINT nodeMask, D3D12_COMMAND_LIST_TYPE type,
+                                                ID3D12CommandAllocator* allocator, ID3D12PipelineState* initial,
+                                                REFIID riid, void** out) override {
+        if (type == D3D12_COMMAND_LIST_TYPE_BUNDLE && What == Refused::Lists) return Refuse(out);
+        return FailingDevice::CreateCommandList(nodeMask, type, allocator, initial, riid, out);
+    }
+
+    uint32_t Refusals = 0;
+
+private:
+    HRESULT Refuse(void** out) {
+        *out = nullptr;
+        ++Refusals;
+        return E_OUTOFMEMORY;
+    }
+    Refused What;
+};
+
+TEST(Bundles, AFailedBundleCreationEndsTheRunWithItsStatus) {
+    QRV_REQUIRE_TEST_KIT(shared);
+    using Refused = BundleRefusingDevice::Refused;
+    struct Case {
+        const char* Name;
+        Refused What;
+        BundleSupport Known;  // what the kit knew of the device's bundles before the run
+        HRESULT Expected;
+    };
+    const Case cases[] = {
+        {"allocator refused while the kit finds out", Refused::Allocators, BundleSupport::Unknown, E_OUTOFMEMORY},
+        {"list refused while the kit finds out", Refused::Lists, BundleSupport::Unknown, E_OUTOFMEMORY},
+        {"allocator refused on a device whose bundles execute", Refused::Allocators, BundleSupport::Native, E_OUTOFMEMORY},
+        {"list refused on a device whose bundles execute", Refused::Lists, BundleSupport::Native, E_OUTOFMEMORY},
+        // A device found to drop bundles needs none made: the emulation measures.
+        {"a device found to drop them", Refused::Lists, BundleSupport::Replayed, S_OK},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        BundleRefusingDevice device(shared->Device.Get(), c.What);
+        {
+            D3DExecutionKit kit;
+            device.AddRef();
+            kit.Device = ComPtr<ID3D12Device>::Attach(&device);
+            kit.FeatureLevel = D3D_FEATURE_LEVEL_11_0;
+            ASSERT_EQ(kit.Initialise(static_cast<Platform::DisplayFactory*>(nullptr)), S_OK);
+            kit.Initialised = true;
+            QRVContext context;
+            context.CurrentKit = &kit;
+            context.TargetFrameTime = 0;  // one draw a pass where the run measures
+            const std::shared_ptr<Instrument> instruments[] = {CreateDrawBundleEmulationDetector(),
+                                                               CreateShadowMapInstrument()};
+            for (const std::shared_ptr<Instrument>& instrument : instruments) {
+                kit.Bundles = c.Known;
+                TestRun run;
+                context.Cursor.CurrentTestRun = &run;
+                double value = 0;
+                EXPECT_EQ(instrument->Run(context, TestSpec{}, value), c.Expected);
+                if (FAILED(c.Expected)) {
+                    EXPECT_EQ(value, 0.0);
+                    EXPECT_TRUE(run.Description.empty()) << ToUtf8(run.Description);
+                    EXPECT_EQ(kit.Bundles, c.Known) << "a failed creation is no answer about the device";
+                } else {
+                    EXPECT_GT(value, 0.0);
+                }
+            }
+            EXPECT_EQ(device.Refusals, FAILED(c.Expected) ? 2u : 0u);
+        }
+        EXPECT_EQ(device.OutsideReferences(), 0u);
+    }
 }
 
 }  // namespace

@@ -119,7 +119,7 @@ TEST_F(GpuInstruments, PixelFillShadesEveryPixelOfEveryInstanceAndLeavesTheFill)
 TEST_F(GpuInstruments, VertexThroughputShadesTheSpheresAndDrawsNothing) {
     const InstrumentRun run = Run(u"VertexThroughput");
     ExpectCalibratedResult(run);
-    EXPECT_EQ(run.Status, S_FALSE);
+    EXPECT_EQ(run.Status, S_OK) << "the status of its preparation, unlike the fill rate's S_FALSE";
     const uint64_t draws = run.LastDrawCount;
     EXPECT_EQ(run.Statistics.IAVertices, uint64_t{kSphereIndexCount} * kSphereInstanceCount * draws);
     // At least every distinct vertex of every instance; at most one invocation per index.
@@ -150,8 +150,9 @@ TEST_F(GpuInstruments, PreparationFailuresAreReturnedAndLeaveTheKitUsable) {
     struct Case {
         const char16_t* Name;
         uint32_t Creations;  // root signature, pipeline state, buffers
+        HRESULT Measured;    // what a measuring run answers
     };
-    for (const Case c : {Case{u"PixelFillRate", 3}, Case{u"VertexThroughput", 5}}) {
+    for (const Case c : {Case{u"PixelFillRate", 3, S_FALSE}, Case{u"VertexThroughput", 5, S_OK}}) {
         for (uint32_t failAt = 1; failAt <= c.Creations; ++failAt) {
             SCOPED_TRACE(ToUtf8(c.Name) + ", creation " + std::to_string(failAt) + " fails");
             QRVContext context;
@@ -174,7 +175,7 @@ TEST_F(GpuInstruments, PreparationFailuresAreReturnedAndLeaveTheKitUsable) {
                 if (failAt == c.Creations) {
                     // The device fails no more: a fresh instrument measures on the same kit.
                     group.Instruments.clear();
-                    EXPECT_EQ(group.RunTest(context, test, value), S_FALSE);
+                    EXPECT_EQ(group.RunTest(context, test, value), c.Measured);
                     EXPECT_GT(value, 0.0);
                 }
                 context.CurrentGroup = nullptr;

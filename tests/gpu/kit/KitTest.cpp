@@ -12,6 +12,7 @@
 #include "gpu/kit/Readback.h"
 #include "gpu/kit/Resources.h"
 #include "gpu/kit/SampledTexture.h"
+#include "platform/WaitEvent.h"
 
 using namespace QRVNativeInternal;
 using namespace QRVNativeInternal::Testing;
@@ -33,6 +34,29 @@ TEST(Kit, InitialisesOnTheDeviceWithTheBackBufferInThePresentState) {
     EXPECT_EQ(kit->BackBuffer.Width, 1024u);
     EXPECT_EQ(kit->BackBuffer.Format, DXGI_FORMAT_R8G8B8A8_UNORM);
     EXPECT_EQ(kit->BackBuffer.RenderTargetViews.Count, 1u);
+}
+
+// The bounded wait on the platform's own event (Windows) or by polling the fence (Linux, and
+// wherever the event could not be armed): a value not yet reached ends the wait at the bound with
+// DXGI_ERROR_DEVICE_HUNG; once the fence reaches it, the wait succeeds. The fence is signalled from
+// the CPU, so nothing runs on the GPU.
+TEST(Kit, AWaitForTheFenceEndsAtItsBoundAndSucceedsOnceTheValueIsReached) {
+    QRV_REQUIRE_TEST_KIT(kit);
+    ComPtr<ID3D12Fence> fence;
+    ASSERT_EQ(kit->Device->CreateFence(0, D3D12_FENCE_FLAG_NONE, QRV_IID(ID3D12Fence), fence.ReleaseAndGetVoidAddress()),
+              S_OK);
+    Platform::WaitEvent event;
+    ASSERT_EQ(event.Create(), S_OK);
+    for (const bool armed : {true, false}) {
+        SCOPED_TRACE(armed ? "on the event" : "polling the fence");
+        const uint64_t value = fence->GetCompletedValue() + 1;
+        if (armed) {
+            ASSERT_EQ(fence->SetEventOnCompletion(value, event.Handle()), S_OK);
+        }
+        EXPECT_EQ(event.WaitForFence(fence.Get(), value, armed, 20), QRV_DXGI_ERROR_DEVICE_HUNG);
+        ASSERT_EQ(fence->Signal(value), S_OK);
+        EXPECT_EQ(event.WaitForFence(fence.Get(), value, armed, 60000), S_OK);
+    }
 }
 
 TEST(Kit, PresentRotatesTheBuffersAndRewritesTheViewInPlace) {
