@@ -35,4 +35,9 @@ Text WithoutExpectedFigures(Text sentence) {
     return sentence;
 }
 
+// What an output check's sentence says failed ("The draws' output does not match what they must
+// produce"), without where and what it read: under wine the dropped tables read whatever the
+// memory holds, so the texel and its figures differ from one run to the next.
+inline std::string FailedWork(const std::string& sentence) { return sentence.substr(0, sentence.find(':')); }
+
 }  // namespace QRVNativeInternal::Testing

@@ -40,9 +40,9 @@ constexpr char kGpuProfile[] = R"(<?xml version="1.0" encoding="UTF-8"?>
   </Profile>
 </Root>)";
 
+using QRVNativeInternal::Testing::FailedWork;
 using QRVNativeInternal::Testing::RawValue;
 using QRVNativeInternal::Testing::TestElement;
-using QRVNativeInternal::Testing::WithoutExpectedFigures;
 
 constexpr char kFailedCheck[] = "output does not match what they must produce";
 
@@ -105,11 +105,9 @@ TEST(WindowsGpuInstruments, MeasureThroughTheLibraryWithAHiddenWindow) {
             EXPECT_EQ(RawValue(values, name), 0.0) << values;
             EXPECT_NE(element.find(kFailedCheck), std::string::npos) << element;
             const size_t description = element.find("Description=");
-            // The sentence alone: the figures after it differ from run to run.
+            // What failed, not where: the texel and what it read differ from run to run.
             if (description != std::string::npos)
-                failures += WithoutExpectedFigures(
-                                element.substr(description, element.find('"', description + 13) - description)) +
-                            "\n";
+                failures += std::string(name) + ": " + FailedWork(element.substr(description)) + "\n";
         }
         EXPECT_NE(TestElement(report, "ComputeShaderPerformance").find("The dispatches' output"), std::string::npos)
             << report;

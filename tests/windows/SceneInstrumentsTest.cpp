@@ -36,12 +36,12 @@ constexpr char kDocument[] = R"(<?xml version="1.0" encoding="UTF-8"?>
   </Profile>
 </Root>)";
 
+using QRVNativeInternal::Testing::FailedWork;
 using QRVNativeInternal::Testing::RawValue;
 using QRVNativeInternal::Testing::TestElement;
-using QRVNativeInternal::Testing::WithoutExpectedFigures;
 
-int32_t RunNamedProfile(const QRVNativeInternal::Testing::QorvaneExports& q, QRVContextHandle context, const wchar_t* profile,
-            RunProfileResult& result, std::string& report, std::string& values) {
+int32_t RunNamedProfile(const QRVNativeInternal::Testing::QorvaneExports& q, QRVContextHandle context,
+                        const wchar_t* profile, RunProfileResult& result, std::string& report, std::string& values) {
     RunProfileRequest request{};
     request.StructureVersion = QRV_RUN_PROFILE_REQUEST_VERSION;
     std::memcpy(request.ProfileName, profile, (std::wcslen(profile) + 1) * sizeof(wchar_t));
@@ -89,10 +89,9 @@ TEST(WindowsSceneInstruments, MeasureThroughTheLibraryAndRefuseMissingSampleCoun
             EXPECT_EQ(RawValue(values, name), 0.0) << values;
             EXPECT_NE(element.find("output does not match what they must produce"), std::string::npos) << element;
             const size_t description = element.find("Description=");
+            // What failed, not where: the texel and what it read differ from run to run.
             if (description != std::string::npos)
-                failures += WithoutExpectedFigures(
-                                element.substr(description, element.find('"', description + 13) - description)) +
-                            "\n";
+                failures += std::string(name) + ": " + FailedWork(element.substr(description)) + "\n";
         }
         if (attempt == 0) firstFailures = failures;
         EXPECT_EQ(failures, firstFailures) << "the checks fail the same way on every run";
