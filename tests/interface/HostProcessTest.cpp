@@ -316,52 +316,62 @@ TEST(HostProcess, TwoThreadsHammeringOneContextNeverCrash) {
         EXPECT_EXIT(HammerOneContext(), ::testing::ExitedWithCode(0), "refused .+ calls") << "process " << process;
 }
 
-// A call overlapping a long run is refused, CloseContext included, and the run is not disturbed.
+// A call overlapping a run is refused, CloseContext included, and the run is not disturbed.
 TEST(HostProcess, ACallOverlappingARunIsRefusedAndTheRunGoesOn) {
     const QorvaneExports& q = Qorvane();
     ASSERT_TRUE(q.Complete());
-    ContextDesc desc{};
-    desc.StructureVersion = QRV_CONTEXT_DESC_VERSION;
-    QRVContextHandle context = nullptr;
-    ASSERT_EQ(q.CreateContext(&desc, &context), QRV_S_OK);
-    ASSERT_EQ(ReadDocument(q, context, kDocument, sizeof kDocument - 1), QRV_S_OK);
+    // The CPU test's run lasts milliseconds; on a busy machine this thread may not be scheduled
+    // before it ends. Such a try shows nothing either way, so the scenario is set up again on a
+    // fresh context until calls did land inside a run.
+    constexpr int kMostTries = 50;
+    for (int attempt = 1;; ++attempt) {
+        ContextDesc desc{};
+        desc.StructureVersion = QRV_CONTEXT_DESC_VERSION;
+        QRVContextHandle context = nullptr;
+        ASSERT_EQ(q.CreateContext(&desc, &context), QRV_S_OK);
+        ASSERT_EQ(ReadDocument(q, context, kDocument, sizeof kDocument - 1), QRV_S_OK);
 
-    std::atomic<bool> running{false};
-    std::atomic<bool> done{false};
-    QRV_HRESULT runResult = QRV_E_FAIL;
-    uint32_t runMask = 0;
-    std::thread runner([&] {
-        RunProfileRequest request{};
-        request.StructureVersion = QRV_RUN_PROFILE_REQUEST_VERSION;
-        SetName(request.ProfileName, "Cpu");
-        auto result = std::make_unique<RunProfileResult>();
-        result->StructureVersion = QRV_RUN_PROFILE_RESULT_VERSION;
-        running = true;
-        runResult = q.RunProfile(context, &request, result.get(), nullptr, nullptr);
-        runMask = result->ResultMask;
-        done = true;
-    });
-    while (!running.load()) std::this_thread::yield();
-    // The parallel CPU test runs for a good while; the calls below land inside it.
-    CallTally tally;
-    int closeRefused = 0;
-    bool closed = false;
-    while (!done.load() && (tally.Refused == 0 || closeRefused == 0)) {
-        CallOnce(q, context, tally.Made % 3, tally);
-        const QRV_HRESULT close = q.CloseContext(context);
-        closed = close == QRV_S_OK;  // only when the run had ended just before: the loop is over by then
-        if (closed) break;
-        EXPECT_EQ(close, QRV_E_BUSY);
-        ++closeRefused;
+        std::atomic<bool> running{false};
+        std::atomic<bool> done{false};
+        QRV_HRESULT runResult = QRV_E_FAIL;
+        uint32_t runMask = 0;
+        std::thread runner([&] {
+            RunProfileRequest request{};
+            request.StructureVersion = QRV_RUN_PROFILE_REQUEST_VERSION;
+            SetName(request.ProfileName, "Cpu");
+            auto result = std::make_unique<RunProfileResult>();
+            result->StructureVersion = QRV_RUN_PROFILE_RESULT_VERSION;
+            running = true;
+            runResult = q.RunProfile(context, &request, result.get(), nullptr, nullptr);
+            runMask = result->ResultMask;
+            done = true;
+        });
+        while (!running.load()) std::this_thread::yield();
+        CallTally tally;
+        int closeRefused = 0;
+        bool closed = false;
+        while (!done.load() && (tally.Refused == 0 || closeRefused == 0)) {
+            CallOnce(q, context, tally.Made % 3, tally);
+            const QRV_HRESULT close = q.CloseContext(context);
+            closed = close == QRV_S_OK;  // only when the run had ended just before: the loop is over by then
+            if (closed) break;
+            EXPECT_EQ(close, QRV_E_BUSY);
+            ++closeRefused;
+        }
+        runner.join();
+        EXPECT_EQ(tally.Fault, nullptr) << tally.Fault;
+        EXPECT_EQ(runResult, QRV_S_OK);
+        EXPECT_EQ(runMask, 1u);
+        const bool overlapped = tally.Refused > 0 && closeRefused > 0;
+        if (!closed) {
+            EXPECT_EQ(q.CloseContext(context), QRV_S_OK);
+        }
+        if (overlapped) {
+            std::printf("calls landed inside the run on try %d\n", attempt);
+            break;
+        }
+        ASSERT_LT(attempt, kMostTries) << "no try had calls land inside the run";
     }
-    runner.join();
-    ASSERT_FALSE(closed) << "the run ended before the overlapping calls were made";
-    EXPECT_EQ(tally.Fault, nullptr) << tally.Fault;
-    EXPECT_GT(tally.Refused, 0);
-    EXPECT_GT(closeRefused, 0);
-    EXPECT_EQ(runResult, QRV_S_OK);
-    EXPECT_EQ(runMask, 1u);
-    EXPECT_EQ(q.CloseContext(context), QRV_S_OK);
 }
 
 }  // namespace
