@@ -62,7 +62,8 @@ SessionOutcome RunSession(const SessionRequest& request) {
         if (hr == QRV_DXGI_ERROR_UNSUPPORTED) outcome.NoAdapter = true;
         else if (hr < 0) return fail(Step::Properties, hr);
     }
-    if (!request.Run) {
+    // The identity text, when asked for, is taken last: after the run when there is one.
+    const auto identityThenDone = [&]() -> SessionOutcome {
         if (request.IdentityFormat) {
             BlobHolder identity;
             hr = api.GetSystemIdentityString(context->Get(), *request.IdentityFormat, identity.Out());
@@ -70,7 +71,8 @@ SessionOutcome RunSession(const SessionRequest& request) {
             outcome.Identity = identity.Bytes();
         }
         return outcome;
-    }
+    };
+    if (!request.Run) return identityThenDone();
 
     outcome.Result.StructureVersion = QRV_RUN_PROFILE_RESULT_VERSION;
     BlobHolder report, raw;
@@ -86,14 +88,7 @@ SessionOutcome RunSession(const SessionRequest& request) {
     if (hr < 0) return fail(Step::Run, hr);
     outcome.Report = report.Bytes();
     outcome.Raw = raw.Bytes();
-
-    if (request.IdentityFormat) {
-        BlobHolder identity;
-        hr = api.GetSystemIdentityString(context->Get(), *request.IdentityFormat, identity.Out());
-        if (hr < 0) return fail(Step::Identity, hr);
-        outcome.Identity = identity.Bytes();
-    }
-    return outcome;
+    return identityThenDone();
 }
 
 }  // namespace QorvaneCli
