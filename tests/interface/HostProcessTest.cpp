@@ -359,6 +359,15 @@ TEST(HostProcess, ACallOverlappingARunIsRefusedAndTheRunGoesOn) {
             ++closeRefused;
         }
         runner.join();
+        // A call of this thread still working when the run began refuses the run itself: no run
+        // took place, so the try shows nothing and is set up again.
+        if (runResult == QRV_E_BUSY) {
+            if (!closed) {
+                EXPECT_EQ(q.CloseContext(context), QRV_S_OK);
+            }
+            ASSERT_LT(attempt, kMostTries) << "no try had its run start";
+            continue;
+        }
         EXPECT_EQ(tally.Fault, nullptr) << tally.Fault;
         EXPECT_EQ(runResult, QRV_S_OK);
         EXPECT_EQ(runMask, 1u);
